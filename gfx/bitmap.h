@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace gfx {
+
+// A 32-bit picture, 0x00RRGGBB per pixel, rows top to bottom.
+struct Bitmap {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint32_t> pixels;
+
+    Bitmap() = default;
+    Bitmap(int32_t w, int32_t h, uint32_t fill = 0);
+    uint32_t& at(int32_t x, int32_t y) { return pixels[static_cast<size_t>(y) * width + x]; }
+    uint32_t at(int32_t x, int32_t y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+enum class RasterOp {
+    Copy,  // destination = source
+    Or,    // destination = destination | source
+    And,   // destination = destination & source
+};
+
+// Combines the w x h block of src at (sx, sy) into dst at (dx, dy). The block is cut to
+// what lies inside both bitmaps, so nothing outside either is read or written. Returns
+// false when nothing is left to draw.
+bool Blit(Bitmap& dst, int32_t dx, int32_t dy, int32_t w, int32_t h, const Bitmap& src, int32_t sx,
+          int32_t sy, RasterOp op);
+
+}  // namespace gfx

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "gfx/bitmap.h"
+
+// A picture (and optional mask) loaded from a bitmap resource, drawn into the back buffer.
+// The owner moves it through x and y, picks a glyph out of a strip through srcX and crops
+// it through width and height.
+class Sprite {
+public:
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t srcX = 0;
+    int32_t srcY = 0;
+
+    Sprite();
+    ~Sprite();
+    Sprite(const Sprite&) = delete;
+    Sprite& operator=(const Sprite&) = delete;
+
+    // Loads the image (and the mask, when a name is given) by resource name; sets width and
+    // height from the image. Returns 1 on success, 0 on failure; a missing image leaves the
+    // sprite empty and it draws nothing. Fails while there is no back buffer.
+    int Load(const char* imageName, const char* maskName = nullptr);
+
+    // Draws into the back buffer, clipped to it. With a mask: OR the mask, then AND the
+    // image; without: copy. Never changes the fields. Returns 1 when rejected outright,
+    // else whether the last blit drew.
+    int Draw() const;
+
+    bool HasImage() const { return image_ != nullptr; }
+    bool HasMask() const { return mask_ != nullptr; }
+
+    // Sprites constructed and not yet destroyed; lets tests see that scenes free theirs.
+    static int32_t liveSpriteCount;
+
+private:
+    std::unique_ptr<gfx::Bitmap> image_;
+    std::unique_ptr<gfx::Bitmap> mask_;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+// Windows virtual-key codes: the keyboard snapshot is indexed by them on every platform,
+// so the game reads keys the same way whatever the backend.
+namespace vk {
+constexpr int Back = 0x08;
+constexpr int Tab = 0x09;
+constexpr int Return = 0x0D;
+constexpr int Shift = 0x10;
+constexpr int Control = 0x11;
+constexpr int Menu = 0x12;  // Alt
+constexpr int Escape = 0x1B;
+constexpr int Space = 0x20;
+constexpr int Left = 0x25;
+constexpr int Up = 0x26;
+constexpr int Right = 0x27;
+constexpr int Down = 0x28;
+constexpr int Digit0 = 0x30;  // '0'..'9' are 0x30..0x39
+constexpr int LetterA = 0x41;  // 'A'..'Z' are 0x41..0x5A
+constexpr int F1 = 0x70;
+constexpr int F2 = 0x71;
+
+constexpr unsigned char DownBit = 0x80;
+}  // namespace vk

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The best score of the recorded runs, and its file "hiscore.cfg" in the current directory:
+// the four bytes of the value, least significant first, each 0x0A stored as 0x0D 0x0A.
+namespace store {
+
+constexpr const char* kHighScoreFile = "hiscore.cfg";
+
+extern uint32_t highScore;
+
+// Reads the file into highScore. No file: 0. A short file replaces only the low-order
+// bytes it yields; an empty one changes nothing. Never reports a failure.
+void LoadHighScore();
+
+// Writes highScore to the file. The new content goes to a temporary file that replaces
+// the old one only once it is complete, so a failed write never loses the last record.
+// Never reports a failure.
+void SaveHighScore();
+
+// The stored form of a value (4 to 8 bytes).
+std::string EncodeHighScore(uint32_t value);
+// Applies the read rule to the stored bytes; the bytes of `previous` above the ones the
+// file yields are kept.
+uint32_t DecodeHighScore(const std::string& stored, uint32_t previous);
+
+}  // namespace store
