@@ -1,0 +1,83 @@
+#include "tests/fake_platform.h"
+
+#include <cstring>
+
+namespace fake {
+
+namespace {
+Platform current;
+}
+
+Platform& state() { return current; }
+void Reset() { current = Platform{}; }
+void Advance(uint32_t ms) { current.micros += uint64_t{ms} * 1000; }
+uint32_t Now() { return current.clockBase + static_cast<uint32_t>(current.micros / 1000); }
+
+}  // namespace fake
+
+namespace platform {
+
+using fake::current;
+
+void ScreenSize(int32_t* width, int32_t* height) {
+    *width = current.screenWidth;
+    *height = current.screenHeight;
+}
+
+bool CreateMainWindow(const WindowSpec& spec) {
+    if (current.windowFails) return false;
+    current.window = spec;
+    current.windowOpen = true;
+    return true;
+}
+
+const char* LastError() { return "no display (fake)"; }
+
+Message TakeMessage() {
+    if (!current.queue.empty()) {
+        const Message m = current.queue.front();
+        current.queue.pop_front();
+        if (m == Message::Handled) current.log.push_back("message");
+        return m;
+    }
+    if (current.invalidated) {
+        current.invalidated = false;
+        current.log.push_back("paint");
+        if (current.window.onPaint != nullptr) current.window.onPaint();
+        return Message::Handled;
+    }
+    return Message::Empty;
+}
+
+void Invalidate() {
+    current.invalidated = true;
+    current.log.push_back("invalidate");
+}
+
+void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
+    current.frames.push_back(width > 0 && height > 0 ? pixels[0] : 0);
+}
+
+void ReadKeyboard(uint8_t keys[256]) {
+    std::memset(keys, 0, 256);
+    if (current.keyboard) current.keyboard(keys);
+    current.log.push_back("keyboard");
+}
+
+void SetTitle(const char* title) {
+    current.titles.push_back(title);
+    current.log.push_back(std::string("title:") + title);
+}
+
+uint32_t Milliseconds() {
+    const uint32_t now = fake::Now();
+    current.micros += current.readCostMicros;
+    return now;
+}
+
+void Sleep(uint32_t milliseconds) {
+    current.micros += (uint64_t{milliseconds} + current.oversleepMs) * 1000;
+    current.log.push_back("sleep:" + std::to_string(milliseconds));
+}
+
+}  // namespace platform

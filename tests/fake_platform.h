@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+// The platform as the tests see it: a clock that moves only when slept on, told to, or read
+// (each read costs a microsecond, so a poll of the clock reaches its deadline), a scripted
+// message queue and keyboard, and a log of the calls the game made.
+namespace fake {
+
+struct Platform {
+    // Clock: microseconds since the start of the test, shown as base + micros / 1000.
+    uint32_t clockBase = 0;
+    uint64_t micros = 0;
+    uint64_t readCostMicros = 1;
+    uint32_t oversleepMs = 0;  // added to every Sleep
+
+    int32_t screenWidth = 1920;
+    int32_t screenHeight = 1080;
+    bool windowFails = false;
+    bool windowOpen = false;
+    platform::WindowSpec window;
+
+    // Messages still pending; Handled ones are dispatched (and logged), Quit ends the loop.
+    std::deque<platform::Message> queue;
+    bool invalidated = false;
+
+    // Called at each ReadKeyboard with the 256 bytes to fill.
+    std::function<void(uint8_t*)> keyboard;
+
+    std::vector<std::string> log;  // "message", "paint", "keyboard", "invalidate", "title:...", "sleep:5"
+    std::vector<std::string> titles;
+    std::vector<uint32_t> frames;  // first pixel of each frame shown
+};
+
+Platform& state();
+void Reset();  // a fresh platform for each test
+void Advance(uint32_t ms);
+uint32_t Now();  // the clock as the game reads it, without the cost of a read
+
+}  // namespace fake

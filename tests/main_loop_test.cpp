@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "gfx/back_buffer.h"
+#include "tests/fake_platform.h"
+
+namespace {
+
+// A scene that plays back scripted results and logs what the loop asks of it.
+struct Script {
+    std::vector<SceneResult> results;  // one per Update; kStay once they run out
+    std::vector<uint32_t> workMs;      // time each Update spends, by call
+    int updates = 0;
+    int draws = 0;
+    int built = 0;
+    int destroyed = 0;
+    int quitAfterDraws = -1;  // queue the quit message after this many draws
+};
+Script script;
+
+class ScriptedScene : public Scene {
+public:
+    explicit ScriptedScene(SceneResult made) : made_(made) {
+        ++script.built;
+        fake::state().log.push_back("build:" + std::to_string(made));
+    }
+    ~ScriptedScene() override {
+        ++script.destroyed;
+        fake::state().log.push_back("destroy");
+    }
+    SceneResult Update() override {
+        const size_t n = static_cast<size_t>(script.updates++);
+        if (n < script.workMs.size()) fake::Advance(script.workMs[n]);
+        fake::state().log.push_back("update");
+        return n < script.results.size() ? script.results[n] : kStay;
+    }
+    int Draw() override {
+        fake::state().log.push_back("draw");
+        if (++script.draws == script.quitAfterDraws) fake::state().queue.push_back(platform::Message::Quit);
+        return 0;
+    }
+
+private:
+    SceneResult made_;
+};
+
+std::unique_ptr<Scene> MakeScripted(SceneResult result) { return std::make_unique<ScriptedScene>(result); }
+
+class MainLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fake::Reset();
+        app::ResetForTests();
+        gfx::ResetSurfaceForTests();
+        script = Script{};
+    }
+    // The log without the pacer's sleeps, keyboard reads and paints.
+    static std::vector<std::string> Events() {
+        std::vector<std::string> out;
+        for (const std::string& e : fake::state().log) {
+            if (e.rfind("sleep:", 0) == 0 || e == "keyboard" || e == "paint") continue;
+            out.push_back(e);
+        }
+        return out;
+    }
+};
+
+TEST_F(MainLoopTest, CatchUpUpdatesComeBeforeOneDraw) {
+    // The second frame's update spends 43 ms: 10 ms late, so the third frame updates twice.
+    // (The first frame is never late: the pacer measures from its own first call.)
+    script.workMs = {0, 43};
+    script.quitAfterDraws = 3;
+    EXPECT_EQ(app::Run(MakeScripted), 0);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"build:0", "update", "draw", "invalidate", "update", "draw",
+                                                  "invalidate", "update", "update", "draw", "invalidate",
+                                                  "destroy"}));
+}
+
+TEST_F(MainLoopTest, OnlyTheLastResultOfAFrameSwitchesScenes) {
+    // Frame 2 is 33 ms late, so frame 3 runs three updates: 2, 0, 0 switch nothing. Frame 3 is
+    // late again, and frame 4's three updates return 0, 0, 2: that switch happens.
+    script.workMs = {0, 66, 0, 0, 100};
+    script.results = {kStay, kStay, kGoToGame, kStay, kStay, kStay, kStay, kGoToGame};
+    script.quitAfterDraws = 4;
+    EXPECT_EQ(app::Run(MakeScripted), 0);
+    const std::vector<std::string> events = Events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "build:2"), 1);
+    EXPECT_EQ(script.updates, 1 + 1 + 3 + 3);
+    // The switch follows the draw, the pace and the invalidate of that frame.
+    const std::vector<std::string> tail(events.end() - 6, events.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"update", "draw", "invalidate", "destroy", "build:2", "destroy"}));
+}
+
+TEST_F(MainLoopTest, ResultsPickTheNextScene) {
+    script.results = {kGoToGame, kGoToTitle, 7, kGoToGame};
+    script.quitAfterDraws = 4;
+    EXPECT_EQ(app::Run(MakeScripted), 0);
+    std::vector<std::string> builds;
+    for (const std::string& e : Events())
+        if (e.rfind("build:", 0) == 0) builds.push_back(e);
+    // Anything nonzero but 2 asks for the title, built like the first scene.
+    EXPECT_EQ(builds, (std::vector<std::string>{"build:0", "build:2", "build:1", "build:7", "build:2"}));
+}
+
+TEST_F(MainLoopTest, PendingMessagesAreDrainedBeforeAFrame) {
+    using platform::Message;
+    fake::state().queue = {Message::Handled, Message::Handled, Message::Handled};
+    script.quitAfterDraws = 2;
+    EXPECT_EQ(app::Run(MakeScripted), 0);
+    const std::vector<std::string>& log = fake::state().log;
+    const std::vector<std::string> head(log.begin(), log.begin() + 6);
+    EXPECT_EQ(head, (std::vector<std::string>{"build:0", "message", "message", "message", "keyboard", "update"}));
+    // The paint that the first frame asked for comes before the second frame's keyboard.
+    const auto paint = std::find(log.begin(), log.end(), "paint");
+    ASSERT_NE(paint, log.end());
+    EXPECT_EQ(std::count(log.begin(), paint, "keyboard"), 1);
+    EXPECT_EQ(fake::state().frames.size(), 1u) << "one paint shown before the quit";
+}
+
+TEST_F(MainLoopTest, FrameRateTitleFollowsF1AndF2) {
+    // Frame by frame: which of F1/F2 are down, and whether that frame writes a title.
+    struct Step {
+        bool f1, f2, titleWritten;
+    };
+    const std::vector<Step> steps = {
+        {false, false, false}, {true, false, true},  {false, false, true},  // on, and stays on
+        {true, true, false},   {true, false, true},                         // both: off; F2 let go: on
+        {false, true, false},  {false, false, false},                       // off, and stays off
+    };
+    std::vector<size_t> titlesAtFrameStart;
+    fake::state().keyboard = [&](uint8_t* keys) {
+        const Step& s = steps[titlesAtFrameStart.size()];
+        titlesAtFrameStart.push_back(fake::state().titles.size());
+        if (s.f1) keys[vk::F1] = 0x80;
+        if (s.f2) keys[vk::F2] = 0x81;  // only the top bit counts
+    };
+    script.quitAfterDraws = static_cast<int>(steps.size());
+    EXPECT_EQ(app::Run(MakeScripted), 0);
+    titlesAtFrameStart.push_back(fake::state().titles.size());
+    ASSERT_EQ(titlesAtFrameStart.size(), steps.size() + 1);
+    for (size_t i = 0; i < steps.size(); ++i)
+        EXPECT_EQ(titlesAtFrameStart[i + 1] > titlesAtFrameStart[i], steps[i].titleWritten) << "frame " << i;
+    ASSERT_FALSE(fake::state().titles.empty());
+    EXPECT_EQ(fake::state().titles.front(), "Kippel Dash!! FPS : 0 SkipFrame : 0");
+}
+
+TEST_F(MainLoopTest, QuitFreesTheSceneAndReturnsZero) {
+    fake::state().queue = {platform::Message::Quit};
+    EXPECT_EQ(app::Run(MakeScripted), 0);
+    EXPECT_EQ(script.built, 1);
+    EXPECT_EQ(script.destroyed, 1);
+    EXPECT_EQ(script.updates, 0);
+    EXPECT_EQ(app::currentScene, nullptr);
+}
+
+TEST_F(MainLoopTest, WindowThatCannotBeCreatedReturnsMinusOne) {
+    fake::state().windowFails = true;
+    EXPECT_EQ(app::Run(MakeScripted), -1);
+    EXPECT_EQ(script.built, 0);
+    EXPECT_FALSE(gfx::SurfaceReady());
+}
+
+TEST_F(MainLoopTest, WindowIsCentredWithItsFixedValues) {
+    struct Case {
+        int32_t screenW, screenH, left, top;
+    };
+    for (const Case c : {Case{1920, 1080, 720, 360}, Case{1921, 1081, 720, 360}, Case{400, 300, -40, -30},
+                         Case{479, 359, 0, 0}}) {
+        fake::Reset();
+        fake::state().screenWidth = c.screenW;
+        fake::state().screenHeight = c.screenH;
+        ASSERT_TRUE(app::CreateMainWindow());
+        const platform::WindowSpec& w = fake::state().window;
+        EXPECT_EQ(w.left, c.left) << c.screenW;
+        EXPECT_EQ(w.top, c.top) << c.screenH;
+        EXPECT_EQ(w.width, 480);
+        EXPECT_EQ(w.height, 360);
+        EXPECT_STREQ(w.title, "Kippel Dash!!");
+        EXPECT_STREQ(w.className, "kippeldash");
+        EXPECT_EQ(w.iconId, 103);
+    }
+}
+
+}  // namespace
