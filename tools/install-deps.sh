@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what building, playing and testing Kippel Dash!! need on Debian 12.
+#   tools/install-deps.sh           the game and its tests
+#   tools/install-deps.sh --windows also the Windows cross-build and Wine check
+# Installs only what is missing; runs apt-get as root (through sudo when not root).
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config libsdl2-dev   # the game
+  googletest libgtest-dev libbenchmark-dev       # tests and benchmarks
+  xvfb xdotool x11-utils imagemagick             # the window check under a virtual display
+)
+if [[ "${1:-}" == "--windows" ]]; then
+  packages+=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 wine)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+sudo=()
+[[ $(id -u) -eq 0 ]] || sudo=(sudo)
+echo "Installing: ${missing[*]}"
+"${sudo[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
