@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# The native Windows build under Wine on a virtual display, checked against the headless
+# runner: the settled title pixel for pixel, a start key that leads to play, a clean close.
+#   .ci/wine_check.sh [EXE [SIM]]
+# Without EXE it first cross-builds build-win/app/kippeldash.exe; SIM defaults to
+# build/tools/sim/kippeldash-sim. The title as Wine shows it is saved to /tmp/kd_wine.png,
+# the game after the start key to /tmp/kd_wine_play.png.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+if [[ $# -ge 1 ]]; then
+  exe=$(realpath "$1")
+else
+  cmake -S "$root" -B "$root/build-win" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+        -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$root/build-win" --target kippeldash -j"$(nproc)"
+  exe=$root/build-win/app/kippeldash.exe
+fi
+sim=$(realpath "${2:-$root/build/tools/sim/kippeldash-sim}")
+
+failures=0
+pass() { echo "PASS: $*"; }
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+die() { echo "FAIL: $*"; exit 1; }
+[[ -f "$exe" ]] || die "no executable at $exe"
+[[ -x "$sim" ]] || die "no headless runner at $sim"
+
+tmp=$(mktemp -d /tmp/kd_wine.XXXXXX)
+xvfb_pid=""
+game_pid=""
+export WINEPREFIX=$tmp/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+cleanup() {
+  [[ -n "$game_pid" ]] && kill "$game_pid" 2>/dev/null || true
+  wineserver -k 2>/dev/null || true
+  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+# A 24-bit screen, so that every colour of the frame survives the trip exactly.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 50); do [[ -s "$tmp/display" ]] && break; sleep 0.1; done
+[[ -s "$tmp/display" ]] || die "Xvfb did not start: $(cat "$tmp/xvfb.log")"
+export DISPLAY=:$(cat "$tmp/display")
+
+echo "creating a Wine prefix in $WINEPREFIX"
+timeout 300 wine wineboot -i >"$tmp/wineboot.log" 2>&1 || die "wineboot failed: $(tail -5 "$tmp/wineboot.log")"
+wineserver -w
+
+# Empty working directories: no hiscore.cfg, so both sides show a high score of 0.
+mkdir "$tmp/run" "$tmp/sim"
+(cd "$tmp/sim" && "$sim" --shot 30:"$tmp/caption_on.png" --shot 45:"$tmp/caption_off.png") \
+  || die "kippeldash-sim could not make the reference frames"
+(cd "$tmp/run" && exec wine "$exe") >"$tmp/game.log" 2>&1 &
+game_pid=$!
+
+window=""
+for _ in $(seq 120); do
+  window=$(xdotool search --onlyvisible --name '^Kippel Dash!!$' 2>/dev/null | head -1 || true)
+  [[ -n "$window" ]] && break
+  kill -0 "$game_pid" 2>/dev/null || break
+  sleep 0.5
+done
+[[ -n "$window" ]] || die "no window \"Kippel Dash!!\" appeared ($(cat "$tmp/game.log"))"
+pass "window \"Kippel Dash!!\" is open"
+
+# Without a window manager Wine's X window is exactly the client area.
+read -r x y w h < <(xwininfo -id "$window" | awk '
+  /Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+  /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}')
+if [[ "$w" == 480 && "$h" == 360 ]]; then pass "client area is 480 x 360"; else fail "client area is $w x $h"; fi
+if [[ "$x" == 272 && "$y" == 204 ]]; then pass "client area centred on the 1024 x 768 screen"
+else fail "client area at $x,$y, not centred at 272,204"; fi
+# Wine hands the class icon to X as _NET_WM_ICON: it must be the picture of icon 103.
+ico=$(sed -n 's/^[ \t]*103[ \t][ \t]*ICON[ \t][ \t]*"\([^"]*\)".*/\1/p' "$root/res/kippeldash.rc")
+if [[ -z "$ico" ]]; then
+  fail "res/kippeldash.rc names no icon 103"
+elif convert "$root/res/$ico[0]" -depth 8 rgba:"$tmp/icon.rgba" &&
+     icon_report=$(/usr/bin/python3 - "$window" "$tmp/icon.rgba" <<'PY'
+import sys
+from Xlib import display
+d = display.Display()
+w = d.create_resource_object('window', int(sys.argv[1], 0))
+prop = w.get_full_property(d.intern_atom('_NET_WM_ICON'), 0)
+data = list(prop.value) if prop else []
+want = open(sys.argv[2], 'rb').read()
+i = 0
+while i + 2 <= len(data):  # width, height, then ARGB pixels, for each size offered
+    width, height = data[i], data[i + 1]
+    pixels = data[i + 2:i + 2 + width * height]
+    if (width, height) == (32, 32) and len(want) == 32 * 32 * 4:
+        bad = 0
+        for n, argb in enumerate(pixels):
+            r, g, b, a = want[4 * n:4 * n + 4]
+            if a and (argb & 0xFFFFFF) != (r << 16 | g << 8 | b):
+                bad += 1
+        print(f"{bad} opaque pixels differ")
+        sys.exit(1 if bad else 0)
+    i += 2 + width * height
+print("no 32 x 32 icon on the window")
+sys.exit(1)
+PY
+); then
+  pass "the window shows icon 103 ($ico, $icon_report)"
+else
+  fail "the window does not show icon 103 ($ico: ${icon_report:-unreadable})"
+fi
+
+capture() { import -window root -crop "${w}x${h}+${x}+${y}" +repage "$1"; }
+differing() { compare -metric AE "$1" "$2" null: 2>&1 >/dev/null | awk '{printf "%d", $1}'; }
+
+sleep 4  # the logo has landed and the caption blinks
+matched=""
+for attempt in 1 2 3 4 5; do
+  capture "$tmp/title.png"
+  on=$(differing "$tmp/title.png" "$tmp/caption_on.png")
+  off=$(differing "$tmp/title.png" "$tmp/caption_off.png")
+  if [[ "$on" == 0 || "$off" == 0 ]]; then matched=$attempt; break; fi
+  sleep 0.3
+done
+cp "$tmp/title.png" /tmp/kd_wine.png
+if [[ -n "$matched" ]]; then
+  pass "title matches kippeldash-sim pixel for pixel (caption $([[ $on == 0 ]] && echo shown || echo hidden), capture $matched)"
+else
+  fail "title differs from kippeldash-sim: $on pixels from the frame with the caption, $off without"
+fi
+
+# Held across several frames: the game samples the keyboard once per frame.
+xdotool windowfocus --sync "$window"
+xdotool keydown space; sleep 0.5; xdotool keyup space
+sleep 1
+capture "$tmp/play.png"
+cp "$tmp/play.png" /tmp/kd_wine_play.png
+on=$(differing "$tmp/play.png" "$tmp/caption_on.png")
+off=$(differing "$tmp/play.png" "$tmp/caption_off.png")
+quarter=$((w * h / 4))
+if [[ "$on" -gt "$quarter" && "$off" -gt "$quarter" ]]; then
+  pass "Space starts a game: the picture changed ($on / $off pixels differ from the title)"
+else
+  fail "the picture after Space is still the title ($on / $off pixels differ)"
+fi
+
+# The close button: WM_DELETE_WINDOW, which Wine turns into WM_SYSCOMMAND / SC_CLOSE.
+/usr/bin/python3 - "$window" <<'PY'
+import sys
+from Xlib import X, display, protocol
+d = display.Display()
+w = d.create_resource_object('window', int(sys.argv[1], 0))
+protocols, delete = d.intern_atom('WM_PROTOCOLS'), d.intern_atom('WM_DELETE_WINDOW')
+w.send_event(protocol.event.ClientMessage(window=w, client_type=protocols,
+             data=(32, [delete, X.CurrentTime, 0, 0, 0])), event_mask=X.NoEventMask)
+d.flush()
+PY
+for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.2; done
+if kill -0 "$game_pid" 2>/dev/null; then
+  fail "the game was still running 20 s after its window was closed"
+else
+  status=0
+  wait "$game_pid" || status=$?
+  game_pid=""
+  if [[ "$status" == 0 ]]; then pass "closing the window ends the game with exit code 0"
+  else fail "closing the window ended the game with exit code $status"; fi
+fi
+
+if [[ "$failures" -ne 0 ]]; then echo "FAIL: $failures Wine check(s) failed"; exit 1; fi
+echo "PASS: every Wine check"

@@ -1,0 +1,25 @@
+// The pictures compiled into the executable by windres from res/kippeldash.rc. A bitmap
+// resource is the packed DIB without its file header: what gfx::DecodeDib reads.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include "gfx/resources.h"
+
+namespace gfx {
+
+ResourceBytes BuiltinBitmapResource(const char* name) {
+    HRSRC found = FindResourceA(nullptr, name, MAKEINTRESOURCEA(2));  // RT_BITMAP
+    if (found == nullptr) return {};
+    HGLOBAL loaded = LoadResource(nullptr, found);
+    if (loaded == nullptr) return {};
+    const void* bytes = LockResource(loaded);
+    if (bytes == nullptr) return {};
+    return {static_cast<const uint8_t*>(bytes), static_cast<size_t>(SizeofResource(nullptr, found))};
+}
+
+// The window class takes icon 103 from the resources itself.
+ResourceBytes BuiltinIconResource(int) { return {}; }
+
+}  // namespace gfx
