@@ -11,7 +11,7 @@ packages=(
   xvfb xdotool x11-utils imagemagick             # the window check under a virtual display
 )
 if [[ "${1:-}" == "--windows" ]]; then
-  packages+=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 wine)
+  packages+=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 wine python3-xlib)
 fi
 
 missing=()
