@@ -50,7 +50,8 @@ wineserver -w
 
 # Empty working directories: no hiscore.cfg, so both sides show a high score of 0.
 mkdir "$tmp/run" "$tmp/sim"
-(cd "$tmp/sim" && "$sim" --shot 30:"$tmp/caption_on.png" --shot 45:"$tmp/caption_off.png") \
+# The settled title in its two looks: the caption blinks 18 updates on, 7 off, from update 25.
+(cd "$tmp/sim" && "$sim" --updates 45 --shot 30:"$tmp/caption_on.png" --shot 45:"$tmp/caption_off.png") \
   || die "kippeldash-sim could not make the reference frames"
 (cd "$tmp/run" && exec wine "$exe") >"$tmp/game.log" 2>&1 &
 game_pid=$!
