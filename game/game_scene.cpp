@@ -1,0 +1,200 @@
+#include "game/game_scene.h"
+
+#include <cstdio>
+
+#include "app/keyboard.h"
+#include "store/high_score.h"
+
+using namespace game;
+
+namespace {
+
+constexpr int32_t kDigitWidth = 15;
+constexpr int32_t kScoreX = 80;
+constexpr int32_t kReadoutGlyphs = 9;
+constexpr int32_t kOuchHiddenY = 360;
+constexpr int32_t kGameOverEnd = 200;  // hitTimer past this ends the game
+constexpr int32_t kBannerFrames = 80;
+
+// The score as the readout shows it: its 32 bits read as a signed number.
+int32_t AsSigned(uint32_t value) {
+    if (value <= 0x7FFFFFFFu) return static_cast<int32_t>(value);
+    return static_cast<int32_t>(value - 0x80000000u) - 0x7FFFFFFF - 1;
+}
+
+}  // namespace
+
+const HitBox& HitBoxOf(ObstacleKind kind) {
+    return kind == ObstacleKind::Bottom ? bottomObstacleHitBox : topObstacleHitBox;
+}
+
+GameScene::GameScene() {
+    background.Load("BACK");
+    heroFrame1.Load("KIPPEL1", "KIPPEL1_MASK");
+    heroFrame2.Load("KIPPEL2", "KIPPEL2_MASK");
+    bottomObstacle.Load("SYOGAI1", "SYOGAI1_MASK");
+    topObstacle.Load("SYOGAI2", "SYOGAI2_MASK");
+    scoreLabel.Load("SCORE", "SCORE_MASK");
+    digits.Load("NUMBER", "NUMBER_MASK");
+    levelUpBanner.Load("LEVELUP", "LEVELUP_MASK");
+    hitBoxOverlay.Load("BLEND", "BLEND_MASK");
+    ouchPicture.Load("ITETE", "ITETE_MASK");
+
+    heroFrame1.x = heroFrame2.x = kHeroX;
+    heroFrame1.y = heroFrame2.y = kHeroStartY;
+    digits.width = kDigitWidth;
+    levelUpBanner.x = 0;
+    levelUpBanner.y = 330;
+    ouchPicture.y = kOuchHiddenY;
+    // The first update places a bottom tree at mid height.
+    nextObstacle.kind = ObstacleKind::Bottom;
+    nextObstacle.x = kObstacleEntryX;
+    nextObstacle.y = 200;
+}
+
+SceneResult GameScene::Update() {
+    // Without a background picture there is nothing to wrap at; the offset stays put.
+    if (background.width > 0) scrollX = (scrollX - backgroundSpeed[level]) % background.width;
+
+    if (hitTimer == 0) {
+        MoveHero();
+    } else {
+        heroFrame1.x -= obstacleSpeed[level];
+        heroFrame2.x -= obstacleSpeed[level];
+        if (hitTimer > 3 && hitTimer < 30) ouchPicture.y = 30 - hitTimer;
+        hitTimer += 3;
+        if (hitTimer > kGameOverEnd) return kGoToTitle;
+    }
+
+    animCounter = animCounter % 4 + 1;
+    MoveObstacles();
+
+    if (spawnDelay == 0) {
+        SpawnObstacle();
+    } else {
+        --spawnDelay;
+    }
+
+    --levelTimer;
+    if (levelTimer == 0 && level < kTopLevel) {
+        bannerTimer = 1;
+        ++level;
+        levelTimer = levelLength;
+    }
+
+    ReadPracticeKeys();
+    return kStay;
+}
+
+void GameScene::MoveHero() {
+    int32_t y = heroFrame1.y;
+    if (keyboard::IsDown(vk::Up)) y -= heroSpeed[level];
+    if (keyboard::IsDown(vk::Down)) y += heroSpeed[level];
+    if (y < kHeroMinY) y = kHeroMinY;
+    if (y > kHeroMaxY) y = kHeroMaxY;
+    heroFrame1.y = heroFrame2.y = y;
+}
+
+void GameScene::MoveObstacles() {
+    const HitBox& hero = heroHitBox;
+    for (int32_t i = 0; i < obstacleCount; ++i) {
+        obstacles[i].x -= obstacleSpeed[level];
+        if (obstacles[i].x <= kObstacleGoneX) {
+            // The last one fills the gap; it is tested below in this same pass but not
+            // moved, and the loop does not come back to it.
+            obstacles[i] = obstacles[obstacleCount - 1];
+            --obstacleCount;
+        }
+        const Obstacle& o = obstacles[i];
+        const HitBox& box = HitBoxOf(o.kind);
+        const int32_t hx = heroFrame1.x;
+        const int32_t hy = heroFrame1.y;
+        if (!OverlapX(box, o.x, hero, hx)) continue;
+
+        if (OverlapY(box, o.y, hero, hy)) {
+            hitTimer = 1;
+            if (recordEnabled && score > store::highScore) {
+                store::highScore = score;
+                store::SaveHighScore();
+            }
+        }
+        if (hitTimer == 0) {
+            // The closer the pass, the smaller the divisor.
+            int32_t d = o.kind == ObstacleKind::Bottom ? (o.y + box.top) - hy + hero.bottom
+                                                       : box.bottom - o.y + hero.top + hy;
+            if (d == 0) d = 1;
+            const int32_t points = ((level + 1) * 200) / d;
+            score += static_cast<uint32_t>(points);
+        }
+    }
+}
+
+void GameScene::ReadPracticeKeys() {
+    if (keyboard::IsDown('Q')) showHitBoxes = 0;
+    if (keyboard::IsDown('W')) {
+        showHitBoxes = 1;
+        recordEnabled = 0;
+    }
+    // 1..9 pick levels 0..8, 0 picks level 9; with several down the last tested wins.
+    for (int32_t key = 1; key <= 10; ++key) {
+        if (keyboard::IsDown(vk::Digit0 + key % 10)) {
+            level = key - 1;
+            recordEnabled = 0;
+        }
+    }
+}
+
+int GameScene::Draw() {
+    background.x = scrollX;
+    background.Draw();
+    background.x = scrollX + background.width;
+    background.Draw();
+
+    (animCounter < 2 ? heroFrame1 : heroFrame2).Draw();
+
+    for (int32_t i = 0; i < obstacleCount; ++i) {
+        Sprite& tree = obstacles[i].kind == ObstacleKind::Bottom ? bottomObstacle : topObstacle;
+        tree.x = obstacles[i].x;
+        tree.y = obstacles[i].y;
+        tree.Draw();
+    }
+
+    if (hitTimer != 0) ouchPicture.Draw();
+
+    scoreLabel.Draw();
+    DrawScore();
+
+    if (bannerTimer != 0) {
+        if (bannerTimer % 8 < 4) levelUpBanner.Draw();
+        // Counted in drawn frames, not updates.
+        if (++bannerTimer > kBannerFrames) bannerTimer = 0;
+    }
+
+    if (showHitBoxes) DrawHitBoxes();
+    return 0;
+}
+
+void GameScene::DrawScore() {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08d", static_cast<int>(AsSigned(score)));
+    for (int32_t k = 0; k < kReadoutGlyphs && text[k] != '\0'; ++k) {
+        if (text[k] < '0' || text[k] > '9') continue;  // a minus sign draws nothing
+        digits.x = kScoreX + kDigitWidth * k;
+        digits.srcX = kDigitWidth * (text[k] - '0');
+        digits.Draw();
+    }
+}
+
+void GameScene::DrawHitBoxes() {
+    auto overlay = [this](const HitBox& box, int32_t x, int32_t y) {
+        hitBoxOverlay.x = x + box.left;
+        hitBoxOverlay.y = y + box.top;
+        hitBoxOverlay.width = box.right - box.left;
+        hitBoxOverlay.height = box.bottom - box.top;
+        hitBoxOverlay.Draw();
+    };
+    for (int32_t i = 0; i < obstacleCount; ++i) {
+        overlay(HitBoxOf(obstacles[i].kind), obstacles[i].x, obstacles[i].y);
+    }
+    overlay(heroHitBox, heroFrame1.x, heroFrame1.y);
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+
+#include "app/scene.h"
+#include "game/level_tables.h"
+#include "gfx/sprite.h"
+
+enum class ObstacleKind : int32_t {
+    Bottom,  // grows up from the bottom edge, drawn with bottomObstacle
+    Top,     // hangs from the top edge, drawn with topObstacle
+};
+
+struct Obstacle {
+    ObstacleKind kind = ObstacleKind::Bottom;
+    int32_t x = 0;  // the picture's top left corner
+    int32_t y = 0;
+};
+
+const game::HitBox& HitBoxOf(ObstacleKind kind);
+
+// The play screen: steer between the trees, score near misses, climb ten levels; the
+// first touch starts the game-over sequence, after which Update asks for the title.
+class GameScene : public Scene {
+public:
+    Sprite background;
+    Sprite heroFrame1;
+    Sprite heroFrame2;
+    Sprite bottomObstacle;
+    Sprite topObstacle;
+    Sprite scoreLabel;
+    Sprite digits;
+    Sprite levelUpBanner;
+    Sprite hitBoxOverlay;
+    Sprite ouchPicture;
+
+    int32_t level = 0;
+    // Kept unsigned so that a very long run wraps instead of overflowing; it is compared
+    // with the high score as unsigned and shown as a signed 32-bit number.
+    uint32_t score = 0;
+    int32_t recordEnabled = 1;  // cleared for good by W or a digit key
+    int32_t levelLength = game::kLevelLength;
+    int32_t levelTimer = game::kLevelLength;
+    int32_t bannerTimer = 0;  // 0: no banner; else frames it has been shown
+    Obstacle obstacles[game::kObstacleSlots];
+    Obstacle nextObstacle;  // what the next spawn places
+    Obstacle lastObstacle;  // what the last spawn placed
+    int32_t obstacleCount = 0;
+    int32_t spawnDelay = 0;
+    int32_t scrollX = 0;  // in (-background.width, 0]
+    int32_t animCounter = 0;
+    int32_t hitTimer = 0;  // 0 while playing
+    int32_t showHitBoxes = 0;
+
+    GameScene();
+
+    SceneResult Update() override;
+    int Draw() override;
+
+    // Places nextObstacle and draws the one after it (spawner.cpp).
+    void SpawnObstacle();
+
+private:
+    void MoveHero();
+    void MoveObstacles();
+    void ReadPracticeKeys();
+    void DrawScore();
+    void DrawHitBoxes();
+};

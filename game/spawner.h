@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+struct Obstacle;
+
+// The game's one random generator. It is never seeded, so the first game of every run meets
+// the same trees; a second game in the same run goes on where the first left off.
+namespace game {
+
+extern uint32_t randomState;  // 1 at program start
+
+// 0 .. 32767.
+int32_t NextRandom();
+
+// The spacing rule that keeps a bottom-then-top pair (and its mirror) passable: whether the
+// hero, at this level's speed, can get from the last tree's gap to the candidate's within
+// the delay. Trees of the same kind always pass.
+bool SpacingAllows(const Obstacle& last, const Obstacle& next, int32_t delay, int32_t level);
+
+// Back to the program-start state, for tests.
+void ResetRandomForTests();
+
+}  // namespace game

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/game_scene.h"
+#include "game/spawner.h"
+
+namespace {
+
+using game::NextRandom;
+using game::SpacingAllows;
+
+class SpawnerTest : public ::testing::Test {
+protected:
+    void SetUp() override { game::ResetRandomForTests(); }
+};
+
+Obstacle Tree(ObstacleKind kind, int32_t y) { return Obstacle{kind, game::kObstacleEntryX, y}; }
+constexpr ObstacleKind kBottom = ObstacleKind::Bottom;
+constexpr ObstacleKind kTop = ObstacleKind::Top;
+
+TEST_F(SpawnerTest, GeneratorStartsFromOneWithThePublishedSequence) {
+    const std::vector<int32_t> expected = {41, 18467, 6334, 26500, 19169, 15724};
+    for (const int32_t value : expected) EXPECT_EQ(NextRandom(), value);
+}
+
+TEST_F(SpawnerTest, FirstTreesOfARunAreAlwaysTheSame) {
+    GameScene scene;  // no back buffer: the pictures stay empty, the rules do not care
+    const std::vector<Obstacle> expected = {
+        Tree(kBottom, 200), Tree(kBottom, 251), Tree(kBottom, 182), Tree(kBottom, 145), Tree(kBottom, 108),
+        Tree(kBottom, 138), Tree(kBottom, 162), Tree(kBottom, 301), Tree(kTop, -151),
+        // After the ninth, three bottom candidates fail the top-then-bottom test.
+        Tree(kTop, -32),
+        // The first candidate that passes it.
+        Tree(kBottom, 328)};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        scene.SpawnObstacle();
+        EXPECT_EQ(scene.lastObstacle.kind, expected[i].kind) << "tree " << i + 1;
+        EXPECT_EQ(scene.lastObstacle.y, expected[i].y) << "tree " << i + 1;
+        EXPECT_EQ(scene.lastObstacle.x, 490) << "tree " << i + 1;
+    }
+    EXPECT_EQ(scene.obstacleCount, 11);
+}
+
+TEST_F(SpawnerTest, FirstSpawnRejectsTheTopCandidateAndTakesTheBottomOne) {
+    GameScene scene;
+    scene.SpawnObstacle();
+    // (4 - 140/15) * 10 + 200 - 80 = 70 < -163 + 260: redrawn.
+    EXPECT_FALSE(SpacingAllows(Tree(kBottom, 200), Tree(kTop, -163), 4, 0));
+    EXPECT_EQ(scene.nextObstacle.kind, kBottom);
+    EXPECT_EQ(scene.nextObstacle.y, 251);
+    EXPECT_EQ(scene.spawnDelay, 4);
+    uint32_t sixDraws = 1;
+    for (int i = 0; i < 6; ++i) sixDraws = sixDraws * 214013u + 2531011u;
+    EXPECT_EQ(game::randomState, sixDraws);
+}
+
+struct SpacingCase {
+    const char* name;
+    Obstacle last;
+    Obstacle next;
+    int32_t delay;
+    int32_t level;
+    bool accepted;
+};
+
+TEST_F(SpawnerTest, SpacingRuleTable) {
+    const SpacingCase cases[] = {
+        // Bottom then top: (delay - 140/speed) * heroSpeed + last.y - 80 >= next.y + 260.
+        {"top after bottom exactly at the margin", Tree(kBottom, 200), Tree(kTop, -140), 9, 0, true},
+        {"top after bottom one pixel too low", Tree(kBottom, 200), Tree(kTop, -139), 9, 0, false},
+        {"level 9 reach term is -72", Tree(kBottom, 330), Tree(kTop, -82), 0, 9, true},
+        {"level 9 one pixel short", Tree(kBottom, 330), Tree(kTop, -81), 0, 9, false},
+        // Top then bottom, the mirror: (delay - 100/speed) * heroSpeed + next.y - 80 >= last.y + 260.
+        {"bottom after top exactly at the margin", Tree(kTop, -151), Tree(kBottom, 189), 6, 0, true},
+        {"bottom after top one pixel too high", Tree(kTop, -151), Tree(kBottom, 188), 6, 0, false},
+        {"a longer delay gives reach", Tree(kTop, -151), Tree(kBottom, 159), 9, 0, true},
+        {"100/35 rounds down to 2 at level 9", Tree(kTop, -230), Tree(kBottom, 146), 0, 9, true},
+        {"level 9 mirror one pixel short", Tree(kTop, -230), Tree(kBottom, 145), 0, 9, false},
+        {"first candidate tested after the ninth tree", Tree(kTop, -151), Tree(kBottom, 147), 1, 0, false},
+        // Same kinds always pass.
+        {"bottom after bottom", Tree(kBottom, 101), Tree(kBottom, 330), 0, 9, true},
+        {"top after top", Tree(kTop, -1), Tree(kTop, -230), 0, 9, true},
+    };
+    for (const SpacingCase& c : cases) {
+        EXPECT_EQ(SpacingAllows(c.last, c.next, c.delay, c.level), c.accepted) << c.name;
+    }
+}
+
+TEST_F(SpawnerTest, EveryLevelDrawsHeightsAndDelaysInRange) {
+    for (int32_t level = 0; level < game::kLevelCount; ++level) {
+        GameScene scene;
+        scene.level = level;
+        for (int i = 0; i < 200; ++i) {
+            scene.obstacleCount = 0;
+            scene.SpawnObstacle();
+            const Obstacle& o = scene.nextObstacle;
+            if (o.kind == kBottom) {
+                EXPECT_TRUE(o.y >= 101 && o.y <= 330) << o.y;
+            } else {
+                EXPECT_TRUE(o.y >= -230 && o.y <= -1) << o.y;
+            }
+            EXPECT_GE(scene.spawnDelay, game::spawnDelayMin[level]);
+            EXPECT_LT(scene.spawnDelay, game::spawnDelayMax[level]);
+            EXPECT_TRUE(SpacingAllows(scene.lastObstacle, o, scene.spawnDelay, level));
+        }
+    }
+}
+
+TEST_F(SpawnerTest, FullListPlacesNothingAndDrawsNothing) {
+    GameScene scene;
+    scene.obstacleCount = game::kMaxObstacles;
+    scene.spawnDelay = 0;
+    const Obstacle before = scene.nextObstacle;
+    scene.SpawnObstacle();
+    EXPECT_EQ(scene.obstacleCount, 255);
+    EXPECT_EQ(scene.spawnDelay, 0);
+    EXPECT_EQ(scene.nextObstacle.y, before.y);
+    EXPECT_EQ(game::randomState, 1u);
+    // One below full still places, into the last usable slot.
+    scene.obstacleCount = 254;
+    scene.SpawnObstacle();
+    EXPECT_EQ(scene.obstacleCount, 255);
+    EXPECT_EQ(scene.obstacles[254].y, 200);
+}
+
+}  // namespace
