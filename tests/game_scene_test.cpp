@@ -467,6 +467,11 @@ class GameSpriteTest : public GameDrawTest {
         fixture::Add("KIPPEL1", fixture::Solid(100, 66, 0x111111), 100, 66);
         fixture::Add("KIPPEL2", fixture::Solid(100, 66, 0x222222), 100, 66);
         fixture::Add("ITETE", fixture::Solid(480, 360, 0x333333), 480, 360);
+    }
+};
+
+class GameHitBoxTest : public GameDrawTest {
+    void Pictures() override {
         // The overlay is coded (column + row) mod 256, so a probe shows which source pixel
         // landed on it.
         fixture::Add("BLEND",
@@ -493,7 +498,7 @@ TEST_F(GameSpriteTest, OuchPictureOnlyAfterACollision) {
     EXPECT_NE(At(240, 25), 0x333333u);
 }
 
-TEST_F(GameSpriteTest, HitBoxesAreAnchoredToTheirCornersWhenClipped) {
+TEST_F(GameHitBoxTest, HitBoxesAreAnchoredToTheirCornersWhenClipped) {
     scene->showHitBoxes = 1;
     scene->obstacleCount = 2;
     scene->obstacles[0] = {kTop, -55, -100};     // box x -5..5, y -100..120
