@@ -1,0 +1,76 @@
+#include "gfx/bitmap.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace gfx {
+
+Bitmap::Bitmap(int32_t w, int32_t h, uint32_t fill)
+    : width(std::max<int32_t>(w, 0)),
+      height(std::max<int32_t>(h, 0)),
+      pixels(static_cast<size_t>(width) * static_cast<size_t>(height), fill) {}
+
+namespace {
+
+// Each row is a plain loop over restrict-qualified pointers so that the compiler turns it
+// into vector code; copy is a memcpy per row.
+void OrRow(uint32_t* __restrict d, const uint32_t* __restrict s, size_t n) {
+    for (size_t i = 0; i < n; ++i) d[i] |= s[i];
+}
+
+void AndRow(uint32_t* __restrict d, const uint32_t* __restrict s, size_t n) {
+    for (size_t i = 0; i < n; ++i) d[i] &= s[i];
+}
+
+bool Holds(const Bitmap& b) {
+    return b.width >= 0 && b.height >= 0 &&
+           b.pixels.size() >= static_cast<size_t>(b.width) * static_cast<size_t>(b.height);
+}
+
+// Cuts one axis of the block to both bitmaps. 64-bit so that no sum can overflow.
+void ClipAxis(int64_t* d, int64_t* s, int64_t* n, int64_t dLimit, int64_t sLimit) {
+    if (*d < 0) {
+        *s -= *d;
+        *n += *d;
+        *d = 0;
+    }
+    if (*s < 0) {
+        *d -= *s;
+        *n += *s;
+        *s = 0;
+    }
+    *n = std::min({*n, dLimit - *d, sLimit - *s});
+}
+
+}  // namespace
+
+bool Blit(Bitmap& dst, int32_t dx, int32_t dy, int32_t w, int32_t h, const Bitmap& src, int32_t sx,
+          int32_t sy, RasterOp op) {
+    if (w <= 0 || h <= 0 || !Holds(dst) || !Holds(src)) return false;
+    int64_t x = dx, y = dy, srcX = sx, srcY = sy, cw = w, ch = h;
+    ClipAxis(&x, &srcX, &cw, dst.width, src.width);
+    ClipAxis(&y, &srcY, &ch, dst.height, src.height);
+    if (cw <= 0 || ch <= 0) return false;
+
+    // A blit within one bitmap reads from a snapshot, so overlapping blocks come out whole.
+    Bitmap snapshot;
+    const Bitmap* from = &src;
+    if (&dst == &src) {
+        snapshot = src;
+        from = &snapshot;
+    }
+
+    const size_t n = static_cast<size_t>(cw);
+    for (int64_t row = 0; row < ch; ++row) {
+        uint32_t* d = dst.pixels.data() + static_cast<size_t>(y + row) * dst.width + x;
+        const uint32_t* s = from->pixels.data() + static_cast<size_t>(srcY + row) * from->width + srcX;
+        switch (op) {
+            case RasterOp::Copy: std::memcpy(d, s, n * sizeof(uint32_t)); break;
+            case RasterOp::Or: OrRow(d, s, n); break;
+            case RasterOp::And: AndRow(d, s, n); break;
+        }
+    }
+    return true;
+}
+
+}  // namespace gfx
