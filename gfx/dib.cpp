@@ -1,8 +1,11 @@
 #include "gfx/dib.h"
 
-#include <cstring>
+#include <algorithm>
+#include <utility>
 #include <vector>
 
+// Every picture of the game comes through here, so nothing is trusted: each size, offset,
+// run, delta and colour index is checked against the bytes actually present.
 namespace gfx {
 
 namespace {
@@ -10,199 +13,263 @@ namespace {
 constexpr uint32_t kBiRgb = 0;
 constexpr uint32_t kBiRle8 = 1;
 constexpr uint32_t kBiRle4 = 2;
-constexpr int64_t kMaxPixels = 16 * 1024 * 1024;  // far above any picture of the game
+constexpr uint32_t kInfoHeaderSize = 40;  // BITMAPINFOHEADER
+constexpr uint32_t kV4HeaderSize = 108;
+constexpr uint32_t kV5HeaderSize = 124;
+constexpr size_t kFileHeaderSize = 14;
+constexpr size_t kIconDirSize = 6;
+constexpr size_t kIconEntrySize = 16;
+// Far above any picture of the game; refuses sizes that would only exhaust memory.
+constexpr int64_t kMaxPixels = int64_t{16} * 1024 * 1024;
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t U32(const uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
-int32_t S32(const uint8_t* p) { return static_cast<int32_t>(U32(p)); }
 
-struct Header {
+// True when the bytes [offset, offset + length) lie within a buffer of `size` bytes.
+bool Within(size_t size, uint64_t offset, uint64_t length) {
+    return offset <= size && length <= size - offset;
+}
+
+struct DibHeader {
+    uint32_t headerSize = 0;
     int32_t width = 0;
-    int32_t height = 0;  // rows, always positive here
+    int32_t rows = 0;  // always positive
     bool topDown = false;
-    int bitsPerPixel = 0;
+    uint16_t bitCount = 0;
     uint32_t compression = 0;
-    std::vector<uint32_t> palette;
-    size_t pixelOffset = 0;  // from the start of the header
+    std::vector<uint32_t> palette;  // 0x00RRGGBB
+    uint64_t tableEnd = 0;          // where packed pixel data starts
 };
 
-// Reads the info header and the colour table; checks every size against the buffer.
-bool ReadHeader(const uint8_t* data, size_t size, bool heightIsDoubled, Header* h) {
-    if (size < 40) return false;
-    const uint32_t headerSize = U32(data);
-    if (headerSize < 40 || headerSize > size) return false;
-    h->width = S32(data + 4);
-    int32_t height = S32(data + 8);
-    if (U16(data + 12) != 1) return false;  // planes
-    h->bitsPerPixel = U16(data + 14);
-    h->compression = U32(data + 16);
-    const uint32_t colorsUsed = U32(data + 32);
+// Reads the info header and the colour table. An icon image stores twice its height
+// (colour rows, then mask rows).
+bool ReadHeader(const uint8_t* data, size_t size, bool iconImage, DibHeader* h) {
+    if (!Within(size, 0, 4)) return false;
+    h->headerSize = U32(data);
+    if (h->headerSize != kInfoHeaderSize && h->headerSize != kV4HeaderSize &&
+        h->headerSize != kV5HeaderSize)
+        return false;
+    if (!Within(size, 0, h->headerSize)) return false;
 
-    if (h->width <= 0 || height == 0 || height == INT32_MIN) return false;
+    const auto width = static_cast<int32_t>(U32(data + 4));
+    int64_t height = static_cast<int32_t>(U32(data + 8));
+    const uint16_t planes = U16(data + 12);
+    h->bitCount = U16(data + 14);
+    h->compression = U32(data + 16);
+    const uint32_t coloursUsed = U32(data + 32);
+
+    if (planes != 1 || width <= 0 || height == 0) return false;
     h->topDown = height < 0;
     if (h->topDown) height = -height;
-    if (heightIsDoubled) {
-        if (height % 2 != 0) return false;
+    if (iconImage) {
+        if (h->topDown || height % 2 != 0) return false;
         height /= 2;
     }
-    h->height = height;
-    if (static_cast<int64_t>(h->width) * h->height > kMaxPixels) return false;
+    if (height > kMaxPixels || int64_t{width} * height > kMaxPixels) return false;
+    h->width = width;
+    h->rows = static_cast<int32_t>(height);
 
-    const int bpp = h->bitsPerPixel;
-    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 32) return false;
-    if (h->compression == kBiRle4 && bpp != 4) return false;
-    if (h->compression == kBiRle8 && bpp != 8) return false;
-    if (h->compression != kBiRgb && h->compression != kBiRle4 && h->compression != kBiRle8) return false;
-    if (h->compression != kBiRgb && h->topDown) return false;  // run-length pictures are bottom-up
-
-    size_t entries = 0;
-    if (bpp <= 8) {
-        const uint32_t full = 1u << bpp;
-        if (colorsUsed > full) return false;
-        entries = colorsUsed != 0 ? colorsUsed : full;
+    switch (h->bitCount) {
+        case 1: case 4: case 8: case 24: case 32: break;
+        default: return false;
     }
-    const size_t tableEnd = headerSize + entries * 4;
-    if (tableEnd > size) return false;
-    h->palette.resize(entries);
-    for (size_t i = 0; i < entries; ++i) {
-        const uint8_t* q = data + headerSize + i * 4;  // blue, green, red, reserved
-        h->palette[i] = (static_cast<uint32_t>(q[2]) << 16) | (q[1] << 8) | q[0];
+    if (h->compression == kBiRle4) {
+        if (h->bitCount != 4 || h->topDown) return false;
+    } else if (h->compression == kBiRle8) {
+        if (h->bitCount != 8 || h->topDown) return false;
+    } else if (h->compression != kBiRgb) {
+        return false;
     }
-    h->pixelOffset = tableEnd;
-    return true;
-}
 
-size_t Stride(int32_t width, int bitsPerPixel) {
-    return ((static_cast<size_t>(width) * bitsPerPixel + 31) / 32) * 4;
-}
-
-// Uncompressed rows, each padded to 32 bits.
-bool DecodeRows(const uint8_t* data, size_t size, const Header& h, Bitmap* out) {
-    const size_t stride = Stride(h.width, h.bitsPerPixel);
-    if (h.pixelOffset > size || (size - h.pixelOffset) / stride < static_cast<size_t>(h.height)) return false;
-    Bitmap bitmap(h.width, h.height);
-    for (int32_t row = 0; row < h.height; ++row) {
-        const uint8_t* src = data + h.pixelOffset + static_cast<size_t>(row) * stride;
-        const int32_t y = h.topDown ? row : h.height - 1 - row;
-        for (int32_t x = 0; x < h.width; ++x) {
-            if (h.bitsPerPixel == 32) {
-                bitmap.at(x, y) = U32(src + 4 * x) & 0x00FFFFFFu;
-                continue;
-            }
-            uint32_t index;
-            if (h.bitsPerPixel == 8) {
-                index = src[x];
-            } else if (h.bitsPerPixel == 4) {
-                index = (x % 2 == 0) ? (src[x / 2] >> 4) : (src[x / 2] & 0x0F);
-            } else {
-                index = (src[x / 8] >> (7 - x % 8)) & 1;
-            }
-            if (index >= h.palette.size()) return false;
-            bitmap.at(x, y) = h.palette[index];
+    // Up to 8 bits the pixels are indices into the table; above it the table is optional
+    // and unused.
+    uint64_t entries = coloursUsed;
+    if (h->bitCount <= 8) {
+        const uint32_t full = 1u << h->bitCount;
+        if (entries == 0) entries = full;
+        if (entries > full) return false;
+    }
+    if (!Within(size, h->headerSize, entries * 4)) return false;
+    h->tableEnd = h->headerSize + entries * 4;
+    if (h->bitCount <= 8) {
+        h->palette.resize(entries);
+        const uint8_t* quad = data + h->headerSize;
+        for (auto& colour : h->palette) {
+            colour = static_cast<uint32_t>(quad[2]) << 16 | static_cast<uint32_t>(quad[1]) << 8 | quad[0];
+            quad += 4;
         }
     }
-    *out = std::move(bitmap);
     return true;
 }
 
-// BI_RLE4 and BI_RLE8: runs of one or two alternating indices, literal runs padded to 16
-// bits, end of line, delta, end of bitmap. Pixels no code reaches take colour 0.
-bool DecodeRunLength(const uint8_t* data, size_t size, const Header& h, Bitmap* out) {
-    if (h.palette.empty()) return false;
-    const bool four = h.compression == kBiRle4;
-    Bitmap bitmap(h.width, h.height, h.palette[0]);
-    size_t pos = h.pixelOffset;
-    int64_t x = 0;
-    int64_t row = 0;  // counted from the bottom
-    auto put = [&](uint32_t index) {
-        if (x >= h.width || row >= h.height || index >= h.palette.size()) return false;
-        bitmap.at(static_cast<int32_t>(x), static_cast<int32_t>(h.height - 1 - row)) = h.palette[index];
-        ++x;
-        return true;
-    };
-    for (;;) {
-        if (pos + 2 > size) return false;
-        const uint8_t count = data[pos];
-        const uint8_t value = data[pos + 1];
-        pos += 2;
-        if (count > 0) {
-            for (int i = 0; i < count; ++i) {
-                const uint32_t index = four ? ((i % 2 == 0) ? value >> 4 : value & 0x0F) : value;
-                if (!put(index)) return false;
+int64_t Stride(int64_t width, int bitCount) { return (width * bitCount + 31) / 32 * 4; }
+
+// Uncompressed rows. With keepAlpha a 32-bit pixel keeps its fourth byte as alpha.
+bool DecodeRgb(const uint8_t* data, size_t size, uint64_t offset, const DibHeader& h, bool keepAlpha,
+               Bitmap* out) {
+    const int64_t stride = Stride(h.width, h.bitCount);
+    if (!Within(size, offset, static_cast<uint64_t>(stride) * h.rows)) return false;
+    const uint32_t* palette = h.palette.data();
+    const size_t entries = h.palette.size();
+
+    for (int32_t r = 0; r < h.rows; ++r) {
+        const uint8_t* src = data + offset + static_cast<uint64_t>(r) * stride;
+        const int32_t y = h.topDown ? r : h.rows - 1 - r;
+        uint32_t* dst = out->pixels.data() + static_cast<size_t>(y) * h.width;
+        for (int32_t x = 0; x < h.width; ++x) {
+            uint32_t index = 0;
+            switch (h.bitCount) {
+                case 1: index = (src[x >> 3] >> (7 - (x & 7))) & 1u; break;
+                case 4: index = (src[x >> 1] >> ((x & 1) != 0 ? 0 : 4)) & 0xFu; break;
+                case 8: index = src[x]; break;
+                case 24: {
+                    const uint8_t* p = src + 3 * x;
+                    dst[x] = static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
+                    continue;
+                }
+                default: {
+                    const uint8_t* p = src + 4 * x;
+                    dst[x] = static_cast<uint32_t>(keepAlpha ? p[3] : 0) << 24 |
+                             static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
+                    continue;
+                }
             }
+            if (index >= entries) return false;
+            dst[x] = palette[index];
+        }
+    }
+    return true;
+}
+
+// BI_RLE4 and BI_RLE8: bottom-up, pixels the stream skips keep colour 0 of the table.
+// Runs and deltas that leave the picture fail instead of wrapping.
+bool DecodeRle(const uint8_t* data, size_t size, uint64_t offset, const DibHeader& h, Bitmap* out) {
+    const bool four = h.compression == kBiRle4;
+    const uint32_t* palette = h.palette.data();
+    const size_t entries = h.palette.size();
+    std::fill(out->pixels.begin(), out->pixels.end(), palette[0]);
+
+    const int64_t width = h.width;
+    const int64_t rows = h.rows;
+    uint64_t p = offset;
+    int64_t x = 0;
+    int64_t y = 0;  // counted from the bottom row
+    auto rowAt = [&](int64_t fromBottom) {
+        return out->pixels.data() + static_cast<size_t>(rows - 1 - fromBottom) * h.width;
+    };
+
+    for (;;) {
+        if (!Within(size, p, 2)) return false;  // the stream must end with end-of-bitmap
+        const uint8_t count = data[p];
+        const uint8_t value = data[p + 1];
+        p += 2;
+        if (count > 0) {
+            // Encoded run: one index repeated, or two nibbles alternating.
+            if (y >= rows || x + count > width) return false;
+            const uint32_t first = four ? value >> 4 : value;
+            const uint32_t second = four ? value & 0xFu : value;
+            if (first >= entries || (count > 1 && second >= entries)) return false;
+            uint32_t* row = rowAt(y) + x;
+            for (int k = 0; k < count; ++k) row[k] = palette[(k & 1) != 0 ? second : first];
+            x += count;
         } else if (value == 0) {  // end of line
             x = 0;
-            ++row;
+            if (++y > rows) return false;
         } else if (value == 1) {  // end of bitmap
-            break;
-        } else if (value == 2) {  // delta
-            if (pos + 2 > size) return false;
-            x += data[pos];
-            row += data[pos + 1];
-            pos += 2;
-            if (x > h.width || row > h.height || (row == h.height && x > 0)) return false;
-        } else {  // literal run of `value` pixels
-            const size_t bytes = four ? (value + 1u) / 2 : value;
-            const size_t padded = (bytes + 1) & ~size_t{1};
-            if (pos + padded > size) return false;
-            for (int i = 0; i < value; ++i) {
-                const uint8_t b = data[pos + (four ? i / 2 : i)];
-                const uint32_t index = four ? ((i % 2 == 0) ? b >> 4 : b & 0x0F) : b;
-                if (!put(index)) return false;
+            return true;
+        } else if (value == 2) {  // delta: move right and up
+            if (!Within(size, p, 2)) return false;
+            x += data[p];
+            y += data[p + 1];
+            p += 2;
+            if (x > width || y > rows) return false;
+        } else {  // absolute run of `value` pixels, padded to a 16-bit boundary
+            const uint64_t bytes = four ? (value + 1u) / 2 : value;
+            const uint64_t padded = (bytes + 1) & ~uint64_t{1};
+            if (!Within(size, p, padded)) return false;
+            if (y >= rows || x + value > width) return false;
+            uint32_t* row = rowAt(y) + x;
+            const uint8_t* src = data + p;
+            for (int k = 0; k < value; ++k) {
+                const uint32_t index = four ? (src[k >> 1] >> ((k & 1) != 0 ? 0 : 4)) & 0xFu : src[k];
+                if (index >= entries) return false;
+                row[k] = palette[index];
             }
-            pos += padded;
+            x += value;
+            p += padded;
         }
     }
-    *out = std::move(bitmap);
-    return true;
 }
 
-bool Decode(const uint8_t* data, size_t size, bool heightIsDoubled, Header* h, Bitmap* out) {
-    if (data == nullptr || !ReadHeader(data, size, heightIsDoubled, h)) return false;
-    if (h->compression == kBiRgb) return DecodeRows(data, size, *h, out);
-    return DecodeRunLength(data, size, *h, out);
+// pixelOffset < 0: the pixels follow the colour table (a packed DIB, as resources hold it).
+bool Decode(const uint8_t* data, size_t size, int64_t pixelOffset, Bitmap* out) {
+    if (data == nullptr || out == nullptr) return false;
+    DibHeader h;
+    if (!ReadHeader(data, size, false, &h)) return false;
+    uint64_t offset = h.tableEnd;
+    if (pixelOffset >= 0) {
+        if (static_cast<uint64_t>(pixelOffset) < h.tableEnd) return false;
+        offset = static_cast<uint64_t>(pixelOffset);
+    }
+
+    Bitmap picture(h.width, h.rows);
+    const bool ok = h.compression == kBiRgb ? DecodeRgb(data, size, offset, h, false, &picture)
+                                            : DecodeRle(data, size, offset, h, &picture);
+    if (!ok) return false;
+    *out = std::move(picture);
+    return true;
 }
 
 }  // namespace
 
-bool DecodeDib(const uint8_t* data, size_t size, Bitmap* out) {
-    Header h;
-    return Decode(data, size, false, &h, out);
-}
+bool DecodeDib(const uint8_t* data, size_t size, Bitmap* out) { return Decode(data, size, -1, out); }
 
 bool DecodeBmpFile(const uint8_t* data, size_t size, Bitmap* out) {
-    if (data == nullptr || size < 14 || data[0] != 'B' || data[1] != 'M') return false;
-    return DecodeDib(data + 14, size - 14, out);
+    if (data == nullptr || !Within(size, 0, kFileHeaderSize)) return false;
+    if (data[0] != 'B' || data[1] != 'M') return false;
+    const uint32_t pixelsAt = U32(data + 10);
+    if (pixelsAt < kFileHeaderSize) return false;
+    return Decode(data + kFileHeaderSize, size - kFileHeaderSize, int64_t{pixelsAt} - int64_t{kFileHeaderSize},
+                  out);
 }
 
 bool DecodeIcon(const uint8_t* data, size_t size, Bitmap* out) {
-    if (data == nullptr || size < 6 + 16) return false;
-    if (U16(data) != 0 || U16(data + 2) != 1 || U16(data + 4) == 0) return false;
-    const uint8_t* entry = data + 6;
-    const uint32_t bytes = U32(entry + 8);
-    const uint32_t offset = U32(entry + 12);
-    if (offset > size || bytes > size - offset) return false;
-    const uint8_t* image = data + offset;
+    if (data == nullptr || out == nullptr || !Within(size, 0, kIconDirSize + kIconEntrySize)) return false;
+    if (U16(data) != 0 || U16(data + 2) != 1 || U16(data + 4) < 1) return false;
+    const uint8_t* entry = data + kIconDirSize;
+    const uint32_t imageSize = U32(entry + 8);
+    const uint32_t imageAt = U32(entry + 12);
+    if (!Within(size, imageAt, imageSize)) return false;
+    const uint8_t* image = data + imageAt;
 
-    Header h;
-    Bitmap colours;
-    if (!Decode(image, bytes, true, &h, &colours) || h.compression != kBiRgb) return false;
-    // The AND mask follows the colour rows: 1 bit a pixel, rows padded to 32 bits.
-    const size_t maskOffset = h.pixelOffset + Stride(h.width, h.bitsPerPixel) * h.height;
-    const size_t maskStride = Stride(h.width, 1);
-    if (maskOffset > bytes || (bytes - maskOffset) / maskStride < static_cast<size_t>(h.height)) return false;
-    for (int32_t row = 0; row < h.height; ++row) {
-        const uint8_t* src = image + maskOffset + static_cast<size_t>(row) * maskStride;
-        const int32_t y = h.topDown ? row : h.height - 1 - row;
+    DibHeader h;
+    if (!ReadHeader(image, imageSize, true, &h) || h.compression != kBiRgb) return false;
+    Bitmap picture(h.width, h.rows);
+    if (!DecodeRgb(image, imageSize, h.tableEnd, h, true, &picture)) return false;
+
+    // The AND mask follows the colour rows: 1 bit per pixel, rows padded to 32 bits, bottom-up.
+    const uint64_t maskAt = h.tableEnd + static_cast<uint64_t>(Stride(h.width, h.bitCount)) * h.rows;
+    const int64_t maskStride = Stride(h.width, 1);
+    if (!Within(imageSize, maskAt, static_cast<uint64_t>(maskStride) * h.rows)) return false;
+
+    // A 32-bit image with any alpha carries its own; otherwise every shown pixel is opaque.
+    bool ownAlpha = false;
+    if (h.bitCount == 32) {
+        for (uint32_t pixel : picture.pixels) ownAlpha = ownAlpha || (pixel >> 24) != 0;
+    }
+    for (int32_t r = 0; r < h.rows; ++r) {
+        const uint8_t* bits = image + maskAt + static_cast<uint64_t>(r) * maskStride;
+        uint32_t* row = picture.pixels.data() + static_cast<size_t>(h.rows - 1 - r) * h.width;
         for (int32_t x = 0; x < h.width; ++x) {
-            const bool transparent = (src[x / 8] >> (7 - x % 8)) & 1;
-            uint32_t& p = colours.at(x, y);
-            p = transparent ? (p & 0x00FFFFFFu) : (p | 0xFF000000u);
+            const bool hidden = ((bits[x >> 3] >> (7 - (x & 7))) & 1u) != 0;
+            const uint32_t alpha = hidden ? 0 : ownAlpha ? row[x] & 0xFF000000u : 0xFF000000u;
+            row[x] = (row[x] & 0x00FFFFFFu) | alpha;
         }
     }
-    *out = std::move(colours);
+    *out = std::move(picture);
     return true;
 }
 
