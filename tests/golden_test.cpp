@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gfx/back_buffer.h"
+#include "gfx/dib.h"
+#include "store/high_score.h"
+#include "tests/scene_support.h"
+#include "tools/sim/sim.h"
+
+// Golden runs: each tests/golden/NAME.keys is a key script whose first line reads
+// "# kippeldash-sim OPTIONS..."; the run with those options, --keys and --trace must print
+// exactly tests/golden/NAME.trace. A changed trace is a changed game: review the diff.
+// KD_UPDATE_GOLDEN=1 rewrites the traces instead of comparing.
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path GoldenDir() { return fs::path(KD_SOURCE_DIR) / "tests" / "golden"; }
+
+std::vector<std::string> CaseNames() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(GoldenDir())) {
+        if (entry.path().extension() == ".keys") names.push_back(entry.path().stem().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The options on the script's first line.
+std::vector<std::string> OptionsOf(const fs::path& keys) {
+    std::ifstream file(keys);
+    std::string line;
+    std::getline(file, line);
+    std::istringstream words(line);
+    std::string word;
+    std::vector<std::string> options;
+    words >> word;
+    if (word != "#") return options;
+    words >> word;
+    if (word != "kippeldash-sim") return options;
+    while (words >> word) options.push_back(word);
+    return options;
+}
+
+// Where the first difference is, so that a failure says which update changed.
+std::string FirstDifference(const std::string& expected, const std::string& actual) {
+    std::istringstream e(expected);
+    std::istringstream a(actual);
+    std::string el;
+    std::string al;
+    for (int line = 1;; ++line) {
+        const bool he = static_cast<bool>(std::getline(e, el));
+        const bool ha = static_cast<bool>(std::getline(a, al));
+        if (!he && !ha) return "no difference";
+        if (he != ha || el != al) {
+            return "line " + std::to_string(line) + ":\n  expected: " + (he ? el : "(end)") +
+                   "\n  actual:   " + (ha ? al : "(end)");
+        }
+    }
+}
+
+class GoldenRun : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(GoldenRun, TraceMatches) {
+    const fs::path keys = GoldenDir() / (GetParam() + ".keys");
+    const fs::path tracePath = GoldenDir() / (GetParam() + ".trace");
+    std::vector<std::string> args = OptionsOf(keys);
+    ASSERT_FALSE(args.empty()) << keys << " must start with \"# kippeldash-sim OPTIONS\"";
+    args.insert(args.end(), {"--keys", keys.string(), "--trace"});
+
+    fixture::ScratchDir scratch;  // no hiscore.cfg: every golden run starts from 0
+    std::ostringstream out;
+    std::ostringstream err;
+    ASSERT_EQ(sim::Run(args, out, err), 0) << err.str();
+    EXPECT_EQ(err.str(), "");
+
+    const char* update = std::getenv("KD_UPDATE_GOLDEN");
+    if (update != nullptr && std::string(update) == "1") {
+        std::ofstream(tracePath, std::ios::binary) << out.str();
+        return;
+    }
+    ASSERT_TRUE(fs::exists(tracePath)) << tracePath;
+    const std::string expected = ReadFile(tracePath);
+    EXPECT_TRUE(expected == out.str()) << GetParam() << ": " << FirstDifference(expected, out.str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Golden, GoldenRun, ::testing::ValuesIn(CaseNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+}  // namespace
+
+// The runner's own contract: options, errors, screenshots and the high-score file.
+namespace {
+
+struct RunResult {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+RunResult RunSim(const std::vector<std::string>& args) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = sim::Run(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+TEST(SimOptions, BadArgumentsRunNothingAndExitWithTwo) {
+    fixture::ScratchDir scratch;
+    std::ofstream("bad_key.keys") << "# comment\n\n5 UP\n7 JUMP\n";
+    std::ofstream("backwards.keys") << "5 UP\n5 DOWN\n";
+    std::ofstream("bad_number.keys") << "UP 5\n";
+    struct Case {
+        std::vector<std::string> args;
+        const char* named;  // what the message must name
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "--bogus"},
+        {{"--trace", "--start"}, "--start"},
+        {{"--start", "menu"}, "--start"},
+        {{"--updates", "-1"}, "--updates"},
+        {{"--updates", "12x"}, "--updates"},
+        {{"--shot", "0:a.png"}, "--shot"},
+        {{"--shot", "5"}, "--shot"},
+        {{"--shot", "5:"}, "--shot"},
+        {{"--keys", "missing.keys"}, "missing.keys"},
+        {{"--keys", "bad_key.keys"}, "bad_key.keys:4"},
+        {{"--keys", "backwards.keys"}, "backwards.keys:2"},
+        {{"--keys", "bad_number.keys"}, "bad_number.keys:1"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), {"--trace", "--shot", "1:never.png"});
+        const RunResult run = RunSim(args);
+        EXPECT_EQ(run.status, 2) << c.named;
+        EXPECT_EQ(run.out, "") << c.named;
+        EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_FALSE(fs::exists("never.png")) << c.named;
+    }
+}
+
+TEST(SimOptions, KeyScriptHoldsExactlyItsKeysFromItsUpdateOn) {
+    fixture::ScratchDir scratch;
+    std::ofstream("steer.keys") << "# up, then nothing, then down\n2 UP\n4\r\n5   DOWN  \n";
+    const RunResult run = RunSim({"--start", "game", "--keys", "steer.keys", "--updates", "6", "--trace"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<int> heroY;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find("\"heroY\":");
+        ASSERT_NE(at, std::string::npos);
+        heroY.push_back(std::stoi(line.substr(at + 8)));
+    }
+    EXPECT_EQ(heroY, (std::vector<int>{130, 120, 110, 110, 120, 130}));
+}
+
+// The pixels of a PNG written with stored deflate blocks, as 0x00RRGGBB.
+std::vector<uint32_t> StoredPngPixels(const std::string& png, int32_t* width, int32_t* height) {
+    auto be32 = [&png](size_t at) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(png[at])) << 24 |
+               static_cast<uint32_t>(static_cast<uint8_t>(png[at + 1])) << 16 |
+               static_cast<uint32_t>(static_cast<uint8_t>(png[at + 2])) << 8 | static_cast<uint8_t>(png[at + 3]);
+    };
+    std::string zlib;
+    for (size_t at = 8; at + 8 <= png.size();) {
+        const uint32_t length = be32(at);
+        const std::string type = png.substr(at + 4, 4);
+        if (type == "IHDR") {
+            *width = static_cast<int32_t>(be32(at + 8));
+            *height = static_cast<int32_t>(be32(at + 12));
+        }
+        if (type == "IDAT") zlib += png.substr(at + 8, length);
+        at += 12 + length;
+    }
+    std::string raw;
+    for (size_t at = 2; at + 5 <= zlib.size();) {
+        const bool last = zlib[at] & 1;
+        const size_t length = static_cast<uint8_t>(zlib[at + 1]) | static_cast<uint8_t>(zlib[at + 2]) << 8;
+        raw += zlib.substr(at + 5, length);
+        at += 5 + length;
+        if (last) break;
+    }
+    std::vector<uint32_t> pixels;
+    const size_t stride = 1 + 3 * static_cast<size_t>(*width);
+    for (int32_t y = 0; y < *height && (y + 1) * stride <= raw.size(); ++y) {
+        for (int32_t x = 0; x < *width; ++x) {
+            const size_t p = y * stride + 1 + 3 * static_cast<size_t>(x);
+            pixels.push_back(static_cast<uint32_t>(static_cast<uint8_t>(raw[p])) << 16 |
+                             static_cast<uint32_t>(static_cast<uint8_t>(raw[p + 1])) << 8 |
+                             static_cast<uint8_t>(raw[p + 2]));
+        }
+    }
+    return pixels;
+}
+
+TEST(SimOptions, ShotsWriteTheBackBufferAfterTheirUpdatesDraw) {
+    fixture::ScratchDir scratch;
+    const RunResult run = RunSim({"--updates", "3", "--shot", "2:title.png", "--shot", "3:title.bmp"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // The last frame drawn is update 3's; the BMP holds it, the PNG update 2's.
+    const std::vector<uint32_t> frame3 = gfx::Surface().pixels;
+
+    const std::string bmp = ReadFile("title.bmp");
+    gfx::Bitmap fromBmp;
+    ASSERT_TRUE(gfx::DecodeBmpFile(reinterpret_cast<const uint8_t*>(bmp.data()), bmp.size(), &fromBmp));
+    EXPECT_EQ(fromBmp.width, 480);
+    EXPECT_EQ(fromBmp.height, 360);
+    EXPECT_TRUE(fromBmp.pixels == frame3);
+    EXPECT_EQ(bmp.size(), 14u + 40u + 480u * 360u * 3u);
+
+    const std::string png = ReadFile("title.png");
+    ASSERT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n"));
+    int32_t width = 0;
+    int32_t height = 0;
+    const std::vector<uint32_t> fromPng = StoredPngPixels(png, &width, &height);
+    EXPECT_EQ(width, 480);
+    EXPECT_EQ(height, 360);
+    ASSERT_EQ(fromPng.size(), 480u * 360u);
+    // Update 2 and 3 differ only where the logo slid; the rest of the frame is the same.
+    EXPECT_EQ(fromPng[static_cast<size_t>(300) * 480 + 5], frame3[static_cast<size_t>(300) * 480 + 5]);
+
+    const RunResult unwritable = RunSim({"--updates", "1", "--shot", "1:no/such/dir/x.png"});
+    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_NE(unwritable.err.find("no/such/dir/x.png"), std::string::npos);
+}
+
+TEST(SimOptions, KeepsTheHighScoreInTheCurrentDirectory) {
+    fixture::ScratchDir scratch;
+    // The worked run ends with a score of 9, a record over no file at all.
+    ASSERT_EQ(RunSim({"--start", "game"}).status, 0);
+    EXPECT_EQ(ReadFile(store::kHighScoreFile), std::string("\x09\x00\x00\x00", 4));
+    // A run that starts in a game still knows the record and does not lower it.
+    std::ofstream(store::kHighScoreFile, std::ios::binary) << std::string("\x64\x00\x00\x00", 4);
+    ASSERT_EQ(RunSim({"--start", "game"}).status, 0);
+    EXPECT_EQ(ReadFile(store::kHighScoreFile), std::string("\x64\x00\x00\x00", 4));
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+#include "tools/sim/key_script.h"
+
+#include <sstream>
+
+#include "platform/keys.h"
+
+namespace sim {
+
+int KeyCode(const std::string& name) {
+    if (name.size() == 1) {
+        const char c = name[0];
+        if (c >= 'A' && c <= 'Z') return vk::LetterA + (c - 'A');
+        if (c >= '0' && c <= '9') return vk::Digit0 + (c - '0');
+        return -1;
+    }
+    static const struct {
+        const char* name;
+        int code;
+    } kNamed[] = {{"UP", vk::Up},       {"DOWN", vk::Down}, {"LEFT", vk::Left}, {"RIGHT", vk::Right},
+                  {"SPACE", vk::Space}, {"F1", vk::F1},     {"F2", vk::F2}};
+    for (const auto& key : kNamed) {
+        if (name == key.name) return key.code;
+    }
+    return -1;
+}
+
+bool ParseCount(const std::string& text, int64_t max, int64_t* value) {
+    if (text.empty() || text.size() > 18) return false;
+    int64_t v = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v > max) return false;
+    *value = v;
+    return true;
+}
+
+bool ParseKeyScript(std::istream& in, const std::string& source, std::vector<KeyStep>* steps,
+                    std::string* error) {
+    std::string line;
+    int lineNumber = 0;
+    steps->clear();
+    auto fail = [&](const std::string& why) {
+        *error = source + ":" + std::to_string(lineNumber) + ": " + why;
+        return false;
+    };
+    while (std::getline(in, line)) {
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r') line.pop_back();  // scripts written on Windows
+        std::istringstream words(line);
+        std::string word;
+        if (!(words >> word) || word[0] == '#') continue;
+
+        KeyStep step;
+        if (!ParseCount(word, INT32_MAX, &step.from) || step.from < 1) {
+            return fail("'" + word + "' is not an update number (1 or more)");
+        }
+        if (!steps->empty() && step.from <= steps->back().from) {
+            return fail("update " + word + " does not come after update " +
+                        std::to_string(steps->back().from));
+        }
+        while (words >> word) {
+            const int code = KeyCode(word);
+            if (code < 0) return fail("unknown key '" + word + "'");
+            step.keys.push_back(code);
+        }
+        steps->push_back(step);
+    }
+    if (in.bad()) return fail("read error");
+    return true;
+}
+
+}  // namespace sim

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+// From update `from` on (counted from 1), exactly `keys` (virtual-key codes) are held.
+struct KeyStep {
+    int64_t from = 1;
+    std::vector<int> keys;
+};
+
+// The virtual-key code of a key name (UP DOWN LEFT RIGHT SPACE F1 F2, A-Z, 0-9), or -1.
+int KeyCode(const std::string& name);
+
+// Reads a key script: one "N KEY..." per line, empty lines and lines starting with '#'
+// skipped, N increasing from line to line. On a bad line returns false with a message that
+// names `source` and the line.
+bool ParseKeyScript(std::istream& in, const std::string& source, std::vector<KeyStep>* steps,
+                    std::string* error);
+
+// Parses a whole number in 0 .. max; false for anything else.
+bool ParseCount(const std::string& text, int64_t max, int64_t* value);
+
+}  // namespace sim
