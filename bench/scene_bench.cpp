@@ -1,0 +1,68 @@
+#include <benchmark/benchmark.h>
+
+#include "game/game_scene.h"
+#include "gfx/back_buffer.h"
+#include "title/title_scene.h"
+
+namespace {
+
+void EnsureSurface() {
+    if (!gfx::SurfaceReady()) gfx::InitSurface(480, 360);
+}
+
+// The heaviest frame the rules allow: level 9 (a tree on every update, 35 pixels a step, so
+// 18 on the list at once), every hit box shown, the banner and the ouch picture on top.
+void BM_HeaviestGameFrame(benchmark::State& state) {
+    EnsureSurface();
+    GameScene scene;
+    scene.level = 9;
+    scene.showHitBoxes = 1;
+    for (int i = 0; i < 40; ++i) {  // fill the field; keep the hero in play meanwhile
+        scene.hitTimer = 0;
+        scene.Update();
+    }
+    for (auto _ : state) {
+        scene.hitTimer = 10;  // the ouch picture in view, the sequence never running out
+        scene.heroFrame1.x = scene.heroFrame2.x = 10;
+        scene.bannerTimer = 1;
+        benchmark::DoNotOptimize(scene.Update());
+        scene.Draw();
+        benchmark::ClobberMemory();
+    }
+    state.counters["trees"] = scene.obstacleCount;
+}
+BENCHMARK(BM_HeaviestGameFrame);
+
+void BM_BuildGameScene(benchmark::State& state) {
+    EnsureSurface();
+    for (auto _ : state) {
+        GameScene scene;
+        benchmark::DoNotOptimize(scene.background.width);
+    }
+}
+BENCHMARK(BM_BuildGameScene);
+
+// Includes reading hiscore.cfg from the current directory, as every title does.
+void BM_BuildTitleScene(benchmark::State& state) {
+    EnsureSurface();
+    for (auto _ : state) {
+        TitleScene scene;
+        benchmark::DoNotOptimize(scene.logo.width);
+    }
+}
+BENCHMARK(BM_BuildTitleScene);
+
+void BM_TitleFrame(benchmark::State& state) {
+    EnsureSurface();
+    TitleScene scene;
+    scene.frameCount = 30;  // the caption in view
+    for (auto _ : state) {
+        scene.frameCount = 30;
+        benchmark::DoNotOptimize(scene.Update());
+        scene.Draw();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_TitleFrame);
+
+}  // namespace
