@@ -109,7 +109,8 @@ else
 fi
 
 capture() { import -window root -crop "${w}x${h}+${x}+${y}" +repage "$1"; }
-differing() { compare -metric AE "$1" "$2" null: 2>&1 >/dev/null | awk '{printf "%d", $1}'; }
+# compare exits 1 when the pictures differ; the count on its stderr is what matters.
+differing() { { compare -metric AE "$1" "$2" null: 2>&1 >/dev/null || true; } | awk '{printf "%d", $1}'; }
 
 sleep 4  # the logo has landed and the caption blinks
 matched=""
