@@ -1,0 +1,227 @@
+// The SDL2 backend: one window with a streaming texture, SDL events as messages, the
+// keyboard in virtual-key codes and a millisecond clock that does not burn the CPU.
+#include "platform/platform.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "platform/sdl/poll_clock.h"
+#include "platform/sdl/sdl_keys.h"
+
+namespace platform {
+
+namespace {
+
+struct MainWindow {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int32_t clientWidth = 0;
+    int32_t clientHeight = 0;
+    int32_t textureWidth = 0;
+    int32_t textureHeight = 0;
+    void (*onPaint)() = nullptr;
+    bool paintPending = false;
+    bool painting = false;
+};
+
+MainWindow mainWindow;
+std::string lastError;
+
+uint64_t SteadyNanos() {
+    using namespace std::chrono;
+    return static_cast<uint64_t>(
+        duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void SleepUntilNanos(uint64_t when) {
+    using namespace std::chrono;
+    std::this_thread::sleep_until(steady_clock::time_point(
+        duration_cast<steady_clock::duration>(nanoseconds(when))));
+}
+
+PollClock& Clock() {
+    static PollClock clock(SteadyNanos, SleepUntilNanos);
+    return clock;
+}
+
+bool OpenVideo() {
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
+    // A window among others: leave the desktop's compositor and screen saver alone.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    static const bool closesAtExit = std::atexit(SDL_Quit) == 0;
+    (void)closesAtExit;
+    return true;
+}
+
+bool Fail(const char* what) {
+    lastError = std::string(what) + ": " + SDL_GetError();
+    return false;
+}
+
+// The frame's own size decides the texture; the window keeps its size regardless.
+bool FitTexture(int32_t width, int32_t height) {
+    MainWindow& w = mainWindow;
+    if (w.texture != nullptr && w.textureWidth == width && w.textureHeight == height) return true;
+    if (w.texture != nullptr) SDL_DestroyTexture(w.texture);
+    // 0x00RRGGBB words, as the game draws them.
+    w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB888,
+                                  SDL_TEXTUREACCESS_STREAMING, width, height);
+    w.textureWidth = w.texture != nullptr ? width : 0;
+    w.textureHeight = w.texture != nullptr ? height : 0;
+    return w.texture != nullptr;
+}
+
+// A GL that draws on the CPU (Mesa's llvmpipe under Xvfb, say) calls itself accelerated,
+// yet costs a thread per core and far more time than copying the frame ourselves.
+bool RastersInSoftware(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+    if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (getString == nullptr) return false;
+    constexpr unsigned int kGlRenderer = 0x1F01;  // GL_RENDERER
+    const unsigned char* name = getString(kGlRenderer);
+    if (name == nullptr) return false;
+    const char* text = reinterpret_cast<const char*>(name);
+    for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
+        if (std::strstr(text, software) != nullptr) return true;
+    }
+    return false;
+}
+
+void SetIcon(const WindowSpec& spec) {
+    if (spec.iconPixels == nullptr || spec.iconSize <= 0) return;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint32_t*>(spec.iconPixels), spec.iconSize, spec.iconSize, 32,
+        spec.iconSize * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (icon == nullptr) return;  // a window without its icon is still the game
+    SDL_SetWindowIcon(mainWindow.window, icon);
+    SDL_FreeSurface(icon);
+}
+
+}  // namespace
+
+void ScreenSize(int32_t* width, int32_t* height) {
+    Clock().Interrupt();
+    *width = 0;
+    *height = 0;
+    const bool wasOpen = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+    SDL_DisplayMode mode;
+    if (OpenVideo() && SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+        *width = mode.w;
+        *height = mode.h;
+    }
+    // X11 takes the window class when video starts: leave the start to CreateMainWindow,
+    // once the class is known.
+    if (!wasOpen) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool CreateMainWindow(const WindowSpec& spec) {
+    Clock().Interrupt();
+    MainWindow& w = mainWindow;
+    // X11 reads the class (res_name and res_class alike) from the environment as video starts.
+    SDL_setenv("SDL_VIDEO_X11_WMCLASS", spec.className, 1);
+    SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", spec.className, 1);
+    if (!OpenVideo()) return Fail("cannot open the display");
+
+    // Fixed size (no SDL_WINDOW_RESIZABLE), minimisable, shown at once; SDL places the
+    // client area itself at the given corner.
+    w.window = SDL_CreateWindow(spec.title, spec.left, spec.top, spec.width, spec.height,
+                                SDL_WINDOW_SHOWN);
+    if (w.window == nullptr) return Fail("cannot create the window");
+    SetIcon(spec);
+
+    // No vsync: the game's pacer holds the rate.
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_ACCELERATED);
+    if (w.renderer != nullptr && RastersInSoftware(w.renderer)) {
+        SDL_DestroyRenderer(w.renderer);
+        w.renderer = nullptr;
+    }
+    if (w.renderer == nullptr) {
+        // Straight to the window through the display's own image calls, no GL behind it.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (w.renderer == nullptr) return Fail("cannot draw into the window");
+    if (!FitTexture(spec.width, spec.height)) return Fail("cannot make the frame texture");
+
+    w.clientWidth = spec.width;
+    w.clientHeight = spec.height;
+    w.onPaint = spec.onPaint;
+    w.paintPending = true;  // the first paint, as a newly shown window gets
+    return true;
+}
+
+const char* LastError() { return lastError.c_str(); }
+
+Message TakeMessage() {
+    Clock().Interrupt();
+    MainWindow& w = mainWindow;
+    SDL_Event event;
+    if (SDL_PollEvent(&event) != 0) {
+        if (event.type == SDL_QUIT) return Message::Quit;
+        if (event.type == SDL_WINDOWEVENT) {
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) return Message::Quit;
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED) w.paintPending = true;
+        }
+        return Message::Handled;
+    }
+    // The paint comes last, once nothing else is waiting.
+    if (!w.paintPending) return Message::Empty;
+    w.paintPending = false;
+    if (w.onPaint != nullptr) {
+        w.painting = true;
+        w.onPaint();
+        w.painting = false;
+    }
+    return Message::Handled;
+}
+
+void Invalidate() {
+    Clock().Interrupt();
+    mainWindow.paintPending = true;
+}
+
+void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
+    Clock().Interrupt();
+    MainWindow& w = mainWindow;
+    if (!w.painting || w.renderer == nullptr || width <= 0 || height <= 0) return;
+    if (!FitTexture(width, height)) return;
+    SDL_UpdateTexture(w.texture, nullptr, pixels, width * 4);
+    const SDL_Rect where = {0, 0, width, height};
+    // A frame smaller than the window leaves black around it; a whole frame needs no clear.
+    if (width < w.clientWidth || height < w.clientHeight) SDL_RenderClear(w.renderer);
+    SDL_RenderCopy(w.renderer, w.texture, nullptr, &where);
+    SDL_RenderPresent(w.renderer);
+}
+
+void ReadKeyboard(uint8_t keys[256]) {
+    Clock().Interrupt();
+    int count = 0;
+    const Uint8* state = SDL_GetKeyboardState(&count);
+    sdl_keys::Snapshot(state, count, keys);
+}
+
+void SetTitle(const char* title) {
+    Clock().Interrupt();
+    if (mainWindow.window != nullptr) SDL_SetWindowTitle(mainWindow.window, title);
+}
+
+uint32_t Milliseconds() { return Clock().Read(); }
+
+void Sleep(uint32_t milliseconds) {
+    Clock().Interrupt();
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+}  // namespace platform
