@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "gfx/bitmap.h"
+
+namespace {
+
+using gfx::Bitmap;
+using gfx::RasterOp;
+
+uint32_t Combine(uint32_t d, uint32_t s, RasterOp op) {
+    switch (op) {
+        case RasterOp::Copy: return s;
+        case RasterOp::Or: return d | s;
+        case RasterOp::And: return d & s;
+    }
+    return d;
+}
+
+// The obvious per-pixel blit, checking every pixel against both bitmaps. True when it
+// touched any pixel.
+bool ReferenceBlit(Bitmap& dst, int dx, int dy, int w, int h, const Bitmap& src, int sx, int sy, RasterOp op) {
+    bool touched = false;
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            const int tx = dx + i, ty = dy + j, fx = sx + i, fy = sy + j;
+            if (tx < 0 || ty < 0 || tx >= dst.width || ty >= dst.height) continue;
+            if (fx < 0 || fy < 0 || fx >= src.width || fy >= src.height) continue;
+            dst.at(tx, ty) = Combine(dst.at(tx, ty), src.at(fx, fy), op);
+            touched = true;
+        }
+    return touched;
+}
+
+Bitmap Pattern(int32_t w, int32_t h, uint32_t seed) {
+    Bitmap b(w, h);
+    for (size_t i = 0; i < b.pixels.size(); ++i) b.pixels[i] = (seed * 0x9E3779B1u) ^ (static_cast<uint32_t>(i) * 0x01010101u);
+    return b;
+}
+
+TEST(Raster, EachOperationCombinesPixelByPixel) {
+    Bitmap src(2, 1);
+    src.pixels = {0x00FF00F0, 0x12345678};
+    struct Case {
+        RasterOp op;
+        std::vector<uint32_t> expected;
+    } cases[] = {
+        {RasterOp::Copy, {0x00FF00F0, 0x12345678}},
+        {RasterOp::Or, {0x0FFF0FFF, 0xFF3FFF7F}},
+        {RasterOp::And, {0x000F0000, 0x02040608}},
+    };
+    for (const auto& c : cases) {
+        Bitmap dst(2, 1);
+        dst.pixels = {0x0F0F0F0F, 0xEF0FAF0F};
+        EXPECT_TRUE(gfx::Blit(dst, 0, 0, 2, 1, src, 0, 0, c.op));
+        EXPECT_EQ(dst.pixels, c.expected) << static_cast<int>(c.op);
+    }
+}
+
+// Every placement of a small block around and across both bitmaps' edges, for every
+// operation, against the reference: only pixels inside both move, and the block's source
+// and destination origins move together when it is cut.
+TEST(Raster, ClipsAtEveryEdgeOfBothBitmaps) {
+    const Bitmap src = Pattern(5, 4, 7);
+    for (RasterOp op : {RasterOp::Copy, RasterOp::Or, RasterOp::And})
+        for (int dx = -7; dx <= 8; ++dx)
+            for (int dy = -6; dy <= 7; ++dy)
+                for (int sx : {-6, -2, 0, 3, 5})
+                    for (int sy : {-5, -1, 0, 2, 4})
+                        for (auto [w, h] : {std::pair{4, 3}, {9, 8}, {1, 1}, {0, 3}, {3, -1}}) {
+                            Bitmap dst = Pattern(6, 5, 3);
+                            Bitmap expected = dst;
+                            const bool touched = ReferenceBlit(expected, dx, dy, w, h, src, sx, sy, op);
+                            const bool drew = gfx::Blit(dst, dx, dy, w, h, src, sx, sy, op);
+                            ASSERT_EQ(dst.pixels, expected.pixels)
+                                << "op " << static_cast<int>(op) << " at " << dx << "," << dy << " from " << sx
+                                << "," << sy << " size " << w << "x" << h;
+                            ASSERT_EQ(drew, touched);
+                        }
+}
+
+TEST(Raster, ReportsWhetherAnythingWasLeftToDraw) {
+    const Bitmap src = Pattern(4, 4, 1);
+    Bitmap dst(4, 4);
+    struct Case {
+        int dx, dy, w, h, sx, sy;
+        bool drew;
+    } cases[] = {
+        {0, 0, 4, 4, 0, 0, true},     {3, 3, 5, 5, 0, 0, true},  {4, 0, 1, 1, 0, 0, false},
+        {0, 0, 2, 2, 4, 0, false},    {-2, 0, 2, 2, 0, 0, false}, {0, 0, 2, 2, 0, -2, false},
+        {0, 0, -3, 2, 0, 0, false},   {0, 0, 2, 0, 0, 0, false},
+        {-2147483647 - 1, 0, 2147483647, 1, 0, 0, false},  // no overflow at the extremes
+        {2147483647, 2147483647, 2147483647, 2147483647, -2147483647 - 1, 0, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(gfx::Blit(dst, c.dx, c.dy, c.w, c.h, src, c.sx, c.sy, RasterOp::Copy), c.drew)
+            << c.dx << "," << c.dy << " " << c.w << "x" << c.h << " from " << c.sx << "," << c.sy;
+}
+
+TEST(Raster, OverlappingBlitWithinOneBitmapReadsTheOriginal) {
+    Bitmap b(4, 1);
+    b.pixels = {1, 2, 3, 4};
+    gfx::Blit(b, 1, 0, 3, 1, b, 0, 0, RasterOp::Copy);
+    EXPECT_EQ(b.pixels, (std::vector<uint32_t>{1, 1, 2, 3}));
+}
+
+}  // namespace
