@@ -61,6 +61,39 @@ TEST_F(GameRulesTest, StartsAsAFreshRun) {
     EXPECT_EQ(scene->animCounter, 1);
 }
 
+TEST_F(GameRulesTest, WorkedRunOfTheFirstGame) {
+    // No key held: the fifth tree (bottom, y = 108) meets the hero in update 50.
+    int firstHit = 0;
+    int lastReset = 0;
+    int ouchMoves = 0;
+    int ends = 0;
+    for (int update = 1; update <= 200 && ends == 0; ++update) {
+        const int32_t ouchBefore = scene->ouchPicture.y;
+        if (scene->Update() == kGoToTitle) ends = update;
+        if (scene->hitTimer == 1) {
+            if (firstHit == 0) {
+                firstHit = update;
+                EXPECT_EQ(scene->score, 9u);
+                EXPECT_EQ(scene->heroFrame1.y, 130);
+                const Obstacle* end = scene->obstacles + scene->obstacleCount;
+                EXPECT_NE(std::find_if(scene->obstacles, end,
+                                       [](const Obstacle& o) { return o.kind == kBottom && o.x == 25 && o.y == 108; }),
+                          end);
+            }
+            lastReset = update;
+        }
+        if (ouchMoves == 0 && scene->ouchPicture.y != ouchBefore) {
+            ouchMoves = update;
+            EXPECT_EQ(scene->ouchPicture.y, 26);
+        }
+    }
+    EXPECT_EQ(firstHit, 50);
+    EXPECT_EQ(lastReset, 59);
+    EXPECT_EQ(ouchMoves, 61);
+    EXPECT_EQ(ends, 126);
+    EXPECT_EQ(store::highScore, 9u);
+}
+
 struct SteerCase {
     const char* name;
     int32_t startY;
