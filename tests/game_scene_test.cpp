@@ -75,8 +75,9 @@ TEST_F(GameRulesTest, WorkedRunOfTheFirstGame) {
                 firstHit = update;
                 EXPECT_EQ(scene->score, 9u);
                 EXPECT_EQ(scene->heroFrame1.y, 130);
-                const Obstacle* end = scene->obstacles + scene->obstacleCount;
-                EXPECT_NE(std::find_if(scene->obstacles, end,
+                const Obstacle* begin = scene->obstacles;
+                const Obstacle* end = begin + scene->obstacleCount;
+                EXPECT_NE(std::find_if(begin, end,
                                        [](const Obstacle& o) { return o.kind == kBottom && o.x == 25 && o.y == 108; }),
                           end);
             }
