@@ -237,6 +237,12 @@ TEST(SimOptions, ShotsWriteTheBackBufferAfterTheirUpdatesDraw) {
     const RunResult unwritable = RunSim({"--updates", "1", "--shot", "1:no/such/dir/x.png"});
     EXPECT_EQ(unwritable.status, 1);
     EXPECT_NE(unwritable.err.find("no/such/dir/x.png"), std::string::npos);
+
+    // The worked run ends at update 126: a shot after it is never taken, and says so.
+    const RunResult tooLate = RunSim({"--start", "game", "--shot", "127:late.png"});
+    EXPECT_EQ(tooLate.status, 1);
+    EXPECT_NE(tooLate.err.find("ended at update 126"), std::string::npos) << tooLate.err;
+    EXPECT_FALSE(fs::exists("late.png"));
 }
 
 TEST(SimOptions, KeepsTheHighScoreInTheCurrentDirectory) {

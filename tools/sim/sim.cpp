@@ -24,7 +24,8 @@ constexpr const char* kUsage =
     "Runs the game without a window: one update and one draw per frame.\n"
     "  --start title|game  the first scene (default title)\n"
     "  --keys FILE         key script: lines \"N KEY...\", from update N on exactly these keys\n"
-    "                      are held (UP DOWN LEFT RIGHT SPACE F1 F2 A-Z 0-9)\n"
+    "                      are held (UP DOWN LEFT RIGHT SPACE F1 F2 A-Z 0-9; F1 and F2 change\n"
+    "                      nothing without a window)\n"
     "  --updates N         stop after N updates (default 100000; a run also stops when a game\n"
     "                      has returned to the title)\n"
     "  --trace             one JSON line of state after each update\n"
@@ -171,7 +172,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     Current current;
     current.Build(options.startInGame);
     size_t nextStep = 0;
+    int64_t lastUpdate = 0;
     for (int64_t update = 1; update <= options.updates; ++update) {
+        lastUpdate = update;
         if (nextStep < options.keys.size() && options.keys[nextStep].from == update) {
             HoldKeys(options.keys[nextStep++].keys);
         }
@@ -198,6 +201,14 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         }
     }
     out.flush();
+    // A screenshot asked for but never taken is a failure, not a missing file found later.
+    for (const Shot& shot : options.shots) {
+        if (shot.update > lastUpdate) {
+            err << "kippeldash-sim: --shot " << shot.update << ":" << shot.path << ": the run ended at update "
+                << lastUpdate << "\n";
+            return 1;
+        }
+    }
     return 0;
 }
 

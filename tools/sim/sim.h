@@ -10,8 +10,8 @@
 namespace sim {
 
 // Runs with these arguments (the program name left out). The trace goes to `out`, messages
-// to `err`. Returns the exit status: 0 done, 1 a screenshot could not be written, 2 bad
-// arguments (nothing is run).
+// to `err`. Returns the exit status: 0 done, 1 a screenshot could not be written or the run
+// ended before its update, 2 bad arguments (nothing is run).
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace sim
