@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # The native Windows build under Wine on a virtual display, checked against the headless
 # runner: the settled title pixel for pixel, a start key that leads to play, a clean close.
-#   .ci/wine_check.sh [EXE [SIM]]
+#   .ci/wine_check.sh [EXE [SIM]]   (an empty EXE also means: cross-build it)
 # Without EXE it first cross-builds build-win/app/kippeldash.exe; SIM defaults to
 # build/tools/sim/kippeldash-sim. The title as Wine shows it is saved to /tmp/kd_wine.png,
 # the game after the start key to /tmp/kd_wine_play.png.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-if [[ $# -ge 1 ]]; then
+if [[ -n "${1:-}" ]]; then
   exe=$(realpath "$1")
 else
   cmake -S "$root" -B "$root/build-win" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
