@@ -335,7 +335,13 @@ def title_back():
         _fist(150, 262, 34, -1),
         _fist(330, 262, 34, 1),
     ])
-    rgb, alpha = render_svg(svg_doc(w, h, forest + hero, defs), w, h, scale=2)
+    # A dark forest floor along the bottom, for the yellow-edged high-score line.
+    ground = ('<rect x="0" y="300" width="480" height="60" fill="url(#ground)"/>')
+    defs += ('<linearGradient id="ground" x1="0" y1="0" x2="0" y2="1">'
+             '<stop offset="0" stop-color="#0f3518" stop-opacity="0"/>'
+             '<stop offset="0.5" stop-color="#0f3518" stop-opacity="0.75"/>'
+             '<stop offset="1" stop-color="#0c2c14" stop-opacity="0.9"/></linearGradient>')
+    rgb, alpha = render_svg(svg_doc(w, h, forest + ground + hero, defs), w, h, scale=2)
     return np.clip(np.rint(rgb * 255), 0, 255).astype(np.uint8)
 
 

@@ -130,10 +130,12 @@ def number():
     ref_w = max(c.size[0] for c in covs)
     for d, cov in enumerate(covs):
         # One scale for every digit, so a narrow 1 stays narrow.
-        gw = max(1, round(11 * cov.size[0] / ref_w))
+        # Strokes in columns 2-11 and rings out to 0-13: the last column stays clear, so
+        # that neighbouring digits of a readout never run together.
+        gw = max(1, round(10 * cov.size[0] / ref_w))
         gh = max(1, round(17 * cov.size[1] / ref_h))
         g = fit(cov, gw, gh, stretch=True)
-        place(glyphs, g, d * cell + 2 + (11 - gw) // 2, 2 + (17 - gh))
+        place(glyphs, g, d * cell + 2 + (10 - gw) // 2, 2 + (17 - gh))
     img, mask = paint(outlined(glyphs, LABEL_RINGS, LABEL_FACE, LABEL_TONES), (h, w))
     return img, mask
 
