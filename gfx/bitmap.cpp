@@ -12,14 +12,17 @@ Bitmap::Bitmap(int32_t w, int32_t h, uint32_t fill)
 
 namespace {
 
-// Each row is a plain loop over restrict-qualified pointers so that the compiler turns it
-// into vector code; copy is a memcpy per row.
-void OrRow(uint32_t* __restrict d, const uint32_t* __restrict s, size_t n) {
-    for (size_t i = 0; i < n; ++i) d[i] |= s[i];
-}
+// Rows go in fixed blocks of eight pixels, which the compiler turns into vector code even
+// at -O2 (where it will not vectorise a loop of unknown length), then the rest one by one.
+// Copy is a memcpy per row.
+constexpr size_t kBlock = 8;
 
-void AndRow(uint32_t* __restrict d, const uint32_t* __restrict s, size_t n) {
-    for (size_t i = 0; i < n; ++i) d[i] &= s[i];
+template <typename Combine>
+void CombineRow(uint32_t* __restrict d, const uint32_t* __restrict s, size_t n, Combine combine) {
+    size_t i = 0;
+    for (; i + kBlock <= n; i += kBlock)
+        for (size_t k = 0; k < kBlock; ++k) d[i + k] = combine(d[i + k], s[i + k]);
+    for (; i < n; ++i) d[i] = combine(d[i], s[i]);
 }
 
 bool Holds(const Bitmap& b) {
@@ -66,8 +69,8 @@ bool Blit(Bitmap& dst, int32_t dx, int32_t dy, int32_t w, int32_t h, const Bitma
         const uint32_t* s = from->pixels.data() + static_cast<size_t>(srcY + row) * from->width + srcX;
         switch (op) {
             case RasterOp::Copy: std::memcpy(d, s, n * sizeof(uint32_t)); break;
-            case RasterOp::Or: OrRow(d, s, n); break;
-            case RasterOp::And: AndRow(d, s, n); break;
+            case RasterOp::Or: CombineRow(d, s, n, [](uint32_t a, uint32_t b) { return a | b; }); break;
+            case RasterOp::And: CombineRow(d, s, n, [](uint32_t a, uint32_t b) { return a & b; }); break;
         }
     }
     return true;
