@@ -143,6 +143,18 @@ else
   fail "the picture after Space is still the title ($on / $off pixels differ)"
 fi
 
+# F1 puts the measured rate in the title: SetWindowTextA, and a pacer on timeGetTime and
+# Sleep that holds about 30 frames a second.
+xdotool keydown F1; sleep 0.3; xdotool keyup F1
+sleep 2.5
+title=$(xdotool getwindowname "$window")
+if [[ "$title" =~ ^"Kippel Dash!! FPS : "([0-9]+)" SkipFrame : "[0-9]+$ ]] &&
+   (( BASH_REMATCH[1] >= 25 && BASH_REMATCH[1] <= 31 )); then
+  pass "F1 shows the frame rate: \"$title\""
+else
+  fail "after F1 the title is \"$title\", not the frame rate near 30"
+fi
+
 # The close button: WM_DELETE_WINDOW, which Wine turns into WM_SYSCOMMAND / SC_CLOSE.
 /usr/bin/python3 - "$window" <<'PY'
 import sys
