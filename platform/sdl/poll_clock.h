@@ -10,15 +10,19 @@
 // of a core for nothing, so the clock throttles a poll, and only a poll:
 //
 //   A read that would be the fifth (or later) in a row to return the same millisecond,
-//   with no other platform call in between, first sleeps until the next millisecond
-//   begins and then answers that new millisecond.
+//   with no other platform call in between, first waits for the next millisecond to begin
+//   and then answers that new millisecond.
 //
 // The answer is always the true time at the moment the read returns, so the pacer's
 // arithmetic is untouched: its poll ends at the very millisecond of its deadline, a few
-// reads later per millisecond instead of thousands. The first four reads of a millisecond
-// are never delayed: the pacer's last poll read and the reads that follow it (the end of
-// the frame, the frame-rate window) come back at once, so the frame period does not grow.
-// Any other platform call (a sleep, a message, a paint) ends a poll: the count starts over.
+// reads per millisecond instead of thousands. The first four reads of a millisecond are
+// never delayed: the pacer's last poll read and the reads that follow it (the end of the
+// frame, the frame-rate window) come back at once. Any other platform call (a sleep, a
+// message, a paint) ends a poll: the count starts over.
+//
+// The wait sleeps until shortly before the boundary, by as much as recent sleeps have
+// overslept, and spins the last microseconds: a poll that ended late would add that
+// lateness to every frame's period, which the pacer never pays back.
 class PollClock {
 public:
     using Now = std::function<uint64_t()>;                  // monotonic nanoseconds
@@ -35,8 +39,11 @@ public:
     void Interrupt() { readsOfLast_ = 0; }
 
 private:
+    uint64_t WaitForBoundary(uint64_t now, uint64_t boundary);
+
     Now now_;
     SleepUntil sleepUntil_;
-    uint64_t last_ = 0;   // the millisecond the last read returned, unwrapped
-    int readsOfLast_ = 0;  // consecutive reads that returned it
+    uint64_t last_ = 0;     // the millisecond the last read returned, unwrapped
+    int readsOfLast_ = 0;   // consecutive reads that returned it
+    int64_t oversleep_ = 0;  // how late sleeps wake, on average (ns)
 };
