@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gfx/bitmap.h"
@@ -149,6 +150,30 @@ bool TouchesTransparency(const gfx::Bitmap& mask, int x, int y) {
         if (!Opaque(mask, nx, ny)) return true;
     }
     return false;
+}
+
+// Transparent pixels that the outside cannot reach through other transparent pixels.
+int EnclosedHoles(const gfx::Bitmap& mask) {
+    const int w = mask.width, h = mask.height;
+    std::vector<char> seen(static_cast<size_t>(w) * h, 0);
+    std::vector<std::pair<int, int>> todo;
+    auto visit = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= w || y >= h || seen[y * w + x] || Opaque(mask, x, y)) return;
+        seen[y * w + x] = 1;
+        todo.emplace_back(x, y);
+    };
+    for (int x = 0; x < w; ++x) visit(x, 0), visit(x, h - 1);
+    for (int y = 0; y < h; ++y) visit(0, y), visit(w - 1, y);
+    while (!todo.empty()) {
+        const auto [x, y] = todo.back();
+        todo.pop_back();
+        visit(x + 1, y), visit(x - 1, y), visit(x, y + 1), visit(x, y - 1);
+    }
+    int holes = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) holes += !Opaque(mask, x, y) && !seen[y * w + x];
+    }
+    return holes;
 }
 
 // ---------------------------------------------------------------- stored form, every picture
@@ -312,7 +337,6 @@ TEST(ImageSet, BottomTreeHasItsTrunkCrownAndTipWhereTheHitBoxExpects) {
     for (int y = 0; y <= 221; ++y) {
         const std::vector<int> xs = OpaqueColumns(mask, y);
         ASSERT_FALSE(xs.empty()) << "the crown has a gap at row " << y;
-        EXPECT_EQ(static_cast<int>(xs.size()), xs.back() - xs.front() + 1) << "a hole in row " << y;
         if (xs.back() - xs.front() + 1 > widest) {
             widest = xs.back() - xs.front() + 1;
             widestRow = y;
@@ -323,6 +347,7 @@ TEST(ImageSet, BottomTreeHasItsTrunkCrownAndTipWhereTheHitBoxExpects) {
             green += (c >> 8 & 255) > (c >> 16 & 255) && (c >> 8 & 255) > (c & 255);
         }
     }
+    EXPECT_EQ(EnclosedHoles(mask), 0) << "see-through holes inside the tree";
     EXPECT_GE(widestRow, 120);
     EXPECT_LE(widestRow, 140);
     EXPECT_GE(widest, 86);

@@ -102,6 +102,61 @@ def icon():
     return out
 
 
+def draw(screen, name, x, y, has_mask=True, src_x=0, width=None, height=None):
+    """Draws a picture into a 480 x 360 screen the way the game does: OR the mask, AND the
+    image, cut to the screen."""
+    img = load(name)
+    mask = load(name + "_MASK") if has_mask else None
+    w = width or img.shape[1]
+    h = height or img.shape[0]
+    img = img[:h, src_x:src_x + w]
+    if mask is not None:
+        mask = mask[:h, src_x:src_x + w]
+    x0, y0 = max(x, 0), max(y, 0)
+    x1, y1 = min(x + w, screen.shape[1]), min(y + h, screen.shape[0])
+    if x0 >= x1 or y0 >= y1:
+        return
+    part = (slice(y0 - y, y1 - y), slice(x0 - x, x1 - x))
+    dst = screen[y0:y1, x0:x1]
+    if mask is None:
+        dst[...] = img[part]
+    else:
+        dst[...] = (dst | mask[part]) & img[part]
+
+
+def number(screen, value, x, y, digits):
+    for i, ch in enumerate(str(value).rjust(digits, "0")):
+        draw(screen, "NUMBER", x + 15 * i, y, src_x=15 * int(ch), width=15)
+
+
+def title_screen():
+    screen = np.zeros((360, 480, 3), dtype=np.uint8)
+    draw(screen, "TITLE_BACK", 0, 0, has_mask=False)
+    draw(screen, "TITLE", 80, 10)
+    draw(screen, "PUSHANYKEY", 110, 280)
+    draw(screen, "HISCORE", 5, 335)
+    number(screen, 1234560, 110, 335, 8)
+    return screen
+
+
+def game_screen(ouch=False):
+    screen = np.zeros((360, 480, 3), dtype=np.uint8)
+    draw(screen, "BACK", -300, 0, has_mask=False)
+    draw(screen, "BACK", 660, 0, has_mask=False)
+    draw(screen, "SYOGAI1", 160, 200)
+    draw(screen, "SYOGAI2", 300, -120)
+    draw(screen, "SYOGAI1", 420, 130)
+    draw(screen, "KIPPEL2" if not ouch else "KIPPEL1", 10, 150)
+    draw(screen, "SCORE", 0, 0)
+    number(screen, 4321, 80, 0, 8)
+    if ouch:
+        draw(screen, "ITETE", 0, 14)
+    else:
+        draw(screen, "LEVELUP", 0, 330)
+        draw(screen, "BLEND", 10 + 40, 150 + 30, width=40, height=20)  # the hero's hit box
+    return screen
+
+
 PICTURES = [("BACK", False), ("TITLE_BACK", False), ("ITETE", True), ("TITLE", True),
             ("BLEND", True), ("SYOGAI1", True), ("SYOGAI2", True), ("PUSHANYKEY", True),
             ("KIPPEL1", True), ("KIPPEL2", True), ("LEVELUP", True), ("NUMBER", True),
@@ -116,6 +171,9 @@ def main():
         tiles.append((name, im))
         if im.width <= 300 and im.height <= 100:
             tiles.append((name + " 3x", im.resize((im.width * 3, im.height * 3), Image.NEAREST)))
+    for label, screen in (("title screen", title_screen()), ("game screen", game_screen()),
+                          ("game over", game_screen(ouch=True))):
+        tiles.append((label, Image.fromarray(screen)))
     ic = Image.fromarray(icon())
     tiles.append(("ICON 103", ic))
     tiles.append(("ICON 103 3x", ic.resize((96, 96), Image.NEAREST)))

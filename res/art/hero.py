@@ -24,37 +24,59 @@ def _p(d, fill, line=True, width=1.0, extra="", colour=None):
 
 # ---------------------------------------------------------------- side view, 100 x 66
 
+def _limb(points, colour, width):
+    """A limb as a round-capped stroke over a slightly wider one in the outline colour."""
+    d = "M" + " L".join(f"{x},{y}" for x, y in points)
+    common = 'fill="none" stroke-linecap="round" stroke-linejoin="round"'
+    return (f'<path d="{d}" {common} stroke="{C["line"]}" stroke-width="{width + 1.6}"/>'
+            f'<path d="{d}" {common} stroke="{colour}" stroke-width="{width}"/>')
+
+
+def _lobe(root, tip, width, fill, vein=True):
+    """One rounded lobe of a glassy wing, from its root at the shoulder to its tip."""
+    (x0, y0), (x1, y1) = root, tip
+    length = float(np.hypot(x1 - x0, y1 - y0))
+    angle = float(np.degrees(np.arctan2(y1 - y0, x1 - x0)))
+    cx, cy = (x0 + x1) / 2, (y0 + y1) / 2
+    rot = f'transform="rotate({angle:.2f} {cx:.2f} {cy:.2f})"'
+    out = (f'<ellipse cx="{cx:.2f}" cy="{cy:.2f}" rx="{length / 2:.2f}" ry="{width / 2:.2f}" {rot} '
+           f'fill="{fill}" stroke="{C["wing_line"]}" stroke-width="1"/>')
+    if vein:
+        out += (f'<ellipse cx="{cx - (x1 - x0) * 0.08:.2f}" cy="{cy - (y1 - y0) * 0.08:.2f}" '
+                f'rx="{length * 0.3:.2f}" ry="{width * 0.2:.2f}" {rot} fill="#ffffff"/>'
+                f'<path d="M{x0},{y0} L{x0 + (x1 - x0) * 0.85:.2f},{y0 + (y1 - y0) * 0.85:.2f}" '
+                f'stroke="{C["wing_shade"]}" stroke-width="0.9" stroke-linecap="round"/>')
+    return out
+
+
+# The wing lobes, as (root, tip, width): raised high above the back, or lowered and swept
+# back along it. The far wing shows a little behind and beyond the near one.
+WINGS = {
+    True: [((63, 39), (50, 5.2), 14.0), ((61, 40), (38, 14.5), 10.0)],
+    False: [((64, 37), (33, 21.5), 11.0), ((62, 39), (35, 33.5), 7.5)],
+}
+
+
 def _side_wing(raised, far):
-    """A wing from the shoulder: raised high above the back, or lowered along the body."""
-    if raised:
-        d = ("M62,38 C56,26 50,14 44,4.2 C52,5 60,11 64,20 C66,14 69,10 72,8 "
-             "C72,18 70,28 66,38 Z")
-        veins = "M63,36 C58,26 52,15 46,6 M65,34 C66,26 68,18 71,10"
-    else:
-        d = ("M64,38 C56,33 44,30 30,28.5 C38,24 50,22 58,25 C52,20 46,17 40,16.4 "
-             "C52,15.8 62,22 67,32 Z")
-        veins = "M63,36 C54,32 42,29.5 32,28.8 M65,33 C58,25 50,20 42,17"
+    lobes = WINGS[raised]
     if far:
-        shift = "translate(6,-1)"
-        return (f'<g transform="{shift}"><path d="{d}" fill="{C["wing_shade"]}" '
-                f'stroke="{C["wing_line"]}" stroke-width="1"/></g>')
-    return (f'<path d="{d}" fill="{C["wing"]}" stroke="{C["wing_line"]}" stroke-width="1"/>'
-            f'<path d="{veins}" fill="none" stroke="{C["wing_shade"]}" stroke-width="0.9"/>')
+        dx, dy = (7, -1.2) if raised else (5, -3.6)
+        return "".join(_lobe((r[0] + dx, r[1] + dy), (t[0] + dx, t[1] + dy), w * 0.85,
+                             C["wing_shade"], vein=False) for r, t, w in lobes)
+    return "".join(_lobe(r, t, w, C["wing"]) for r, t, w in reversed(lobes))
 
 
 def _side_legs():
     return "".join([
-        # far leg, a little higher and darker
-        _p("M50,47 C44,45 36,44.5 28,44 L26,43.5 C24,43.2 21.2,44.8 21.4,46.2 "
-           "C21.6,47.6 24.4,48.2 26.5,48 L29,47.8 C37,48.6 44,50 49,51 Z", C["skin_shade"]),
-        _p("M29,43.9 L25.6,43.4 C23.6,43.4 21.2,44.8 21.4,46.2 C21.6,47.6 24.4,48.3 26.4,48 "
-           "L29.4,47.8 Z", C["shoe"]),
-        # near leg, trailing lower
-        _p("M51,50 C45,50 38,51.5 31,53 L27.5,52.6 C25,52.6 23.6,54.2 23.9,55.5 "
-           "C24.2,56.8 26.2,57.2 28.2,56.8 L32,56.3 C39,55.8 46,55 51,54.5 Z", C["skin"]),
-        _p("M31.4,52.9 L27.5,52.6 C25,52.6 23.6,54.2 23.9,55.5 C24.2,56.8 26.2,57.2 28.2,56.8 "
-           "L31.8,56.3 Z", C["shoe"]),
-        _p("M31.6,52.9 L33.4,52.6 L33.8,56.1 L31.9,56.3 Z", C["sock"], width=0.7),
+        # far leg, higher and in shade; near leg trailing lower
+        _limb([(50, 47), (40, 45.2), (29.5, 45.6)], C["skin_shade"], 3.4),
+        _limb([(29.5, 45.6), (31.5, 45.6)], C["sock"], 3.0),
+        _p("M29,43.6 L25,43.6 C22.6,43.8 21.3,45.4 21.6,46.8 C21.9,48 23.6,48.4 25.6,48.2 "
+           "L29.2,47.8 Z", C["shoe"]),
+        _limb([(51, 52), (40, 54.4), (30.5, 54.6)], C["skin"], 3.6),
+        _limb([(30.5, 54.6), (32.5, 54.6)], C["sock"], 3.2),
+        _p("M30,52.4 L26,52.5 C23.6,52.7 22.4,54.4 22.7,55.7 C23,56.9 24.8,57.3 26.8,57.1 "
+           "L30.2,56.8 Z", C["shoe"]),
     ])
 
 

@@ -66,9 +66,9 @@ def title():
     """The logo: orange brush letters with a pale highlight and a broad white border."""
     w, h = 293, 162
     letters = np.zeros((h, w), dtype=bool)
-    place(letters, fit(glyph_coverage("Kippel", "brush"), 118, 60, angle=4), 16, 18)
-    place(letters, fit(glyph_coverage("Dash!!", "brush"), 232, 84, angle=9), 40, 62)
-    letters = dilate(letters, 1.5)  # heavier strokes than the font's own
+    place(letters, fit(glyph_coverage("Kippel", "brush"), 124, 66, angle=4), 16, 16)
+    place(letters, fit(glyph_coverage("Dash!!", "brush"), 244, 100, angle=10), 36, 52)
+    letters = dilate(letters, 2.0)  # heavier strokes than the font's own
     border = dilate(letters, 7.5)
     highlight = letters & ~shift(letters, 3, 3)
     orange, pale = hexrgb("#f4780a"), hexrgb("#ffc067")

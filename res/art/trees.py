@@ -23,26 +23,34 @@ PALETTE = [hexrgb(c) for c in (
     "#bf8748",  # bark lit
 )] + [WHITE]
 
-# The crown's silhouette, top tip first, going down the right side and back up the left.
-RIGHT = [(12, 0), (22, 14), (38, 38), (56, 64), (74, 90), (88, 112), (95, 131),
-         (92, 150), (84, 170), (72, 192), (60, 212), (57, 224)]
-LEFT = [(47, 224), (36, 207), (22, 188), (11, 166), (5, 140), (5, 118), (6, 88),
-        (8, 56), (9, 24), (10, 6)]
+# The crown's outline before its leafy scallops, top tip first, down the right side and
+# back up the left. The scallops add a few pixels all round.
+RIGHT = [(12, 0), (22, 16), (36, 38), (52, 62), (67, 86), (80, 108), (87, 128),
+         (85, 148), (77, 170), (67, 190), (61, 204), (58, 214), (56, 223)]
+LEFT = [(48, 223), (46, 214), (40, 204), (28, 190), (17, 168), (12, 144), (11, 120),
+        (12, 90), (12, 58), (12, 28), (11, 6)]
 
 BRANCHES = [
-    [(52.5, 222), (52, 196), (50, 170), (47, 140), (42, 110), (33, 76), (22, 40), (14, 12)],
-    [(51, 186), (38, 170), (22, 158)],
-    [(50, 170), (64, 152), (80, 138)],
-    [(47, 138), (30, 126), (16, 118)],
-    [(46, 128), (62, 112), (76, 100)],
-    [(40, 100), (24, 92)],
-    [(37, 88), (50, 74), (58, 66)],
-    [(30, 66), (18, 58)],
+    [(52.5, 226), (52, 196), (50, 170), (47, 140), (42, 110), (34, 76), (24, 42), (15, 14)],
+    [(51, 190), (38, 174), (24, 162)],
+    [(50, 172), (64, 154), (78, 140)],
+    [(47, 140), (30, 128), (17, 120)],
+    [(46, 128), (62, 112), (76, 104)],
+    [(41, 104), (24, 94)],
+    [(38, 90), (50, 76), (58, 70)],
+    [(31, 66), (19, 58)],
 ]
+
+# Leaf colours by the side of the crown they are on: the light comes from the left.
+TONES = {
+    "lit": ("#318a28", "#62bb3c", "#8fd64c", "#c2ef78"),
+    "mid": ("#24681f", "#44a232", "#62bb3c", "#8fd64c"),
+    "shade": ("#24681f", "#318a28", "#44a232", "#62bb3c"),
+}
 
 
 def _polyline(pts):
-    return "M" + " L".join(f"{x},{y}" for x, y in pts)
+    return "M" + " L".join(f"{x:.2f},{y:.2f}" for x, y in pts)
 
 
 def _inside(x, y, poly):
@@ -57,45 +65,77 @@ def _inside(x, y, poly):
     return inside
 
 
+def _size_at(y):
+    """Leaf masses grow from the slim tip to the full middle of the crown."""
+    return 2.0 + 8.0 * min(1.0, y / 110.0)
+
+
+def _scallops():
+    """Round bumps along the outline, so that the edge reads as leaves, not a blade."""
+    poly = RIGHT + LEFT
+    bumps = []
+    for i in range(len(poly)):
+        (x1, y1), (x2, y2) = poly[i], poly[(i + 1) % len(poly)]
+        length = float(np.hypot(x2 - x1, y2 - y1))
+        t = 0.0
+        while t < length:
+            x, y = x1 + (x2 - x1) * t / length, y1 + (y2 - y1) * t / length
+            r = _size_at(y) * 0.75
+            if 3 < y < 208:  # the tip stays slim, the base runs smoothly into the trunk
+                bumps.append((x, y, r))
+            t += max(2.0, r * 1.5)
+    return bumps
+
+
 def _clumps():
-    """Leaf clumps on a jittered grid inside the silhouette, smaller towards the tip."""
+    """Leaf masses on a jittered grid inside the outline, a few left out so that branches
+    show through."""
     rng = Rng(7)
     poly = RIGHT + LEFT
     clumps = []
-    y = 6.0
-    while y < CROWN_BOTTOM - 6:
-        r = 4.0 + 5.0 * min(1.0, y / 120.0)
-        x = 4.0 + (r * 0.6 if int(y) % 2 else 0)
-        while x < 98:
-            cx = x + rng.uniform(-1.5, 1.5)
-            cy = y + rng.uniform(-1.5, 1.5)
-            if _inside(cx, cy, poly) and rng.next() % 9 != 0:  # a few gaps show branches
-                clumps.append((cx, cy, r * rng.uniform(0.85, 1.15)))
-            x += r * 1.35
-        y += r * 1.05
+    y = 5.0
+    while y < CROWN_BOTTOM:
+        r = _size_at(y)
+        x = 8.0 + (r * 0.7 if int(y) % 2 else 0)
+        while x < 94:
+            cx = x + rng.uniform(-2.0, 2.0)
+            cy = y + rng.uniform(-2.0, 2.0)
+            if _inside(cx, cy, poly) and rng.next() % 5 != 0:
+                clumps.append((cx, cy, r * rng.uniform(0.85, 1.1)))
+            x += r * 1.45
+        y += r * 1.1
     return clumps
+
+
+def _clump(cx, cy, r, tones):
+    deep, leaf, lit, sun = tones
+    return (f'<circle cx="{cx:.2f}" cy="{cy:.2f}" r="{r:.2f}" fill="{deep}"/>'
+            f'<circle cx="{cx - r * 0.14:.2f}" cy="{cy - r * 0.16:.2f}" r="{r * 0.82:.2f}" fill="{leaf}"/>'
+            f'<circle cx="{cx - r * 0.34:.2f}" cy="{cy - r * 0.38:.2f}" r="{r * 0.46:.2f}" fill="{lit}"/>'
+            f'<circle cx="{cx - r * 0.44:.2f}" cy="{cy - r * 0.5:.2f}" r="{r * 0.2:.2f}" fill="{sun}"/>')
+
+
+def _tone(x):
+    return TONES["lit"] if x < 38 else TONES["mid"] if x < 64 else TONES["shade"]
 
 
 def _crown_svg():
     poly = RIGHT + LEFT
-    body = [f'<path d="{_polyline(poly)} Z" fill="#24681f"/>']
+    outline = f'<path d="{_polyline(poly)} Z"/>' + "".join(
+        f'<circle cx="{x:.2f}" cy="{y:.2f}" r="{r:.2f}"/>' for x, y, r in _scallops())
+    body = [f'<path d="{_polyline(poly)} Z" fill="#1d5a1c"/>']
+    body += [f'<circle cx="{x:.2f}" cy="{y:.2f}" r="{r:.2f}" fill="#1d5a1c"/>' for x, y, r in _scallops()]
     for b in BRANCHES:
         body.append(f'<path d="{_polyline(b)}" fill="none" stroke="#6b4020" stroke-width="2.6" '
                     f'stroke-linecap="round" stroke-linejoin="round"/>')
-        body.append(f'<path d="{_polyline(b)}" fill="none" stroke="#94602f" stroke-width="1.2" '
-                    f'stroke-linecap="round" stroke-linejoin="round" transform="translate(-0.4,-0.3)"/>')
-    defs = []
-    for i, (cx, cy, r) in enumerate(_clumps()):
-        defs.append(f'<clipPath id="c{i}"><circle cx="{cx:.2f}" cy="{cy:.2f}" r="{r:.2f}"/></clipPath>')
-        body.append(f'<g clip-path="url(#c{i})">'
-                    f'<circle cx="{cx:.2f}" cy="{cy:.2f}" r="{r:.2f}" fill="#318a28"/>'
-                    f'<circle cx="{cx - r * 0.18:.2f}" cy="{cy - r * 0.18:.2f}" r="{r * 0.8:.2f}" fill="#44a232"/>'
-                    f'<circle cx="{cx - r * 0.35:.2f}" cy="{cy - r * 0.38:.2f}" r="{r * 0.52:.2f}" fill="#62bb3c"/>'
-                    f'<circle cx="{cx - r * 0.45:.2f}" cy="{cy - r * 0.5:.2f}" r="{r * 0.25:.2f}" fill="#8fd64c"/>'
-                    f'</g>')
-    # Clip everything to the silhouette so that the outline stays clean.
-    defs.append(f'<clipPath id="crown"><path d="{_polyline(poly)} Z"/></clipPath>')
-    return svg_doc(W, H, f'<g clip-path="url(#crown)">{"".join(body)}</g>', "".join(defs))
+        body.append(f'<path d="{_polyline(b)}" fill="none" stroke="#94602f" stroke-width="1.1" '
+                    f'stroke-linecap="round" stroke-linejoin="round" transform="translate(-0.5,-0.3)"/>')
+    for x, y, r in _scallops():
+        body.append(_clump(x, y, r * 1.05, _tone(x)))
+    for x, y, r in _clumps():
+        body.append(_clump(x, y, r, _tone(x)))
+    defs = f'<clipPath id="crown">{outline}</clipPath>'
+    return svg_doc(W, H, f'<g clip-path="url(#crown)">{"".join(body)}</g>', defs)
 
 
 def _nearest(img, palette):
@@ -113,7 +153,6 @@ def syogai1():
     mask[0, 10:14] = True
     img = _nearest(img, PALETTE[:-1])
     # A dark outline one pixel wide all round the crown.
-    edge = mask & ~(~dilate(~mask, 1.0))
     edge = mask & dilate(~mask, 1.0)
     img[edge] = hexrgb("#163f17")
     # The trunk, lit from the left; one pixel wider where it enters the crown.
