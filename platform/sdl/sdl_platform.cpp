@@ -50,8 +50,18 @@ PollClock& Clock() {
     return clock;
 }
 
+// Only drivers that put the window on a screen someone sees, in SDL's own order: left to
+// itself SDL falls back on its off-screen driver and the game would run unseen. Wayland
+// is left out with no compositor in sight, where libwayland would only print a complaint.
+void ChooseVideoDrivers() {
+    if (SDL_getenv("SDL_VIDEODRIVER") != nullptr) return;  // the user's choice stands
+    const bool wayland = SDL_getenv("WAYLAND_DISPLAY") != nullptr || SDL_getenv("XDG_RUNTIME_DIR") != nullptr;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland ? "x11,wayland" : "x11");
+}
+
 bool OpenVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
+    ChooseVideoDrivers();
     // A window among others: leave the desktop's compositor and screen saver alone.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -131,7 +141,14 @@ bool CreateMainWindow(const WindowSpec& spec) {
     // X11 reads the class (res_name and res_class alike) from the environment as video starts.
     SDL_setenv("SDL_VIDEO_X11_WMCLASS", spec.className, 1);
     SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", spec.className, 1);
-    if (!OpenVideo()) return Fail("cannot open the display");
+    if (!OpenVideo()) {
+        const char* display = SDL_getenv("DISPLAY");
+        if (display == nullptr || *display == 0) {
+            SDL_SetError("DISPLAY is not set");
+            return Fail("cannot open the display");
+        }
+        return Fail((std::string("cannot open the display ") + display).c_str());
+    }
 
     // Fixed size (no SDL_WINDOW_RESIZABLE), minimisable, shown at once; SDL places the
     // client area itself at the given corner.
