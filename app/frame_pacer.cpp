@@ -28,7 +28,7 @@ void FramePacer::WaitNextFrame() {
 
     // 5 ms sleeps, then the last few milliseconds on the clock.
     const uint32_t deadline = now + static_cast<uint32_t>(wait);
-    uint32_t t = now;
+    uint32_t t;
     do {
         if (static_cast<int32_t>(deadline - platform::Milliseconds()) > 5) platform::Sleep(5);
         t = platform::Milliseconds();

@@ -68,7 +68,7 @@ namespace {
 // The file that receives the record: a symbolic link is followed so that it stays a link.
 fs::path RecordPath() {
     std::error_code ec;
-    const fs::path name(kHighScoreFile);
+    fs::path name(kHighScoreFile);
     if (!fs::is_symlink(fs::symlink_status(name, ec))) return name;
     fs::path target = fs::weakly_canonical(name, ec);
     return ec ? name : target;
