@@ -7,7 +7,7 @@ from kit import hexrgb, Rng
 W, H = 960, 360
 
 STOPS = [  # value -> colour, from the deep blotches to the pale band
-    (0.00, "#2f7d34"),
+    (0.00, "#3a8a38"),
     (0.25, "#46963c"),
     (0.45, "#63ad47"),
     (0.65, "#8cc659"),

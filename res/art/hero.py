@@ -197,7 +197,8 @@ def _front_head(cx, cy, r, mood):
     out = []
     # back hair
     out.append(_p(f"M{P(-52,-6)} C{P(-58,30)} {P(-50,52)} {P(-36,60)} L{P(36,60)} "
-                  f"C{P(50,52)} {P(58,30)} {P(52,-6)} Z", C["hair_shade"], width=lw))
+                  f"C{P(50,52)} {P(58,30)} {P(52,-6)} C{P(52,-40)} {P(28,-58)} {P(0,-58)} "
+                  f"C{P(-28,-58)} {P(-52,-40)} {P(-52,-6)} Z", C["hair_shade"], width=lw))
     # face
     out.append(_p(f"M{P(-42,-10)} C{P(-44,26)} {P(-26,50)} {P(0,52)} C{P(26,50)} {P(44,26)} "
                   f"{P(42,-10)} Z", C["skin"], width=lw))
@@ -287,18 +288,32 @@ def _front_wing(root_x, root_y, span, sgn, lift, fill):
 
 
 def _forest(width, height, cx, cy, seed):
-    """A green forest rushing towards the viewer: radial speed lines over soft foliage."""
+    """A green forest rushing towards the viewer: trunks and foliage blurred by speed,
+    streaked by lines that radiate from the centre."""
     rng = Rng(seed)
     parts = [f'<rect width="{width}" height="{height}" fill="url(#sky)"/>']
-    for _ in range(90):
-        x, y = rng.uniform(0, width), rng.uniform(0, height)
-        r = rng.uniform(20, 60)
-        col = rng.choice(["#1d5a26", "#2a7431", "#3b8c3a", "#256a2c", "#4f9e45"])
-        parts.append(f'<circle cx="{x:.1f}" cy="{y:.1f}" r="{r:.1f}" fill="{col}" opacity="0.55"/>')
-    for _ in range(150):
+    blurred = []
+    for _ in range(70):
+        x, y = rng.uniform(-20, width + 20), rng.uniform(-20, height + 20)
+        r = rng.uniform(24, 64)
+        col = rng.choice(["#1d5a26", "#2a7431", "#3b8c3a", "#256a2c", "#4f9e45", "#6cb350"])
+        blurred.append(f'<circle cx="{x:.1f}" cy="{y:.1f}" r="{r:.1f}" fill="{col}" opacity="0.6"/>')
+    # Tree trunks all round, leaning out from the centre as they rush past.
+    for i in range(16):
+        a = 2 * np.pi * (i + rng.uniform(-0.3, 0.3)) / 16
+        r0, r1 = rng.uniform(150, 210), 520
+        half = rng.uniform(0.03, 0.06)
+        pts = [(cx + r0 * np.cos(a - half * 0.5), cy + r0 * np.sin(a - half * 0.5)),
+               (cx + r1 * np.cos(a - half), cy + r1 * np.sin(a - half)),
+               (cx + r1 * np.cos(a + half), cy + r1 * np.sin(a + half)),
+               (cx + r0 * np.cos(a + half * 0.5), cy + r0 * np.sin(a + half * 0.5))]
+        d = "M" + " L".join(f"{x:.1f},{y:.1f}" for x, y in pts) + " Z"
+        blurred.append(f'<path d="{d}" fill="{rng.choice(["#3a2a16", "#4a3520", "#203d1c"])}" opacity="0.8"/>')
+    parts.append(f'<g filter="url(#soft)">{"".join(blurred)}</g>')
+    for _ in range(160):
         a = rng.uniform(0, 2 * np.pi)
-        da = rng.uniform(0.006, 0.022)
-        r0 = rng.uniform(60, 170)
+        da = rng.uniform(0.004, 0.018)
+        r0 = rng.uniform(80, 190)
         r1 = 700
         col = rng.choice(["#d8f5a0", "#b4e27c", "#9ad06a", "#e8fbc4", "#15481e", "#1f5e26"])
         op = rng.uniform(0.25, 0.6)
@@ -308,9 +323,11 @@ def _forest(width, height, cx, cy, seed):
         d = "M" + " L".join(f"{x:.1f},{y:.1f}" for x, y in pts) + " Z"
         parts.append(f'<path d="{d}" fill="{col}" opacity="{op:.2f}"/>')
     defs = (f'<radialGradient id="sky" cx="{cx / width:.3f}" cy="{cy / height:.3f}" r="0.75">'
-            f'<stop offset="0" stop-color="#e6f7b0"/><stop offset="0.3" stop-color="#86c35a"/>'
-            f'<stop offset="0.7" stop-color="#2f7a34"/><stop offset="1" stop-color="#174a22"/>'
-            f'</radialGradient>')
+            f'<stop offset="0" stop-color="#eefac0"/><stop offset="0.25" stop-color="#9ed266"/>'
+            f'<stop offset="0.65" stop-color="#2f7a34"/><stop offset="1" stop-color="#174a22"/>'
+            f'</radialGradient>'
+            f'<filter id="soft" x="-10%" y="-10%" width="120%" height="120%">'
+            f'<feGaussianBlur stdDeviation="6"/></filter>')
     return "".join(parts), defs
 
 
@@ -350,12 +367,15 @@ def title_back():
     cx, cy = 240, 190
     forest, defs = _forest(w, h, cx, cy, 5)
     hero = "".join([
-        _front_wing(214, 262, 230, -1, 0.15, C["wing"]),
-        _front_wing(266, 262, 230, 1, 0.15, C["wing"]),
-        _front_body(cx, 236, 150, 140),
+        # Here the wings can be truly glassy: the title picture has no mask.
+        f'<g opacity="0.78">{_front_wing(214, 258, 226, -1, 0.15, C["wing"])}'
+        f'{_front_wing(266, 258, 226, 1, 0.15, C["wing"])}</g>',
+        _front_body(cx, 236, 130, 140),
+        _sleeve(176, 262, 24, -1),
+        _sleeve(304, 262, 24, 1),
         _front_head(cx, cy, 62, "grin"),
-        _fist(150, 262, 34, -1),
-        _fist(330, 262, 34, 1),
+        _fist(152, 258, 36, -1),
+        _fist(328, 258, 36, 1),
     ])
     # A dark forest floor along the bottom, for the yellow-edged high-score line.
     ground = ('<rect x="0" y="300" width="480" height="60" fill="url(#ground)"/>')
@@ -367,51 +387,93 @@ def title_back():
     return np.clip(np.rint(rgb * 255), 0, 255).astype(np.uint8)
 
 
+def _sleeve(cx, cy, r, sgn):
+    """A puffed sleeve at the shoulder, lit from the upper left."""
+    lw = max(1.0, r / 12)
+    return (f'<ellipse cx="{cx:.1f}" cy="{cy:.1f}" rx="{r:.1f}" ry="{r * 0.85:.1f}" '
+            f'fill="{C["dress_light"] if sgn < 0 else C["dress"]}" stroke="{C["line"]}" stroke-width="{lw:.2f}"/>'
+            f'<ellipse cx="{cx - r * 0.3:.1f}" cy="{cy - r * 0.35:.1f}" rx="{r * 0.35:.1f}" '
+            f'ry="{r * 0.22:.1f}" fill="#ffffff" opacity="0.55"/>')
+
+
+def _arm_up(shoulder, elbow, hand, width):
+    """An arm raised from the shoulder, bent at the elbow, the hand up by her head."""
+    pts = [shoulder, elbow, hand]
+    d = "M" + " L".join(f"{x:.1f},{y:.1f}" for x, y in pts)
+    common = 'fill="none" stroke-linecap="round" stroke-linejoin="round"'
+    return (f'<path d="{d}" {common} stroke="{C["line"]}" stroke-width="{width + 4.4:.1f}"/>'
+            f'<path d="{d}" {common} stroke="{C["skin"]}" stroke-width="{width:.1f}"/>'
+            f'<path d="M{elbow[0]:.1f},{elbow[1]:.1f} L{hand[0]:.1f},{hand[1]:.1f}" {common} '
+            f'stroke="{C["skin_shade"]}" stroke-width="{width * 0.3:.1f}" '
+            f'transform="translate({width * 0.25:.1f},{width * 0.1:.1f})"/>')
+
+
+def _star(cx, cy, r):
+    pts = []
+    for i in range(10):
+        a = np.pi / 2 + i * np.pi / 5
+        rr = r if i % 2 == 0 else r * 0.45
+        pts.append(f"{cx + rr * np.cos(a):.1f},{cy - rr * np.sin(a):.1f}")
+    return _p("M" + " L".join(pts) + " Z", "#ffe23a", width=2.2)
+
+
+def _fit_box(render, left, right, top):
+    """Scales and moves a drawing until its opaque area spans columns left-right with its
+    top at row top; render(transform) returns the drawing's mask."""
+    scale, dx, dy = 1.0, 0.0, 0.0
+    for _ in range(6):
+        m = render(f"translate({dx:.3f},{dy:.3f}) scale({scale:.5f})")
+        ys, xs = np.nonzero(m)
+        x0, x1, y0 = xs.min(), xs.max(), ys.min()
+        if (x0, x1, y0) == (left, right, top):
+            return f"translate({dx:.3f},{dy:.3f}) scale({scale:.5f})"
+        # Map the measured span onto the wanted one (pixel centres), keeping the scale's origin.
+        k = (right - left) / max(1, (x1 - x0))
+        ox = (x0 - dx) / scale
+        oy = (y0 - dy) / scale
+        scale *= k
+        dx = left - ox * scale + 0.25
+        dy = top - oy * scale + 0.25
+    raise SystemExit(f"ITETE: cannot fit columns {left}-{right}, top {top}: got {x0}-{x1}, {y0}")
+
+
 def itete():
     """The ouch picture: waist up, hands on her head, crying; the wings are stippled."""
     w, h = 480, 360
     cx = 232
     wings = "".join([
-        _front_wing(196, 250, 128, -1, -0.1, C["wing"]),
-        _front_wing(268, 250, 128, 1, -0.1, C["wing"]),
+        _front_wing(206, 262, 150, -1, -0.2, C["wing"]),
+        _front_wing(258, 262, 150, 1, -0.2, C["wing"]),
     ])
-    lw = 2.2
-    arms = "".join([
-        # upper arms raised, hands clutching the top of the head
-        _p(f"M150,250 C130,200 128,140 150,96 C160,92 172,96 176,104 C160,140 164,190 186,236 Z",
-           C["skin"], width=lw),
-        _p(f"M314,250 C334,200 336,140 314,96 C304,92 292,96 288,104 C304,140 300,190 278,236 Z",
-           C["skin"], width=lw),
-    ])
-    hands = "".join([_fist(168, 92, 26, -1), _fist(296, 92, 26, 1)])
     figure = "".join([
-        _front_body(cx, 232, 190, 140),
-        _p("M140,252 C138,230 150,214 172,214 L190,236 C170,244 156,252 140,252 Z", C["dress_light"], width=lw),
-        _p("M324,252 C326,230 314,214 292,214 L274,236 C294,244 308,252 324,252 Z", C["dress"], width=lw),
-        arms,
-        _front_head(cx, 168, 92, "ouch"),
-        hands,
-        # sweat drop and little stars of pain
-        _p("M340,60 L346,74 L360,74 L349,83 L353,97 L340,88 L327,97 L331,83 L320,74 L334,74 Z",
-           "#ffe23a", width=lw),
-        _p("M110,70 L114,80 L124,80 L116,86 L119,96 L110,90 L101,96 L104,86 L96,80 L106,80 Z",
-           "#ffe23a", width=lw),
+        _front_body(cx, 252, 176, 200),
+        _arm_up((162, 276), (112, 196), (162, 112), 30),
+        _arm_up((302, 276), (352, 196), (302, 112), 30),
+        _sleeve(154, 270, 26, -1),
+        _sleeve(310, 270, 26, 1),
+        _front_head(cx, 172, 80, "ouch"),
+        _fist(160, 104, 24, -1),
+        _fist(304, 104, 24, 1),
+        _star(112, 70, 17),
+        _star(352, 64, 21),
+        _star(372, 108, 10),
     ])
-    place = '<g transform="translate(1,-7)">{}</g>'  # centred on columns 67-398, top at row 19
-    wr, wa = render_svg(svg_doc(w, h, place.format(wings)), w, h, scale=2)
-    fr, fa = render_svg(svg_doc(w, h, place.format(figure)), w, h, scale=2)
-    wimg, wmask = sprite(wr, wa)
-    fimg, fmask = sprite(fr, fa)
-    ys, xs = np.mgrid[0:h, 0:w]
-    stipple = (xs + ys) % 2 == 0
-    img = np.full((h, w, 3), 255, dtype=np.uint8)
-    mask = np.zeros((h, w), dtype=bool)
-    wing_only = wmask & ~fmask & stipple
-    img[wing_only] = wimg[wing_only]
-    mask |= wing_only
-    img[fmask] = fimg[fmask]
-    mask |= fmask
-    img[~mask] = WHITE
+
+    def render(transform, part=figure):
+        body = f'<g transform="{transform}">{part}</g>'
+        return render_svg(svg_doc(w, h, body), w, h, scale=2)
+
+    def compose(transform):
+        wimg, wmask = sprite(*render(transform, wings))
+        fimg, fmask = sprite(*render(transform))
+        ys, xs = np.mgrid[0:h, 0:w]
+        wing_only = wmask & ~fmask & ((xs + ys) % 2 == 0)  # the glassy wings are stippled
+        img = np.full((h, w, 3), 255, dtype=np.uint8)
+        img[wing_only] = wimg[wing_only]
+        img[fmask] = fimg[fmask]
+        return img, wing_only | fmask
+
+    img, mask = compose(_fit_box(lambda t: compose(t)[1], 67, 398, 19))
     return img, mask
 
 
