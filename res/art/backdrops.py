@@ -7,12 +7,12 @@ from kit import hexrgb, Rng
 W, H = 960, 360
 
 STOPS = [  # value -> colour, from the deep blotches to the pale band
-    (0.00, "#3a8a38"),
-    (0.25, "#46963c"),
-    (0.45, "#63ad47"),
-    (0.65, "#8cc659"),
-    (0.82, "#b8dd78"),
-    (1.00, "#e4f3a8"),
+    (0.00, "#4f9a42"),
+    (0.25, "#66ab4c"),
+    (0.45, "#82bf5a"),
+    (0.65, "#a2d06a"),
+    (0.82, "#c4e288"),
+    (1.00, "#e8f4b0"),
 ]
 
 

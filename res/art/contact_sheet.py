@@ -163,6 +163,10 @@ PICTURES = [("BACK", False), ("TITLE_BACK", False), ("ITETE", True), ("TITLE", T
             ("HISCORE", True), ("SCORE", True)]
 
 
+def draw_font_width(font, text):
+    return font.getlength(text)
+
+
 def main():
     out_path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "docs", "contact_sheet.png")
     tiles = []
@@ -187,7 +191,7 @@ def main():
             x, y = pad, y + row_h + pad
             row_h = 0
         placed.append((label, im, x, y))
-        x += im.width + pad
+        x += max(im.width, int(draw_font_width(font, label))) + pad
         row_h = max(row_h, im.height + 18)
     sheet = Image.new("RGB", (width, y + row_h + pad), (64, 64, 72))
     draw = ImageDraw.Draw(sheet)

@@ -193,7 +193,7 @@ def _front_head(cx, cy, r, mood):
     def P(x, y):
         return f"{cx + x * s:.2f},{cy + y * s:.2f}"
 
-    lw = max(1.0, 2.2 * s)
+    lw = max(0.8, 2.2 * s)
     out = []
     # back hair
     out.append(_p(f"M{P(-52,-6)} C{P(-58,30)} {P(-50,52)} {P(-36,60)} L{P(36,60)} "
@@ -478,8 +478,13 @@ def itete():
 
 
 def icon():
-    """32 x 32: her grinning head and a raised fist. Returns image and transparency."""
-    body = _front_head(15, 17.5, 11.2, "grin") + _fist(26.4, 23.5, 5.0, 1)
+    """32 x 32: her grinning head and a fist raised beside it. Returns image and transparency."""
+    arm = (f'<path d="M27.6,31.5 L26.4,14" fill="none" stroke="{C["line"]}" stroke-width="5.2" '
+           f'stroke-linecap="round"/><path d="M27.6,31.5 L26.4,14" fill="none" '
+           f'stroke="{C["skin"]}" stroke-width="3.6" stroke-linecap="round"/>'
+           f'<path d="M24.4,27 C26,25.6 28.6,25.6 30.4,27 L30.8,32 L24,32 Z" fill="{C["dress"]}" '
+           f'stroke="{C["line"]}" stroke-width="0.8"/>')
+    body = arm + _front_head(13.6, 18.6, 11.6, "grin") + _fist(26.2, 9.6, 5.6, 1)
     rgb, alpha = render_svg(svg_doc(32, 32, body), 32, 32, scale=8)
     img, mask = sprite(rgb, alpha)
     img[~mask] = (0, 0, 0)

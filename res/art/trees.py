@@ -67,7 +67,7 @@ def _inside(x, y, poly):
 
 def _size_at(y):
     """Leaf masses grow from the slim tip to the full middle of the crown."""
-    return 2.0 + 8.0 * min(1.0, y / 110.0)
+    return 2.5 + 10.0 * min(1.0, y / 120.0)
 
 
 def _scallops():
@@ -80,7 +80,7 @@ def _scallops():
         t = 0.0
         while t < length:
             x, y = x1 + (x2 - x1) * t / length, y1 + (y2 - y1) * t / length
-            r = _size_at(y) * 0.75
+            r = _size_at(y) * 0.62
             if 3 < y < 208:  # the tip stays slim, the base runs smoothly into the trunk
                 bumps.append((x, y, r))
             t += max(2.0, r * 1.5)
@@ -98,10 +98,12 @@ def _clumps():
         r = _size_at(y)
         x = 8.0 + (r * 0.7 if int(y) % 2 else 0)
         while x < 94:
-            cx = x + rng.uniform(-2.0, 2.0)
-            cy = y + rng.uniform(-2.0, 2.0)
-            if _inside(cx, cy, poly) and rng.next() % 5 != 0:
-                clumps.append((cx, cy, r * rng.uniform(0.85, 1.1)))
+            cx = x + rng.uniform(-3.0, 3.0)
+            cy = y + rng.uniform(-3.0, 3.0)
+            # Leaf masses in tiers, with darker gaps between them where branches show.
+            tier_gap = (cy + 0.45 * cx) % 46.0 < 6.0 and cy > 30
+            if _inside(cx, cy, poly) and rng.next() % 6 != 0 and not tier_gap:
+                clumps.append((cx, cy, r * rng.uniform(0.75, 1.2)))
             x += r * 1.45
         y += r * 1.1
     return clumps
