@@ -124,9 +124,6 @@ def _side_head():
            C["hair_light"], line=False),
         _p("M79.4,16.6 C79.8,15.8 80.8,15.5 82.4,15.6 C81.6,16.1 81.4,16.5 81.6,17", "none",
            width=0.9, extra=f'stroke-linecap="round"'),
-        # ear
-        _p("M77.6,34.2 C79.8,33.4 81.4,35 81,37 C80.6,38.6 79,39.2 77.8,38.4 Z", C["skin_shade"],
-           width=0.8),
     ])
 
 
