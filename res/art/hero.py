@@ -359,6 +359,34 @@ def _front_body(cx, top, width, height):
     ])
 
 
+def _flying_body(cx, top):
+    """Her body seen end-on as she flies at the viewer: the dress narrows away behind her,
+    its hem flutters, and her legs trail off into the distance."""
+    lw = 2.2
+    legs = "".join(
+        f'<path d="M{cx + sgn * 12},{top + 96} L{cx + sgn * 16},{top + 128}" fill="none" '
+        f'stroke="{C["line"]}" stroke-width="13" stroke-linecap="round"/>'
+        f'<path d="M{cx + sgn * 12},{top + 96} L{cx + sgn * 16},{top + 128}" fill="none" '
+        f'stroke="{C["skin"]}" stroke-width="9" stroke-linecap="round"/>'
+        f'<ellipse cx="{cx + sgn * 16.5}" cy="{top + 131}" rx="8" ry="6" fill="{C["shoe"]}" '
+        f'stroke="{C["line"]}" stroke-width="{lw}"/>' for sgn in (-1, 1))
+    dress = _p(f"M{cx - 62},{top + 8} C{cx - 70},{top + 40} {cx - 52},{top + 70} {cx - 46},{top + 92} "
+               f"C{cx - 30},{top + 100} {cx - 16},{top + 92} {cx},{top + 100} "
+               f"C{cx + 16},{top + 92} {cx + 30},{top + 100} {cx + 46},{top + 92} "
+               f"C{cx + 52},{top + 70} {cx + 70},{top + 40} {cx + 62},{top + 8} Z", C["dress"], width=lw * 1.2)
+    light = _p(f"M{cx - 54},{top + 20} C{cx - 58},{top + 44} {cx - 46},{top + 70} {cx - 40},{top + 88} "
+               f"L{cx - 28},{top + 90} C{cx - 34},{top + 66} {cx - 40},{top + 44} {cx - 36},{top + 20} Z",
+               C["dress_light"], line=False)
+    shade = _p(f"M{cx + 54},{top + 20} C{cx + 58},{top + 44} {cx + 46},{top + 70} {cx + 40},{top + 88} "
+               f"L{cx + 26},{top + 92} C{cx + 32},{top + 66} {cx + 36},{top + 44} {cx + 34},{top + 20} Z",
+               C["dress_shade"], line=False)
+    collar = _p(f"M{cx - 40},{top + 4} C{cx - 28},{top + 30} {cx - 8},{top + 32} {cx},{top + 22} "
+                f"C{cx + 8},{top + 32} {cx + 28},{top + 30} {cx + 40},{top + 4} Z", C["collar"], width=lw)
+    brooch = (f'<circle cx="{cx}" cy="{top + 26}" r="5" fill="#ff4d6d" stroke="{C["line"]}" '
+              f'stroke-width="{lw * 0.8}"/>')
+    return legs + dress + light + shade + collar + brooch
+
+
 def title_back():
     w, h = 480, 360
     cx, cy = 240, 190
@@ -367,7 +395,7 @@ def title_back():
         # Here the wings can be truly glassy: the title picture has no mask.
         f'<g opacity="0.78">{_front_wing(214, 258, 226, -1, 0.15, C["wing"])}'
         f'{_front_wing(266, 258, 226, 1, 0.15, C["wing"])}</g>',
-        _front_body(cx, 236, 130, 140),
+        _flying_body(cx, 236),
         _sleeve(176, 262, 24, -1),
         _sleeve(304, 262, 24, 1),
         _front_head(cx, cy, 62, "grin"),
