@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <ostream>
 #include <set>
 #include <string>
 #include <utility>
@@ -51,6 +52,9 @@ const Picture kPictures[] = {
     {"BLEND", 300, 300, 4, kBiRgb, MaskTable::BlackFirst, true},
     {"ITETE", 480, 360, 8, kBiRgb, MaskTable::BlackFirst, true},
 };
+
+// Failures name the picture rather than dumping its table row.
+void PrintTo(const Picture& p, std::ostream* os) { *os << p.name; }
 
 uint32_t U32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
