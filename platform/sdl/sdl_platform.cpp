@@ -1,9 +1,11 @@
-// The SDL2 backend: one window with a streaming texture, SDL events as messages, the
-// keyboard in virtual-key codes and a millisecond clock that does not burn the CPU.
+// The SDL2 backend: one window, shown through a streaming texture on a GPU or straight
+// through the window's own surface without one; SDL events as messages; the keyboard in
+// virtual-key codes; a millisecond clock that does not burn the CPU.
 #include "platform/platform.h"
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -164,13 +166,17 @@ bool CreateMainWindow(const WindowSpec& spec) {
         SDL_DestroyRenderer(w.renderer);
         w.renderer = nullptr;
     }
-    if (w.renderer == nullptr) {
-        // Straight to the window through the display's own image calls, no GL behind it.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
+    if (w.renderer != nullptr && !FitTexture(spec.width, spec.height)) {
+        SDL_DestroyRenderer(w.renderer);
+        w.renderer = nullptr;
     }
-    if (w.renderer == nullptr) return Fail("cannot draw into the window");
-    if (!FitTexture(spec.width, spec.height)) return Fail("cannot make the frame texture");
+    if (w.renderer == nullptr) {
+        // Without a GPU, SDL's software renderer would only copy the frame once more on
+        // its way to the window surface: write into that surface directly, which the
+        // display's own image calls (shared memory on X11) put on the screen.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (SDL_GetWindowSurface(w.window) == nullptr) return Fail("cannot draw into the window");
+    }
 
     w.clientWidth = spec.width;
     w.clientHeight = spec.height;
@@ -212,14 +218,25 @@ void Invalidate() {
 void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
     Clock().Interrupt();
     MainWindow& w = mainWindow;
-    if (!w.painting || w.renderer == nullptr || width <= 0 || height <= 0) return;
-    if (!FitTexture(width, height)) return;
-    SDL_UpdateTexture(w.texture, nullptr, pixels, width * 4);
-    const SDL_Rect where = {0, 0, width, height};
+    if (!w.painting || width <= 0 || height <= 0) return;
     // A frame smaller than the window leaves black around it; a whole frame needs no clear.
-    if (width < w.clientWidth || height < w.clientHeight) SDL_RenderClear(w.renderer);
-    SDL_RenderCopy(w.renderer, w.texture, nullptr, &where);
-    SDL_RenderPresent(w.renderer);
+    const bool partial = width < w.clientWidth || height < w.clientHeight;
+    if (w.renderer != nullptr) {
+        if (!FitTexture(width, height)) return;
+        SDL_UpdateTexture(w.texture, nullptr, pixels, width * 4);
+        const SDL_Rect where = {0, 0, width, height};
+        if (partial) SDL_RenderClear(w.renderer);
+        SDL_RenderCopy(w.renderer, w.texture, nullptr, &where);
+        SDL_RenderPresent(w.renderer);
+        return;
+    }
+    SDL_Surface* surface = SDL_GetWindowSurface(w.window);
+    if (surface == nullptr) return;
+    if (partial) SDL_FillRect(surface, nullptr, 0);
+    // One copy, converted only if the display wants another pixel layout.
+    SDL_ConvertPixels(std::min(width, surface->w), std::min(height, surface->h), SDL_PIXELFORMAT_RGB888,
+                      pixels, width * 4, surface->format->format, surface->pixels, surface->pitch);
+    SDL_UpdateWindowSurface(w.window);
 }
 
 void ReadKeyboard(uint8_t keys[256]) {

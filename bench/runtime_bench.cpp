@@ -1,0 +1,127 @@
+// The running program on a real display (Xvfb in bench/runtime.sh): the whole loop with the
+// SDL backend, the title (or a game) drawn every frame. Reports the CPU time per second of
+// wall time and the frame period, over ten seconds after a second of warm-up.
+//   KD_RUNTIME_SCENE=game  plays games instead of showing the title
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "app/application.h"
+#include "game/game_scene.h"
+#include "platform/platform.h"
+#include "title/title_scene.h"
+
+namespace {
+
+constexpr double kWarmUpMs = 1000;
+constexpr double kMeasuredMs = 10000;
+constexpr double kFramePeriodMs = 1000.0 / 30;
+
+double WallMs() {
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+double CpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+struct Recording {
+    double firstDraw = -1;
+    double cpuStart = 0;
+    double cpuEnd = 0;
+    std::vector<double> draws;  // wall time at each measured Draw
+    bool done = false;
+};
+Recording recording;
+bool playGames = false;
+
+// The real scene inside, the stopwatch around it; it never hands over to another scene.
+class TimedScene : public Scene {
+public:
+    TimedScene() { Rebuild(); }
+    SceneResult Update() override {
+        if (inner_->Update() != kStay && playGames) Rebuild();  // game over: the next game
+        return kStay;
+    }
+    int Draw() override {
+        inner_->Draw();
+        const double now = WallMs();
+        Recording& r = recording;
+        if (r.firstDraw < 0) r.firstDraw = now;
+        if (r.done || now - r.firstDraw < kWarmUpMs) return 0;
+        if (r.draws.empty()) r.cpuStart = CpuMs();
+        r.draws.push_back(now);
+        if (now - r.draws.front() >= kMeasuredMs) {
+            r.cpuEnd = CpuMs();
+            r.done = true;
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        }
+        return 0;
+    }
+
+private:
+    void Rebuild() {
+        if (playGames) {
+            inner_ = std::make_unique<GameScene>();
+        } else {
+            inner_ = std::make_unique<TitleScene>();
+        }
+    }
+    std::unique_ptr<Scene> inner_;
+};
+
+std::unique_ptr<Scene> MakeTimedScene(SceneResult) { return std::make_unique<TimedScene>(); }
+
+void BM_RunningProgram(benchmark::State& state) {
+    const char* scene = std::getenv("KD_RUNTIME_SCENE");
+    playGames = scene != nullptr && std::strcmp(scene, "game") == 0;
+    for (auto _ : state) {
+        if (app::Run(MakeTimedScene) != 0) {
+            state.SkipWithError(platform::LastError());
+            return;
+        }
+    }
+    const Recording& r = recording;
+    if (r.draws.size() < 2) {
+        state.SkipWithError("the window closed before the measurement ended");
+        return;
+    }
+    const double wall = r.draws.back() - r.draws.front();
+    double shortest = 1e9;
+    double longest = 0;
+    std::vector<double> offsets;  // from 33.33 ms, either way
+    for (size_t i = 1; i < r.draws.size(); ++i) {
+        const double period = r.draws[i] - r.draws[i - 1];
+        shortest = std::min(shortest, period);
+        longest = std::max(longest, period);
+        offsets.push_back(std::abs(period - kFramePeriodMs));
+    }
+    std::sort(offsets.begin(), offsets.end());
+    state.counters["cpu_pct"] = 100.0 * (r.cpuEnd - r.cpuStart) / wall;
+    state.counters["frames"] = static_cast<double>(r.draws.size());
+    state.counters["mean_ms"] = wall / static_cast<double>(r.draws.size() - 1);
+    state.counters["min_ms"] = shortest;
+    state.counters["max_ms"] = longest;
+    // A host that preempts the process now and then shows in the worst frame alone.
+    state.counters["p99_offset_ms"] = offsets[offsets.size() * 99 / 100];
+    state.counters["worst_offset_ms"] = offsets.back();
+}
+
+BENCHMARK(BM_RunningProgram)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
