@@ -46,7 +46,8 @@ def _ramp(v):
 def back():
     big = _field(11, 140, (40, 90), (18, 40), (-0.5, 0.5))
     small = _field(23, 260, (14, 34), (6, 14), (-0.22, 0.22))
-    v = 0.42 + big + small
+    streaks = _field(37, 420, (40, 110), (1.5, 4), (-0.09, 0.09))  # blurred by speed
+    v = 0.42 + big + small + streaks
     dx = (np.arange(W) + W / 2) % W - W / 2  # distance from the join at column 0
     v += 0.55 * _gauss(dx, 38)[None, :] * (0.85 + 0.15 * np.sin(np.arange(H) / 23.0))[:, None]
     # Blotches, not a smooth haze: ease the values towards a few soft plateaus.
