@@ -57,8 +57,15 @@ PollClock& Clock() {
 // is left out with no compositor in sight, where libwayland would only print a complaint.
 void ChooseVideoDrivers() {
     if (SDL_getenv("SDL_VIDEODRIVER") != nullptr) return;  // the user's choice stands
-    const bool wayland = SDL_getenv("WAYLAND_DISPLAY") != nullptr || SDL_getenv("XDG_RUNTIME_DIR") != nullptr;
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland ? "x11,wayland" : "x11");
+    const bool compositor = SDL_getenv("WAYLAND_DISPLAY") != nullptr || SDL_getenv("XDG_RUNTIME_DIR") != nullptr;
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const std::string name = SDL_GetVideoDriver(i);
+        if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
+        if (name == "wayland" && !compositor) continue;
+        drivers += (drivers.empty() ? "" : ",") + name;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
 }
 
 bool OpenVideo() {
@@ -196,6 +203,12 @@ Message TakeMessage() {
         if (event.type == SDL_WINDOWEVENT) {
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) return Message::Quit;
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED) w.paintPending = true;
+        }
+        if (event.type == SDL_RENDER_DEVICE_RESET && w.texture != nullptr) {
+            // The GPU lost its textures: the next paint makes the frame's anew.
+            SDL_DestroyTexture(w.texture);
+            w.texture = nullptr;
+            w.paintPending = true;
         }
         return Message::Handled;
     }
