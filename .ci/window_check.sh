@@ -2,8 +2,9 @@
 # The real window, checked from outside on a virtual display:
 #   .ci/window_check.sh build/app/kippeldash
 # Starts Xvfb on a free display, runs the game, and checks its title, client size, WM_CLASS,
-# centring, the frame-rate title after F1, and that a window manager's close ends it with
-# status 0; then, with no display at all, status 255 and one line on stderr.
+# centring, fixed size, icon, a frame on screen, the frame-rate title after F1, and that a
+# window manager's close ends it with status 0; then, with no display at all, status 255
+# and one line on stderr.
 # Needs xvfb, xdotool, x11-utils, imagemagick and python3-xlib. Prints PASS/FAIL lines;
 # exits nonzero on any failure.
 set -uo pipefail
@@ -88,6 +89,12 @@ if grep -q "minimum size: 480 by 360" <<<"$hints" && grep -q "maximum size: 480 
     pass "fixed size (minimum = maximum = 480 x 360)"
 else
     fail "the window can be resized: $(tr '\n' ' ' <<<"$hints")"
+fi
+
+if xprop -id "$window" _NET_WM_ICON | head -n 1 | grep -q "Icon (32 x 32)"; then
+    pass "the window has the 32 x 32 icon"
+else
+    fail "no 32 x 32 icon on the window"
 fi
 
 # The picture: the frame reaches the screen, not a black or empty window.
