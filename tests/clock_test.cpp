@@ -10,13 +10,13 @@
 
 namespace {
 
-constexpr uint64_t kMs = 1000000;  // nanoseconds
+constexpr uint64_t kMs = 1000000;     // nanoseconds
+constexpr uint64_t kReadCost = 200;  // of one clock read
 
 // Simulated time, as a real machine spends it: every read of the clock costs a little and
 // every sleep ends a little late, by 40 to 90 microseconds.
 struct SimulatedTime {
     uint64_t now = 0;
-    uint64_t readCost = 200;
     int reads = 0;
     int sleeps = 0;
     std::vector<uint64_t> sleepTargets;
@@ -28,7 +28,7 @@ SimulatedTime sim;
 uint64_t ReadSource() {
     ++sim.reads;
     const uint64_t t = sim.now;
-    sim.now += sim.readCost;
+    sim.now += kReadCost;
     return t;
 }
 
@@ -64,7 +64,7 @@ void Sleep(uint32_t milliseconds) {
 
 namespace {
 
-TEST(PollClockTest, FifthReadOfOneMillisecondSleepsToTheNextAndAnswersIt) {
+TEST(PollClockTest, FifthReadOfOneMillisecondWaitsForTheNextAndAnswersIt) {
     Restart(5 * kMs + 300000);
     EXPECT_EQ(Reads(6), (std::vector<uint32_t>{5, 5, 5, 5, 6, 6}));
     // One sleep, and the answer comes as the boundary passes; the new millisecond's reads
@@ -102,10 +102,10 @@ TEST(PollClockTest, PollAcrossTheWrapAnswersZero) {
     EXPECT_EQ(Reads(5), (std::vector<uint32_t>{0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0}));
 }
 
-// The pacer's poll must end on the same millisecond as with a clock that never sleeps,
-// with its frame-end reads undelayed, or the frame period would drift; and it must get
-// there with a handful of reads instead of tens of thousands.
-TEST(PollClockTest, PacerKeepsTheSameScheduleWithAHandfulOfReads) {
+// The real pacer on the clock: its frames must keep to the times they have on a clock that
+// never sleeps, with the frame-end reads undelayed, or the period would drift; and the
+// poll must cost a handful of reads instead of tens of thousands.
+TEST(PollClockTest, PacerStaysOnScheduleWithoutBurningTheCpu) {
     struct Run {
         std::vector<uint64_t> frameEnds;  // simulated time as each wait returns
         int reads = 0;
@@ -139,7 +139,7 @@ TEST(PollClockTest, PacerKeepsTheSameScheduleWithAHandfulOfReads) {
     }
     // Time spent reading the clock, as a share of the run: the burn the rule exists to avoid.
     auto busy = [](const Run& r) {
-        return static_cast<double>(r.reads) * 200 / static_cast<double>(r.frameEnds.back() - r.frameEnds.front());
+        return static_cast<double>(r.reads) * kReadCost / static_cast<double>(r.frameEnds.back() - r.frameEnds.front());
     };
     EXPECT_LT(busy(polled), 0.002);
     EXPECT_GT(busy(plain), 0.05);
