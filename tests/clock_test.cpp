@@ -64,9 +64,9 @@ void Sleep(uint32_t milliseconds) {
 
 namespace {
 
-TEST(PollClockTest, FifthReadOfOneMillisecondWaitsForTheNextAndAnswersIt) {
+TEST(PollClockTest, SixthReadOfOneMillisecondWaitsForTheNextAndAnswersIt) {
     Restart(5 * kMs + 300000);
-    EXPECT_EQ(Reads(6), (std::vector<uint32_t>{5, 5, 5, 5, 6, 6}));
+    EXPECT_EQ(Reads(7), (std::vector<uint32_t>{5, 5, 5, 5, 5, 6, 6}));
     // One sleep, and the answer comes as the boundary passes; the new millisecond's reads
     // start a fresh count.
     EXPECT_EQ(sim.sleepTargets.size(), 1u);
@@ -79,7 +79,7 @@ TEST(PollClockTest, WaitLearnsHowLateSleepsWakeAndAnswersAtTheBoundary) {
     uint64_t worstLateness = 0;
     for (int poll = 0; poll < 200; ++poll) {
         pollClock.Interrupt();
-        Reads(4);
+        Reads(PollClock::kFreeReads);
         const uint32_t answer = pollClock.Read();  // the one that waits
         const uint64_t lateness = sim.now - answer * kMs;
         if (poll >= 50) worstLateness = std::max(worstLateness, lateness);
@@ -91,7 +91,7 @@ TEST(PollClockTest, WaitLearnsHowLateSleepsWakeAndAnswersAtTheBoundary) {
 TEST(PollClockTest, ReadsSeparatedByOtherPlatformCallsAreNeverDelayed) {
     Restart(9 * kMs);
     for (int round = 0; round < 5; ++round) {
-        EXPECT_EQ(Reads(4), (std::vector<uint32_t>(4, 9)));
+        EXPECT_EQ(Reads(PollClock::kFreeReads), (std::vector<uint32_t>(PollClock::kFreeReads, 9)));
         pollClock.Interrupt();
     }
     EXPECT_TRUE(sim.sleepTargets.empty());
@@ -99,7 +99,8 @@ TEST(PollClockTest, ReadsSeparatedByOtherPlatformCallsAreNeverDelayed) {
 
 TEST(PollClockTest, PollAcrossTheWrapAnswersZero) {
     Restart(((uint64_t{1} << 32) - 1) * kMs + 900000);
-    EXPECT_EQ(Reads(5), (std::vector<uint32_t>{0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0}));
+    const uint32_t last = 0xFFFFFFFFu;
+    EXPECT_EQ(Reads(6), (std::vector<uint32_t>{last, last, last, last, last, 0}));
 }
 
 // The real pacer on the clock: its frames must keep to the times they have on a clock that

@@ -9,16 +9,17 @@
 // loop until it reaches the deadline. Answering every such read at once would burn a tenth
 // of a core for nothing, so the clock throttles a poll, and only a poll:
 //
-//   A read that would be the fifth (or later) in a row to return the same millisecond,
+//   A read that would be the sixth (or later) in a row to return the same millisecond,
 //   with no other platform call in between, first waits for the next millisecond to begin
 //   and then answers that new millisecond.
 //
 // The answer is always the true time at the moment the read returns, so the pacer's
 // arithmetic is untouched: its poll ends at the very millisecond of its deadline, a few
-// reads per millisecond instead of thousands. The first four reads of a millisecond are
-// never delayed: the pacer's last poll read and the reads that follow it (the end of the
-// frame, the frame-rate window) come back at once. Any other platform call (a sleep, a
-// message, a paint) ends a poll: the count starts over.
+// reads per millisecond instead of thousands. The first five reads of a millisecond are
+// never delayed: the pacer's last two poll reads and the three that can follow them (the
+// end of the frame, the frame-rate window and its restart) come back at once, since any
+// time lost after the poll adds to the frame period for good. Any other platform call (a
+// sleep, a message, a paint) ends a poll: the count starts over.
 //
 // The wait sleeps until shortly before the boundary, by as much as recent sleeps have
 // overslept, and spins the last microseconds: a poll that ended late would add that
@@ -28,7 +29,7 @@ public:
     using Now = std::function<uint64_t()>;                  // monotonic nanoseconds
     using SleepUntil = std::function<void(uint64_t when)>;  // the same scale
 
-    static constexpr int kFreeReads = 4;  // reads of one millisecond answered at once
+    static constexpr int kFreeReads = 5;  // reads of one millisecond answered at once
 
     PollClock(Now now, SleepUntil sleepUntil);
 
