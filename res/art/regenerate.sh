@@ -11,7 +11,10 @@ for p in $need; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
 done
 if [ -n "$missing" ]; then
-  if [ "$(id -u)" = 0 ]; then apt-get install -y $missing; else sudo apt-get install -y $missing; fi
+  sudo=""
+  [ "$(id -u)" = 0 ] || sudo=sudo
+  $sudo apt-get update -qq
+  $sudo apt-get install -y $missing
 fi
 /usr/bin/python3 "$here/build.py"
 /usr/bin/python3 "$here/contact_sheet.py" "$here/../../docs/contact_sheet.png"
