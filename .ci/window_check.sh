@@ -40,7 +40,8 @@ if [[ ! -s "$work/display" ]]; then
     fail "Xvfb did not start: $(tail -n 3 "$work/xvfb.log")"
     exit 1
 fi
-export DISPLAY=":$(head -n 1 "$work/display")"
+DISPLAY=":$(head -n 1 "$work/display")"
+export DISPLAY
 echo "Xvfb on $DISPLAY, screen ${screen_w}x${screen_h}"
 
 # The game writes hiscore.cfg into its current directory: keep it out of the tree.
@@ -112,7 +113,7 @@ fi
 
 # F1 held over a few frames: the loop samples the keyboard once a frame.
 xdotool mousemove --window "$window" 240 180
-xdotool windowfocus --sync "$window" 2>/dev/null
+timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null
 xdotool keydown F1
 sleep 0.2
 xdotool keyup F1
