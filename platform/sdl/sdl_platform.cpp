@@ -30,6 +30,9 @@ struct MainWindow {
     void (*onPaint)() = nullptr;
     bool paintPending = false;
     bool painting = false;
+    bool pumped = false;       // the display was read since the queue last ran empty
+    bool showWhole = true;     // the screen may not hold the last frame (new, exposed)
+    SDL_Surface* shownOn = nullptr;  // the window surface the last frame went to
 };
 
 MainWindow mainWindow;
@@ -198,12 +201,21 @@ const char* LastError() { return lastError.c_str(); }
 Message TakeMessage() {
     Clock().Interrupt();
     MainWindow& w = mainWindow;
+    // One look at the display per turn of the loop: what it brings is handed out an event
+    // per call, and anything later waits for the next turn.
+    if (!w.pumped) {
+        SDL_PumpEvents();
+        w.pumped = true;
+    }
     SDL_Event event;
-    if (SDL_PollEvent(&event) != 0) {
+    if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         if (event.type == SDL_QUIT) return Message::Quit;
         if (event.type == SDL_WINDOWEVENT) {
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) return Message::Quit;
-            if (event.window.event == SDL_WINDOWEVENT_EXPOSED) w.paintPending = true;
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                w.paintPending = true;
+                w.showWhole = true;
+            }
         }
         if (event.type == SDL_RENDER_DEVICE_RESET && w.texture != nullptr) {
             // The GPU lost its textures: the next paint makes the frame's anew.
@@ -214,7 +226,10 @@ Message TakeMessage() {
         return Message::Handled;
     }
     // The paint comes last, once nothing else is waiting.
-    if (!w.paintPending) return Message::Empty;
+    if (!w.paintPending) {
+        w.pumped = false;
+        return Message::Empty;
+    }
     w.paintPending = false;
     if (w.onPaint != nullptr) {
         w.painting = true;
@@ -246,11 +261,39 @@ void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
     }
     SDL_Surface* surface = SDL_GetWindowSurface(w.window);
     if (surface == nullptr) return;
-    if (partial) SDL_FillRect(surface, nullptr, 0);
-    // One copy, converted only if the display wants another pixel layout.
-    SDL_ConvertPixels(std::min(width, surface->w), std::min(height, surface->h), SDL_PIXELFORMAT_RGB888,
-                      pixels, width * 4, surface->format->format, surface->pixels, surface->pitch);
-    SDL_UpdateWindowSurface(w.window);
+    const bool whole = w.showWhole || surface != w.shownOn;
+    w.showWhole = false;
+    w.shownOn = surface;
+    const int32_t rows = std::min(height, surface->h);
+    const Uint32 format = surface->format->format;
+    if (format != SDL_PIXELFORMAT_RGB888 && format != SDL_PIXELFORMAT_ARGB8888) {
+        // The display wants another pixel layout: convert the whole frame.
+        if (partial) SDL_FillRect(surface, nullptr, 0);
+        SDL_ConvertPixels(std::min(width, surface->w), rows, SDL_PIXELFORMAT_RGB888, pixels,
+                          width * 4, format, surface->pixels, surface->pitch);
+        SDL_UpdateWindowSurface(w.window);
+        return;
+    }
+    if (whole && partial) SDL_FillRect(surface, nullptr, 0);
+    // The surface still holds the last frame: only the band of rows that changed is copied
+    // and sent to the display. Most title frames repeat the last one and send nothing.
+    const size_t rowBytes = static_cast<size_t>(std::min(width, surface->w)) * 4;
+    int32_t first = -1;
+    int32_t last = -1;
+    for (int32_t y = 0; y < rows; ++y) {
+        const uint32_t* from = pixels + static_cast<size_t>(y) * width;
+        uint8_t* to = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch;
+        if (!whole && std::memcmp(to, from, rowBytes) == 0) continue;
+        std::memcpy(to, from, rowBytes);
+        if (first < 0) first = y;
+        last = y;
+    }
+    if (whole) {
+        SDL_UpdateWindowSurface(w.window);
+    } else if (first >= 0) {
+        const SDL_Rect band = {0, first, surface->w, last - first + 1};
+        SDL_UpdateWindowSurfaceRects(w.window, &band, 1);
+    }
 }
 
 void ReadKeyboard(uint8_t keys[256]) {
