@@ -2,9 +2,9 @@
 # The real window, checked from outside on a virtual display:
 #   .ci/window_check.sh build/app/kippeldash
 # Starts Xvfb on a free display, runs the game, and checks its title, client size, WM_CLASS,
-# centring, fixed size, icon, a frame on screen, the frame-rate title after F1, and that a
-# window manager's close ends it with status 0; then, with no display at all, status 255
-# and one line on stderr.
+# centring, fixed size, icon, a frame on screen, the frame-rate title after F1, a game after
+# Space, and that a window manager's close ends it with status 0; then, with no display at
+# all, status 255 and one line on stderr.
 # Needs xvfb, xdotool, x11-utils, imagemagick and python3-xlib. Prints PASS/FAIL lines;
 # exits nonzero on any failure.
 set -uo pipefail
@@ -127,6 +127,22 @@ if [[ "$title" =~ ^Kippel\ Dash!!\ FPS\ :\ [0-9]+\ SkipFrame\ :\ [0-9]+$ ]]; the
     pass "F1 shows the frame rate: \"$title\""
 else
     fail "after F1 the title is \"$title\""
+fi
+
+# A start key: the title gives way to a game, and the screen follows.
+xdotool keydown space
+sleep 0.2
+xdotool keyup space
+sleep 0.5
+if import -window root "$work/game.png" 2>/dev/null; then
+    change=$(compare -metric AE -fuzz 2% -extract "480x360+${left}+${top}" "$shot" "$work/game.png" null: 2>&1 | cut -d' ' -f1)
+    if awk -v c="${change:-0}" 'BEGIN { exit !(c > 20000) }'; then
+        pass "Space starts a game: the picture changed ($change of 172800 pixels)"
+    else
+        fail "after Space the picture barely changed (${change:-?} pixels)"
+    fi
+else
+    fail "could not take a screenshot after Space"
 fi
 
 # Closed as a window manager's close button does it.
