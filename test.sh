@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Builds Kippel Dash!! with its tests (installing what they need on Debian) and runs every test.
+# Builds Kippel Dash!! with its tests (installing what they need on Debian) and runs every
+# test: the suites, then the real window on a virtual display.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKD_BUILD_TESTS=ON -DKD_BUILD_BENCH=ON >/dev/null
 cmake --build build -j"$(nproc)"
 ctest --test-dir build --output-on-failure -j"$(nproc)"
+# The real window, on a virtual display.
+.ci/window_check.sh build/app/kippeldash
