@@ -33,6 +33,9 @@ struct MainWindow {
     bool pumped = false;       // the display was read since the queue last ran empty
     bool showWhole = true;     // the screen may not hold the last frame (new, exposed)
     SDL_Surface* shownOn = nullptr;  // the window surface the last frame went to
+    int32_t left = 0;                // where the client area was asked to be
+    int32_t top = 0;
+    bool placed = false;
 };
 
 MainWindow mainWindow;
@@ -121,6 +124,20 @@ bool RastersInSoftware(SDL_Renderer* renderer) {
     return false;
 }
 
+// A window manager puts its frame, not the client area, at the corner asked for. Once it
+// has framed the window and SDL knows the borders, SDL can move the frame so that the
+// client area sits at the corner, as on Windows. Only once: after that the window is the
+// player's to move.
+void PlaceOnceFramed() {
+    MainWindow& w = mainWindow;
+    if (w.placed) return;
+    int top = 0;
+    int left = 0;
+    if (SDL_GetWindowBordersSize(w.window, &top, &left, nullptr, nullptr) != 0 || (top == 0 && left == 0)) return;
+    w.placed = true;
+    SDL_SetWindowPosition(w.window, w.left, w.top);
+}
+
 void SetIcon(const WindowSpec& spec) {
     if (spec.iconPixels == nullptr || spec.iconSize <= 0) return;
     SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -189,6 +206,8 @@ bool CreateMainWindow(const WindowSpec& spec) {
         if (SDL_GetWindowSurface(w.window) == nullptr) return Fail("cannot draw into the window");
     }
 
+    w.left = spec.left;
+    w.top = spec.top;
     w.clientWidth = spec.width;
     w.clientHeight = spec.height;
     w.onPaint = spec.onPaint;
@@ -212,6 +231,7 @@ Message TakeMessage() {
         if (event.type == SDL_QUIT) return Message::Quit;
         if (event.type == SDL_WINDOWEVENT) {
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) return Message::Quit;
+            PlaceOnceFramed();
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
                 w.paintPending = true;
                 w.showWhole = true;
