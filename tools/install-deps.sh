@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config libsdl2-dev   # the game
   googletest libgtest-dev libbenchmark-dev       # tests and benchmarks
-  xvfb xdotool x11-utils imagemagick python3-xlib  # the window check under a virtual display
+  xvfb xdotool x11-utils imagemagick python3-xlib openbox  # the window check, bare and under a window manager
 )
 if [[ "${1:-}" == "--windows" ]]; then
   packages+=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 wine)
