@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint64_t kMs = 1000000;     // nanoseconds
+constexpr uint64_t kMs = 1000000;    // nanoseconds
 constexpr uint64_t kReadCost = 200;  // of one clock read
 
 // Simulated time, as a real machine spends it: every read of the clock costs a little and
@@ -55,7 +55,9 @@ std::vector<uint32_t> Reads(int count) {
 
 // The pacer in these tests runs on the clock under test and sleeps on simulated time.
 namespace platform {
-uint32_t Milliseconds() { return throttled ? pollClock.Read() : static_cast<uint32_t>(ReadSource() / kMs); }
+uint32_t Milliseconds() {
+    return throttled ? pollClock.Read() : static_cast<uint32_t>(ReadSource() / kMs);
+}
 void Sleep(uint32_t milliseconds) {
     pollClock.Interrupt();
     sim.now += milliseconds * kMs + sim.LateWake();
@@ -140,7 +142,8 @@ TEST(PollClockTest, PacerStaysOnScheduleWithoutBurningTheCpu) {
     }
     // Time spent reading the clock, as a share of the run: the burn the rule exists to avoid.
     auto busy = [](const Run& r) {
-        return static_cast<double>(r.reads) * kReadCost / static_cast<double>(r.frameEnds.back() - r.frameEnds.front());
+        return static_cast<double>(r.reads) * kReadCost /
+               static_cast<double>(r.frameEnds.back() - r.frameEnds.front());
     };
     EXPECT_LT(busy(polled), 0.002);
     EXPECT_GT(busy(plain), 0.05);

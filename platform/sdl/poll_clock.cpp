@@ -14,11 +14,13 @@ PollClock::PollClock(Now now, SleepUntil sleepUntil)
     : now_(std::move(now)), sleepUntil_(std::move(sleepUntil)) {}
 
 uint64_t PollClock::WaitForBoundary(uint64_t now, uint64_t boundary) {
-    const uint64_t wake = boundary - std::min<uint64_t>(static_cast<uint64_t>(oversleep_), boundary);
+    const uint64_t wake =
+        boundary - std::min<uint64_t>(static_cast<uint64_t>(oversleep_), boundary);
     if (wake > now) {
         sleepUntil_(wake);
         now = now_();
-        const int64_t late = std::min<int64_t>(now > wake ? static_cast<int64_t>(now - wake) : 0, kMaxOversleep);
+        const int64_t late =
+            std::min<int64_t>(now > wake ? static_cast<int64_t>(now - wake) : 0, kMaxOversleep);
         oversleep_ += (late - oversleep_) / 8;
     }
     while (now < boundary) now = now_();  // the last few microseconds

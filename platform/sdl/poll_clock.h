@@ -44,7 +44,7 @@ private:
 
     Now now_;
     SleepUntil sleepUntil_;
-    uint64_t last_ = 0;     // the millisecond the last read returned, unwrapped
-    int readsOfLast_ = 0;   // consecutive reads that returned it
+    uint64_t last_ = 0;      // the millisecond the last read returned, unwrapped
+    int readsOfLast_ = 0;    // consecutive reads that returned it
     int64_t oversleep_ = 0;  // how late sleeps wake, on average (ns)
 };

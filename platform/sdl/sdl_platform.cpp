@@ -30,8 +30,8 @@ struct MainWindow {
     void (*onPaint)() = nullptr;
     bool paintPending = false;
     bool painting = false;
-    bool pumped = false;       // the display was read since the queue last ran empty
-    bool showWhole = true;     // the screen may not hold the last frame (new, exposed)
+    bool pumped = false;             // the display was read since the queue last ran empty
+    bool showWhole = true;           // the screen may not hold the last frame (new, exposed)
     SDL_Surface* shownOn = nullptr;  // the window surface the last frame went to
     int32_t left = 0;                // where the client area was asked to be
     int32_t top = 0;
@@ -49,8 +49,8 @@ uint64_t SteadyNanos() {
 
 void SleepUntilNanos(uint64_t when) {
     using namespace std::chrono;
-    std::this_thread::sleep_until(steady_clock::time_point(
-        duration_cast<steady_clock::duration>(nanoseconds(when))));
+    std::this_thread::sleep_until(
+        steady_clock::time_point(duration_cast<steady_clock::duration>(nanoseconds(when))));
 }
 
 PollClock& Clock() {
@@ -63,7 +63,8 @@ PollClock& Clock() {
 // is left out with no compositor in sight, where libwayland would only print a complaint.
 void ChooseVideoDrivers() {
     if (SDL_getenv("SDL_VIDEODRIVER") != nullptr) return;  // the user's choice stands
-    const bool compositor = SDL_getenv("WAYLAND_DISPLAY") != nullptr || SDL_getenv("XDG_RUNTIME_DIR") != nullptr;
+    const bool compositor =
+        SDL_getenv("WAYLAND_DISPLAY") != nullptr || SDL_getenv("XDG_RUNTIME_DIR") != nullptr;
     std::string drivers;
     for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
         const std::string name = SDL_GetVideoDriver(i);
@@ -97,8 +98,8 @@ bool FitTexture(int32_t width, int32_t height) {
     if (w.texture != nullptr && w.textureWidth == width && w.textureHeight == height) return true;
     if (w.texture != nullptr) SDL_DestroyTexture(w.texture);
     // 0x00RRGGBB words, as the game draws them.
-    w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB888,
-                                  SDL_TEXTUREACCESS_STREAMING, width, height);
+    w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                  width, height);
     w.textureWidth = w.texture != nullptr ? width : 0;
     w.textureHeight = w.texture != nullptr ? height : 0;
     return w.texture != nullptr;
@@ -133,7 +134,8 @@ void PlaceOnceFramed() {
     if (w.placed) return;
     int top = 0;
     int left = 0;
-    if (SDL_GetWindowBordersSize(w.window, &top, &left, nullptr, nullptr) != 0 || (top == 0 && left == 0)) return;
+    if (SDL_GetWindowBordersSize(w.window, &top, &left, nullptr, nullptr) != 0) return;
+    if (top == 0 && left == 0) return;  // not framed: not yet, or no window manager at all
     w.placed = true;
     SDL_SetWindowPosition(w.window, w.left, w.top);
 }
@@ -141,8 +143,8 @@ void PlaceOnceFramed() {
 void SetIcon(const WindowSpec& spec) {
     if (spec.iconPixels == nullptr || spec.iconSize <= 0) return;
     SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<uint32_t*>(spec.iconPixels), spec.iconSize, spec.iconSize, 32,
-        spec.iconSize * 4, SDL_PIXELFORMAT_ARGB8888);
+        const_cast<uint32_t*>(spec.iconPixels), spec.iconSize, spec.iconSize, 32, spec.iconSize * 4,
+        SDL_PIXELFORMAT_ARGB8888);
     if (icon == nullptr) return;  // a window without its icon is still the game
     SDL_SetWindowIcon(mainWindow.window, icon);
     SDL_FreeSurface(icon);
@@ -302,7 +304,8 @@ void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
     int32_t last = -1;
     for (int32_t y = 0; y < rows; ++y) {
         const uint32_t* from = pixels + static_cast<size_t>(y) * width;
-        uint8_t* to = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch;
+        uint8_t* to =
+            static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch;
         if (!whole && std::memcmp(to, from, rowBytes) == 0) continue;
         std::memcpy(to, from, rowBytes);
         if (first < 0) first = y;
