@@ -108,38 +108,61 @@ bool ReadHeader(const uint8_t* data, size_t size, bool iconImage, DibHeader* h) 
 int64_t Stride(int64_t width, int bitCount) { return (width * bitCount + 31) / 32 * 4; }
 
 // Uncompressed rows. With keepAlpha a 32-bit pixel keeps its fourth byte as alpha.
+// One row of palette indices. With a full table no index can miss it, so the check
+// goes (Checked = false); a short table checks every pixel.
+template <int Bits, bool Checked>
+bool DecodeIndexedRow(const uint8_t* src, int32_t width, const uint32_t* palette, size_t entries,
+                      uint32_t* dst) {
+    constexpr int kPerByte = 8 / Bits;
+    constexpr uint32_t kMask = (1u << Bits) - 1;
+    for (int32_t x = 0; x < width; x += kPerByte) {
+        const uint32_t byte = src[x / kPerByte];
+        const int32_t n = width - x < kPerByte ? width - x : kPerByte;
+        for (int32_t i = 0; i < n; ++i) {
+            const uint32_t index = (byte >> (8 - Bits * (i + 1))) & kMask;
+            if (Checked && index >= entries) return false;
+            dst[x + i] = palette[index];
+        }
+    }
+    return true;
+}
+
+template <int Bits>
+bool DecodeIndexedRow(const uint8_t* src, int32_t width, const std::vector<uint32_t>& palette, uint32_t* dst) {
+    if (palette.size() >= (size_t{1} << Bits))
+        return DecodeIndexedRow<Bits, false>(src, width, palette.data(), palette.size(), dst);
+    return DecodeIndexedRow<Bits, true>(src, width, palette.data(), palette.size(), dst);
+}
+
 bool DecodeRgb(const uint8_t* data, size_t size, uint64_t offset, const DibHeader& h, bool keepAlpha,
                Bitmap* out) {
     const int64_t stride = Stride(h.width, h.bitCount);
     if (!Within(size, offset, static_cast<uint64_t>(stride) * h.rows)) return false;
-    const uint32_t* palette = h.palette.data();
-    const size_t entries = h.palette.size();
 
     for (int32_t r = 0; r < h.rows; ++r) {
         const uint8_t* src = data + offset + static_cast<uint64_t>(r) * stride;
         const int32_t y = h.topDown ? r : h.rows - 1 - r;
         uint32_t* dst = out->pixels.data() + static_cast<size_t>(y) * h.width;
-        for (int32_t x = 0; x < h.width; ++x) {
-            uint32_t index = 0;
-            switch (h.bitCount) {
-                case 1: index = (src[x >> 3] >> (7 - (x & 7))) & 1u; break;
-                case 4: index = (src[x >> 1] >> ((x & 1) != 0 ? 0 : 4)) & 0xFu; break;
-                case 8: index = src[x]; break;
-                case 24: {
+        bool ok = true;
+        switch (h.bitCount) {
+            case 1: ok = DecodeIndexedRow<1>(src, h.width, h.palette, dst); break;
+            case 4: ok = DecodeIndexedRow<4>(src, h.width, h.palette, dst); break;
+            case 8: ok = DecodeIndexedRow<8>(src, h.width, h.palette, dst); break;
+            case 24:
+                for (int32_t x = 0; x < h.width; ++x) {
                     const uint8_t* p = src + 3 * x;
                     dst[x] = static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
-                    continue;
                 }
-                default: {
+                break;
+            default:
+                for (int32_t x = 0; x < h.width; ++x) {
                     const uint8_t* p = src + 4 * x;
                     dst[x] = static_cast<uint32_t>(keepAlpha ? p[3] : 0) << 24 |
                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
-                    continue;
                 }
-            }
-            if (index >= entries) return false;
-            dst[x] = palette[index];
+                break;
         }
+        if (!ok) return false;
     }
     return true;
 }
