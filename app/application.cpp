@@ -31,22 +31,22 @@ bool CreateMainWindow() {
     int32_t screenHeight = 0;
     platform::ScreenSize(&screenWidth, &screenHeight);
 
-    platform::WindowSpec spec;
-    spec.className = kWindowClass;
-    spec.title = kWindowTitle;
+    platform::WindowParams params;
+    params.className = kWindowClass;
+    params.title = kWindowTitle;
     // Centred on the primary screen; on a smaller screen the corner goes negative.
-    spec.left = (screenWidth - kClientWidth) / 2;
-    spec.top = (screenHeight - kClientHeight) / 2;
-    spec.width = kClientWidth;
-    spec.height = kClientHeight;
-    spec.iconId = kIconId;
+    params.left = (screenWidth - kClientWidth) / 2;
+    params.top = (screenHeight - kClientHeight) / 2;
+    params.width = kClientWidth;
+    params.height = kClientHeight;
+    params.iconId = kIconId;
     const gfx::ResourceBytes iconBytes = gfx::FindIconResource(kIconId);
     if (iconBytes.data != nullptr && gfx::DecodeIcon(iconBytes.data, iconBytes.size, &icon)) {
-        spec.iconPixels = icon.pixels.data();
-        spec.iconSize = icon.width;
+        params.iconPixels = icon.pixels.data();
+        params.iconSize = icon.width;
     }
-    spec.onPaint = OnPaint;
-    return platform::CreateMainWindow(spec);
+    params.onPaint = OnPaint;
+    return platform::CreateMainWindow(params);
 }
 
 bool InitApplication(SceneFactory factory) {

@@ -8,7 +8,7 @@
 // (platform/sdl, platform/win32); tests link a fake one. Nothing here names an OS type.
 namespace platform {
 
-struct WindowSpec {
+struct WindowParams {
     const char* className = "";  // X11 WM_CLASS, Win32 window class
     const char* title = "";
     // Client area: top-left corner on the screen and size, in pixels.
@@ -30,7 +30,7 @@ void ScreenSize(int32_t* width, int32_t* height);
 
 // Opens the main window, visible, fixed size, minimisable. On failure returns false and
 // LastError() names the cause.
-bool CreateMainWindow(const WindowSpec& spec);
+bool CreateMainWindow(const WindowParams& params);
 const char* LastError();
 
 enum class Message {

@@ -24,9 +24,9 @@ void ScreenSize(int32_t* width, int32_t* height) {
     *height = current.screenHeight;
 }
 
-bool CreateMainWindow(const WindowSpec& spec) {
+bool CreateMainWindow(const WindowParams& params) {
     if (current.windowFails) return false;
-    current.window = spec;
+    current.window = params;
     current.windowOpen = true;
     return true;
 }

@@ -24,7 +24,7 @@ struct Platform {
     int32_t screenHeight = 1080;
     bool windowFails = false;
     bool windowOpen = false;
-    platform::WindowSpec window;
+    platform::WindowParams window;
 
     // Messages still pending; Handled ones are dispatched (and logged), Quit ends the loop.
     std::deque<platform::Message> queue;

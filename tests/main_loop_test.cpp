@@ -175,7 +175,7 @@ TEST_F(MainLoopTest, WindowIsCentredWithItsFixedValues) {
         fake::state().screenWidth = c.screenW;
         fake::state().screenHeight = c.screenH;
         ASSERT_TRUE(app::CreateMainWindow());
-        const platform::WindowSpec& w = fake::state().window;
+        const platform::WindowParams& w = fake::state().window;
         EXPECT_EQ(w.left, c.left) << c.screenW;
         EXPECT_EQ(w.top, c.top) << c.screenH;
         EXPECT_EQ(w.width, 480);

@@ -140,10 +140,10 @@ void PlaceOnceFramed() {
     SDL_SetWindowPosition(w.window, w.left, w.top);
 }
 
-void SetIcon(const WindowSpec& spec) {
-    if (spec.iconPixels == nullptr || spec.iconSize <= 0) return;
+void SetIcon(const WindowParams& params) {
+    if (params.iconPixels == nullptr || params.iconSize <= 0) return;
     SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<uint32_t*>(spec.iconPixels), spec.iconSize, spec.iconSize, 32, spec.iconSize * 4,
+        const_cast<uint32_t*>(params.iconPixels), params.iconSize, params.iconSize, 32, params.iconSize * 4,
         SDL_PIXELFORMAT_ARGB8888);
     if (icon == nullptr) return;  // a window without its icon is still the game
     SDL_SetWindowIcon(mainWindow.window, icon);
@@ -167,12 +167,12 @@ void ScreenSize(int32_t* width, int32_t* height) {
     if (!wasOpen) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-bool CreateMainWindow(const WindowSpec& spec) {
+bool CreateMainWindow(const WindowParams& params) {
     Clock().Interrupt();
     MainWindow& w = mainWindow;
     // X11 reads the class (res_name and res_class alike) from the environment as video starts.
-    SDL_setenv("SDL_VIDEO_X11_WMCLASS", spec.className, 1);
-    SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", spec.className, 1);
+    SDL_setenv("SDL_VIDEO_X11_WMCLASS", params.className, 1);
+    SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", params.className, 1);
     if (!OpenVideo()) {
         const char* display = SDL_getenv("DISPLAY");
         if (display == nullptr || *display == 0) {
@@ -184,10 +184,10 @@ bool CreateMainWindow(const WindowSpec& spec) {
 
     // Fixed size (no SDL_WINDOW_RESIZABLE), minimisable, shown at once; SDL places the
     // client area itself at the given corner.
-    w.window = SDL_CreateWindow(spec.title, spec.left, spec.top, spec.width, spec.height,
+    w.window = SDL_CreateWindow(params.title, params.left, params.top, params.width, params.height,
                                 SDL_WINDOW_SHOWN);
     if (w.window == nullptr) return Fail("cannot create the window");
-    SetIcon(spec);
+    SetIcon(params);
 
     // No vsync: the game's pacer holds the rate.
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
@@ -196,7 +196,7 @@ bool CreateMainWindow(const WindowSpec& spec) {
         SDL_DestroyRenderer(w.renderer);
         w.renderer = nullptr;
     }
-    if (w.renderer != nullptr && !FitTexture(spec.width, spec.height)) {
+    if (w.renderer != nullptr && !FitTexture(params.width, params.height)) {
         SDL_DestroyRenderer(w.renderer);
         w.renderer = nullptr;
     }
@@ -208,11 +208,11 @@ bool CreateMainWindow(const WindowSpec& spec) {
         if (SDL_GetWindowSurface(w.window) == nullptr) return Fail("cannot draw into the window");
     }
 
-    w.left = spec.left;
-    w.top = spec.top;
-    w.clientWidth = spec.width;
-    w.clientHeight = spec.height;
-    w.onPaint = spec.onPaint;
+    w.left = params.left;
+    w.top = params.top;
+    w.clientWidth = params.width;
+    w.clientHeight = params.height;
+    w.onPaint = params.onPaint;
     w.paintPending = true;  // the first paint, as a newly shown window gets
     return true;
 }

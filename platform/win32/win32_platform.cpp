@@ -61,28 +61,28 @@ void ScreenSize(int32_t* width, int32_t* height) {
     *height = GetSystemMetrics(SM_CYSCREEN);
 }
 
-bool CreateMainWindow(const WindowSpec& spec) {
+bool CreateMainWindow(const WindowParams& params) {
     appInstance = GetModuleHandleA(nullptr);
-    paintFrame = spec.onPaint;
+    paintFrame = params.onPaint;
 
     WNDCLASSA wc = {};
     wc.style = CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = MainWndProc;
     wc.hInstance = appInstance;
-    wc.hIcon = LoadIconA(appInstance, MAKEINTRESOURCEA(spec.iconId));
+    wc.hIcon = LoadIconA(appInstance, MAKEINTRESOURCEA(params.iconId));
     wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
     wc.hbrBackground = nullptr;  // every paint covers the whole client area
     wc.lpszMenuName = nullptr;
-    wc.lpszClassName = spec.className;
+    wc.lpszClassName = params.className;
     if (RegisterClassA(&wc) == 0) {
         SetLastErrorText("RegisterClassA");
         return false;
     }
 
-    // The spec rectangle is the client area; the window is that grown by its frame.
-    RECT rc = {spec.left, spec.top, spec.left + spec.width, spec.top + spec.height};
+    // The rectangle asked for is the client area; the window is that grown by its frame.
+    RECT rc = {params.left, params.top, params.left + params.width, params.top + params.height};
     AdjustWindowRect(&rc, kWindowStyle, FALSE);
-    mainWindow = CreateWindowExA(0, spec.className, spec.title, kWindowStyle, rc.left, rc.top,
+    mainWindow = CreateWindowExA(0, params.className, params.title, kWindowStyle, rc.left, rc.top,
                                  rc.right - rc.left, rc.bottom - rc.top, nullptr, nullptr,
                                  appInstance, nullptr);
     if (mainWindow == nullptr) {
