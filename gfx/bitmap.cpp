@@ -76,4 +76,28 @@ bool Blit(Bitmap& dst, int32_t dx, int32_t dy, int32_t w, int32_t h, const Bitma
     return true;
 }
 
+bool BlitMasked(Bitmap& dst, int32_t dx, int32_t dy, int32_t w, int32_t h, const Bitmap& mask,
+                const Bitmap& image, int32_t sx, int32_t sy) {
+    if (mask.width != image.width || mask.height != image.height) return false;
+    if (&dst == &mask || &dst == &image) return false;
+    if (w <= 0 || h <= 0 || !Holds(dst) || !Holds(mask) || !Holds(image)) return false;
+    int64_t x = dx, y = dy, srcX = sx, srcY = sy, cw = w, ch = h;
+    ClipAxis(&x, &srcX, &cw, dst.width, image.width);
+    ClipAxis(&y, &srcY, &ch, dst.height, image.height);
+    if (cw <= 0 || ch <= 0) return false;
+
+    const size_t n = static_cast<size_t>(cw);
+    for (int64_t row = 0; row < ch; ++row) {
+        uint32_t* __restrict d = dst.pixels.data() + static_cast<size_t>(y + row) * dst.width + x;
+        const size_t from = static_cast<size_t>(srcY + row) * image.width + srcX;
+        const uint32_t* __restrict m = mask.pixels.data() + from;
+        const uint32_t* __restrict s = image.pixels.data() + from;
+        size_t i = 0;
+        for (; i + kBlock <= n; i += kBlock)
+            for (size_t k = 0; k < kBlock; ++k) d[i + k] = (d[i + k] | m[i + k]) & s[i + k];
+        for (; i < n; ++i) d[i] = (d[i] | m[i]) & s[i];
+    }
+    return true;
+}
+
 }  // namespace gfx

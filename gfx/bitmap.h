@@ -30,4 +30,10 @@ enum class RasterOp {
 bool Blit(Bitmap& dst, int32_t dx, int32_t dy, int32_t w, int32_t h, const Bitmap& src, int32_t sx,
           int32_t sy, RasterOp op);
 
+// A masked draw in one pass: destination = (destination | mask) & image, the same pixels
+// as an Or blit of the mask followed by an And blit of the image. Mask and image must have
+// the same size (false otherwise); the block is cut as Blit cuts it.
+bool BlitMasked(Bitmap& dst, int32_t dx, int32_t dy, int32_t w, int32_t h, const Bitmap& mask,
+                const Bitmap& image, int32_t sx, int32_t sy);
+
 }  // namespace gfx

@@ -72,7 +72,9 @@ int Sprite::Draw() const {
 
     gfx::Bitmap& surface = gfx::Surface();
     if (mask_ != nullptr) {
-        // Mask first: opaque pixels turn white, then the image's colour is ANDed into them.
+        // Mask first: opaque pixels turn white, then the image's colour is ANDed into them;
+        // one pass when the pair has one size, as every pair of the game does.
+        if (gfx::BlitMasked(surface, X, Y, W, H, *mask_, *image_, SX, SY)) return 1;
         gfx::Blit(surface, X, Y, W, H, *mask_, SX, SY, gfx::RasterOp::Or);
         return gfx::Blit(surface, X, Y, W, H, *image_, SX, SY, gfx::RasterOp::And) ? 1 : 0;
     }

@@ -106,3 +106,29 @@ TEST(Raster, OverlappingBlitWithinOneBitmapReadsTheOriginal) {
 }
 
 }  // namespace
+
+namespace {
+
+// The one-pass masked draw gives exactly the pixels of OR-ing the mask, then AND-ing the
+// image, at every placement across the edges; a pair of two sizes is refused.
+TEST(Raster, MaskedBlitIsOrThenAndInOnePass) {
+    const Bitmap mask = Pattern(5, 4, 11);
+    const Bitmap image = Pattern(5, 4, 12);
+    for (int dx = -6; dx <= 7; ++dx)
+        for (int dy = -5; dy <= 6; ++dy)
+            for (int sx : {-3, 0, 2})
+                for (int sy : {-2, 0, 3})
+                    for (auto [w, h] : {std::pair{4, 3}, {9, 8}, {1, 1}, {0, 2}}) {
+                        Bitmap dst = Pattern(6, 5, 3);
+                        Bitmap expected = dst;
+                        const bool touched = ReferenceBlit(expected, dx, dy, w, h, mask, sx, sy, RasterOp::Or);
+                        ReferenceBlit(expected, dx, dy, w, h, image, sx, sy, RasterOp::And);
+                        ASSERT_EQ(gfx::BlitMasked(dst, dx, dy, w, h, mask, image, sx, sy), touched);
+                        ASSERT_EQ(dst.pixels, expected.pixels)
+                            << "at " << dx << "," << dy << " from " << sx << "," << sy << " size " << w << "x" << h;
+                    }
+    Bitmap dst(6, 5);
+    EXPECT_FALSE(gfx::BlitMasked(dst, 0, 0, 4, 4, Pattern(4, 4, 1), Pattern(5, 4, 1), 0, 0));
+}
+
+}  // namespace
