@@ -22,6 +22,6 @@ rm -f hiscore.cfg
 "$sim" --start game --updates 80 --shot 80:ouch.png
 
 for shot in title play hitboxes ouch; do
-  convert "$shot.png" -define png:compression-level=9 "$root/docs/$shot.png"
+  convert "$shot.png" -strip -define png:compression-level=9 -define png:exclude-chunks=date,time "$root/docs/$shot.png"
 done
 echo "docs/{title,play,hitboxes,ouch}.png redrawn"
