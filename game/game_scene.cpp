@@ -1,26 +1,17 @@
 #include "game/game_scene.h"
 
-#include <cstdio>
-
 #include "app/keyboard.h"
+#include "gfx/digit_readout.h"
 #include "store/high_score.h"
 
 using namespace game;
 
 namespace {
 
-constexpr int32_t kDigitWidth = 15;
 constexpr int32_t kScoreX = 80;
-constexpr int32_t kReadoutGlyphs = 9;
 constexpr int32_t kOuchHiddenY = 360;
 constexpr int32_t kGameOverEnd = 200;  // hitTimer past this ends the game
 constexpr int32_t kBannerFrames = 80;
-
-// The score as the readout shows it: its 32 bits read as a signed number.
-int32_t AsSigned(uint32_t value) {
-    if (value <= 0x7FFFFFFFu) return static_cast<int32_t>(value);
-    return static_cast<int32_t>(value - 0x80000000u) - 0x7FFFFFFF - 1;
-}
 
 }  // namespace
 
@@ -42,7 +33,7 @@ GameScene::GameScene() {
 
     heroFrame1.x = heroFrame2.x = kHeroX;
     heroFrame1.y = heroFrame2.y = kHeroStartY;
-    digits.width = kDigitWidth;
+    digits.width = gfx::kDigitWidth;
     levelUpBanner.x = 0;
     levelUpBanner.y = 330;
     ouchPicture.y = kOuchHiddenY;
@@ -162,7 +153,7 @@ int GameScene::Draw() {
     if (hitTimer != 0) ouchPicture.Draw();
 
     scoreLabel.Draw();
-    DrawScore();
+    gfx::DrawDigitReadout(digits, kScoreX, score);
 
     if (bannerTimer != 0) {
         if (bannerTimer % 8 < 4) levelUpBanner.Draw();
@@ -172,17 +163,6 @@ int GameScene::Draw() {
 
     if (showHitBoxes) DrawHitBoxes();
     return 0;
-}
-
-void GameScene::DrawScore() {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08d", static_cast<int>(AsSigned(score)));
-    for (int32_t k = 0; k < kReadoutGlyphs && text[k] != '\0'; ++k) {
-        if (text[k] < '0' || text[k] > '9') continue;  // a minus sign draws nothing
-        digits.x = kScoreX + kDigitWidth * k;
-        digits.srcX = kDigitWidth * (text[k] - '0');
-        digits.Draw();
-    }
 }
 
 void GameScene::DrawHitBoxes() {

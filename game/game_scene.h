@@ -64,6 +64,5 @@ private:
     void MoveHero();
     void MoveObstacles();
     void ReadPracticeKeys();
-    void DrawScore();
     void DrawHitBoxes();
 };
