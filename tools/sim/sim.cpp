@@ -6,10 +6,12 @@
 #include <fstream>
 #include <memory>
 
+#include "app/application.h"
 #include "app/keyboard.h"
 #include "game/game_scene.h"
 #include "game/spawner.h"
 #include "gfx/back_buffer.h"
+#include "gfx/digit_readout.h"
 #include "store/high_score.h"
 #include "title/title_scene.h"
 #include "tools/sim/image_file.h"
@@ -113,9 +115,8 @@ void TraceTitle(std::ostream& out, int64_t update, const TitleScene& title) {
 }
 
 void TraceGame(std::ostream& out, int64_t update, const GameScene& game) {
-    // The score as the readout shows it: its bits as a signed 32-bit number.
-    const int64_t score = game.score <= 0x7FFFFFFFu ? static_cast<int64_t>(game.score)
-                                                    : static_cast<int64_t>(game.score) - (INT64_C(1) << 32);
+    // The score as the readout shows it.
+    const int32_t score = gfx::AsSigned(game.score);
     out << "{\"update\":" << update << ",\"scene\":\"game\",\"level\":" << game.level << ",\"score\":" << score
         << ",\"heroX\":" << game.heroFrame1.x << ",\"heroY\":" << game.heroFrame1.y
         << ",\"hitTimer\":" << game.hitTimer << ",\"spawnDelay\":" << game.spawnDelay
@@ -167,7 +168,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     game::ResetRandomForTests();
     store::highScore = 0;
     store::LoadHighScore();
-    gfx::InitSurface(480, 360);
+    gfx::InitSurface(app::kClientWidth, app::kClientHeight);
 
     Current current;
     current.Build(options.startInGame);
