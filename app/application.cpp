@@ -9,22 +9,27 @@
 
 namespace app {
 
-std::unique_ptr<Scene> currentScene;
-bool showFps = false;
-FramePacer pacer;
-
 namespace {
-SceneFactory sceneFactory = nullptr;
+
 gfx::Bitmap icon;  // kept for the window's lifetime: some backends read it later
 
-void OnPaint() { PresentBackBuffer(); }
-}  // namespace
-
-void PresentBackBuffer() {
+void OnPaint() {
     if (!gfx::SurfaceReady()) return;
     const gfx::Bitmap& surface = gfx::Surface();
     platform::ShowFrame(surface.pixels.data(), surface.width, surface.height);
 }
+
+gfx::ResourceBytes BitmapFromExecutable(const char* name) {
+    const platform::Bytes bytes = platform::BitmapResource(name);
+    return {bytes.data, bytes.size};
+}
+
+gfx::ResourceBytes IconFromExecutable(int id) {
+    const platform::Bytes bytes = platform::IconResource(id);
+    return {bytes.data, bytes.size};
+}
+
+}  // namespace
 
 bool CreateMainWindow() {
     int32_t screenWidth = 0;
@@ -40,7 +45,7 @@ bool CreateMainWindow() {
     params.width = kClientWidth;
     params.height = kClientHeight;
     params.iconId = kIconId;
-    const gfx::ResourceBytes iconBytes = gfx::FindIconResource(kIconId);
+    const gfx::ResourceBytes iconBytes = IconFromExecutable(kIconId);
     if (iconBytes.data != nullptr && gfx::DecodeIcon(iconBytes.data, iconBytes.size, &icon)) {
         params.iconPixels = icon.pixels.data();
         params.iconSize = icon.width;
@@ -49,69 +54,65 @@ bool CreateMainWindow() {
     return platform::CreateMainWindow(params);
 }
 
-bool InitApplication(SceneFactory factory) {
+Application::~Application() {
+    currentScene_.reset();  // the scene's pictures go before the surface they draw on
+    gfx::ReleaseSurface();
+}
+
+bool Application::Init() {
+    gfx::SetResourceSource({BitmapFromExecutable, IconFromExecutable});
     if (!CreateMainWindow()) return false;
     gfx::InitSurface(kClientWidth, kClientHeight);
-    sceneFactory = factory;
-    currentScene = sceneFactory(kStay);
+    currentScene_ = factory_(scene::kStay);
     return true;
 }
 
-void RunMainLoop() {
+void Application::RunMainLoop() {
     for (;;) {
         // Every pending message first (the paint last); a frame only on an empty queue.
         const platform::Message message = platform::TakeMessage();
-        if (message == platform::Message::Quit) break;
-        if (message == platform::Message::Handled) continue;
-
-        platform::ReadKeyboard(keyboard::snapshot);
-        // Catch-up updates all read the same keys; only the last result counts.
-        SceneResult result = kStay;
-        for (int32_t i = 0; i <= pacer.skipFrames; ++i) result = currentScene->Update();
-        currentScene->Draw();
-        pacer.WaitNextFrame();
-        platform::Invalidate();
-
-        if (result != kStay) {
-            currentScene.reset();  // the old scene's pictures go before the new ones load
-            currentScene = sceneFactory(result);
-        }
-
-        if (keyboard::IsDown(vk::F1)) showFps = true;
-        if (keyboard::IsDown(vk::F2)) {
-            showFps = false;  // the last frame-rate title stays
-            continue;
-        }
-        if (showFps) {
-            char title[80];
-            std::snprintf(title, sizeof title, "Kippel Dash!! FPS : %d SkipFrame : %d",
-                          static_cast<int>(pacer.fps), static_cast<int>(pacer.skipFrames));
-            platform::SetTitle(title);
-        }
+        if (message == platform::Message::Quit) return;
+        if (message == platform::Message::Empty) Frame();
     }
 }
 
-int ShutdownApplication() {
-    currentScene.reset();
-    return 1;
+void Application::Frame() {
+    platform::ReadKeyboard(keys_.keys);
+    // Catch-up updates all read the same keys; only the last result counts.
+    scene::SceneResult result = scene::kStay;
+    for (int32_t i = 0; i <= pacer_.skipFrames; ++i) result = currentScene_->Update(keys_);
+    currentScene_->Draw();
+    pacer_.WaitNextFrame();
+    platform::Invalidate();
+
+    if (result != scene::kStay) {
+        currentScene_.reset();  // the old scene's pictures go before the new ones load
+        currentScene_ = factory_(result);
+    }
+    ShowFrameRate();
+}
+
+void Application::ShowFrameRate() {
+    if (keys_.IsDown(vk::F1)) showFps_ = true;
+    if (keys_.IsDown(vk::F2)) {
+        showFps_ = false;  // the last frame-rate title stays
+        return;
+    }
+    if (!showFps_) return;
+    char title[80];
+    std::snprintf(title, sizeof title, "Kippel Dash!! FPS : %d SkipFrame : %d", static_cast<int>(pacer_.fps),
+                  static_cast<int>(pacer_.skipFrames));
+    platform::SetTitle(title);
 }
 
 int Run(SceneFactory factory) {
-    if (!InitApplication(factory)) {
+    Application application(std::move(factory));
+    if (!application.Init()) {
         std::fprintf(stderr, "kippeldash: %s\n", platform::LastError());
         return -1;
     }
-    RunMainLoop();
-    ShutdownApplication();
+    application.RunMainLoop();
     return 0;
-}
-
-void ResetForTests() {
-    currentScene.reset();
-    showFps = false;
-    pacer = FramePacer{};
-    sceneFactory = nullptr;
-    keyboard::Clear();
 }
 
 }  // namespace app

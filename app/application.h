@@ -1,9 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "app/frame_pacer.h"
-#include "app/scene.h"
+#include "scene/scene.h"
 
 // The shell: the main window, the loop that alternates message handling and frames, and
 // the scene switch.
@@ -17,26 +18,34 @@ constexpr const char* kWindowClass = "kippeldash";
 
 // Builds the scene for a SceneResult: kGoToGame gives a game, anything else the title
 // (kStay is asked for the first scene at start-up).
-using SceneFactory = std::unique_ptr<Scene> (*)(SceneResult result);
+using SceneFactory = std::function<std::unique_ptr<scene::Scene>(scene::SceneResult result)>;
 
-extern std::unique_ptr<Scene> currentScene;
-extern bool showFps;
-extern FramePacer pacer;
-
+// Opens the centred main window with the game's fixed values.
 bool CreateMainWindow();
-// The window, the back buffer and the first scene. False when the window cannot be made.
-bool InitApplication(SceneFactory factory);
-// Runs until the quit message.
-void RunMainLoop();
-int ShutdownApplication();
+
+// One run of the program, from the window to the last frame.
+class Application {
+public:
+    explicit Application(SceneFactory factory) : factory_(std::move(factory)) {}
+    ~Application();
+
+    // The window, the back buffer and the first scene. False when the window cannot be made.
+    bool Init();
+    // Runs until the quit message.
+    void RunMainLoop();
+
+private:
+    void Frame();
+    void ShowFrameRate();
+
+    SceneFactory factory_;
+    std::unique_ptr<scene::Scene> currentScene_;
+    scene::KeySnapshot keys_;
+    FramePacer pacer_;
+    bool showFps_ = false;
+};
 
 // The whole program: 0 after the window is closed, -1 when it cannot be created.
 int Run(SceneFactory factory);
-
-// Shows the back buffer; called by the window's paint.
-void PresentBackBuffer();
-
-// Back to the state at program start (tests run several programs in one process).
-void ResetForTests();
 
 }  // namespace app

@@ -2,6 +2,8 @@
 
 #include "platform/platform.h"
 
+namespace app {
+
 void FramePacer::WaitNextFrame() {
     if (!started) {
         started = true;
@@ -48,3 +50,5 @@ void FramePacer::WaitNextFrame() {
         fpsWindowStart = platform::Milliseconds();
     }
 }
+
+}  // namespace app

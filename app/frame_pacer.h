@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace app {
+
 // Holds the loop to 30 frames per second and says how many frames to catch up. Times are
 // 32-bit milliseconds from platform::Milliseconds(); the budget is 16.16 fixed point.
 struct FramePacer {
@@ -19,3 +21,5 @@ struct FramePacer {
     // Called once per frame after the draw: sleeps out the rest of the frame.
     void WaitNextFrame();
 };
+
+}  // namespace app

@@ -1,17 +1,4 @@
-#include <memory>
-
 #include "app/application.h"
-#include "game/game_scene.h"
-#include "title/title_scene.h"
+#include "app/scene_factory.h"
 
-namespace {
-
-// A game when the scene asks for one; the title at start-up and after every game.
-std::unique_ptr<Scene> MakeScene(SceneResult result) {
-    if (result == kGoToGame) return std::make_unique<GameScene>();
-    return std::make_unique<TitleScene>();
-}
-
-}  // namespace
-
-int main(int, char**) { return app::Run(MakeScene); }
+int main(int, char**) { return app::Run(app::MakeScene); }

@@ -1,10 +1,9 @@
 #include "game/game_scene.h"
 
-#include "app/keyboard.h"
 #include "gfx/digit_readout.h"
 #include "store/high_score.h"
 
-using namespace game;
+namespace game {
 
 namespace {
 
@@ -43,18 +42,18 @@ GameScene::GameScene() {
     nextObstacle.y = 200;
 }
 
-SceneResult GameScene::Update() {
+scene::SceneResult GameScene::Update(const scene::KeySnapshot& keys) {
     // Without a background picture there is nothing to wrap at; the offset stays put.
     if (background.width > 0) scrollX = (scrollX - backgroundSpeed[level]) % background.width;
 
     if (hitTimer == 0) {
-        MoveHero();
+        MoveHero(keys);
     } else {
         heroFrame1.x -= obstacleSpeed[level];
         heroFrame2.x -= obstacleSpeed[level];
         if (hitTimer > 3 && hitTimer < 30) ouchPicture.y = 30 - hitTimer;
         hitTimer += 3;
-        if (hitTimer > kGameOverEnd) return kGoToTitle;
+        if (hitTimer > kGameOverEnd) return scene::kGoToTitle;
     }
 
     animCounter = animCounter % 4 + 1;
@@ -73,14 +72,14 @@ SceneResult GameScene::Update() {
         levelTimer = levelLength;
     }
 
-    ReadPracticeKeys();
-    return kStay;
+    ReadPracticeKeys(keys);
+    return scene::kStay;
 }
 
-void GameScene::MoveHero() {
+void GameScene::MoveHero(const scene::KeySnapshot& keys) {
     int32_t y = heroFrame1.y;
-    if (keyboard::IsDown(vk::Up)) y -= heroSpeed[level];
-    if (keyboard::IsDown(vk::Down)) y += heroSpeed[level];
+    if (keys.IsDown(vk::Up)) y -= heroSpeed[level];
+    if (keys.IsDown(vk::Down)) y += heroSpeed[level];
     if (y < kHeroMinY) y = kHeroMinY;
     if (y > kHeroMaxY) y = kHeroMaxY;
     heroFrame1.y = heroFrame2.y = y;
@@ -120,22 +119,22 @@ void GameScene::MoveObstacles() {
     }
 }
 
-void GameScene::ReadPracticeKeys() {
-    if (keyboard::IsDown('Q')) showHitBoxes = 0;
-    if (keyboard::IsDown('W')) {
+void GameScene::ReadPracticeKeys(const scene::KeySnapshot& keys) {
+    if (keys.IsDown('Q')) showHitBoxes = 0;
+    if (keys.IsDown('W')) {
         showHitBoxes = 1;
         recordEnabled = 0;
     }
     // 1..9 pick levels 0..8, 0 picks level 9; with several down the last tested wins.
     for (int32_t key = 1; key <= 10; ++key) {
-        if (keyboard::IsDown(vk::Digit0 + key % 10)) {
+        if (keys.IsDown(vk::Digit0 + key % 10)) {
             level = key - 1;
             recordEnabled = 0;
         }
     }
 }
 
-int GameScene::Draw() {
+void GameScene::Draw() {
     background.x = scrollX;
     background.Draw();
     background.x = scrollX + background.width;
@@ -144,10 +143,10 @@ int GameScene::Draw() {
     (animCounter < 2 ? heroFrame1 : heroFrame2).Draw();
 
     for (int32_t i = 0; i < obstacleCount; ++i) {
-        Sprite& tree = obstacles[i].kind == ObstacleKind::Bottom ? bottomObstacle : topObstacle;
-        tree.x = obstacles[i].x;
-        tree.y = obstacles[i].y;
-        tree.Draw();
+        gfx::Sprite& picture = obstacles[i].kind == ObstacleKind::Bottom ? bottomObstacle : topObstacle;
+        picture.x = obstacles[i].x;
+        picture.y = obstacles[i].y;
+        picture.Draw();
     }
 
     if (hitTimer != 0) ouchPicture.Draw();
@@ -162,7 +161,6 @@ int GameScene::Draw() {
     }
 
     if (showHitBoxes) DrawHitBoxes();
-    return 0;
 }
 
 void GameScene::DrawHitBoxes() {
@@ -178,3 +176,5 @@ void GameScene::DrawHitBoxes() {
     }
     overlay(heroHitBox, heroFrame1.x, heroFrame1.y);
 }
+
+}  // namespace game

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 
-#include "app/scene.h"
+#include "scene/scene.h"
 #include "game/level_tables.h"
 #include "gfx/sprite.h"
+
+namespace game {
 
 enum class ObstacleKind : int32_t {
     Bottom,  // grows up from the bottom edge, drawn with bottomObstacle
@@ -17,32 +19,32 @@ struct Obstacle {
     int32_t y = 0;
 };
 
-const game::HitBox& HitBoxOf(ObstacleKind kind);
+const HitBox& HitBoxOf(ObstacleKind kind);
 
 // The play screen: steer between the trees, score near misses, climb ten levels; the
 // first touch starts the game-over sequence, after which Update asks for the title.
-class GameScene : public Scene {
+class GameScene : public scene::Scene {
 public:
-    Sprite background;
-    Sprite heroFrame1;
-    Sprite heroFrame2;
-    Sprite bottomObstacle;
-    Sprite topObstacle;
-    Sprite scoreLabel;
-    Sprite digits;
-    Sprite levelUpBanner;
-    Sprite hitBoxOverlay;
-    Sprite ouchPicture;
+    gfx::Sprite background;
+    gfx::Sprite heroFrame1;
+    gfx::Sprite heroFrame2;
+    gfx::Sprite bottomObstacle;
+    gfx::Sprite topObstacle;
+    gfx::Sprite scoreLabel;
+    gfx::Sprite digits;
+    gfx::Sprite levelUpBanner;
+    gfx::Sprite hitBoxOverlay;
+    gfx::Sprite ouchPicture;
 
     int32_t level = 0;
     // Kept unsigned so that a very long run wraps instead of overflowing; it is compared
     // with the high score as unsigned and shown as a signed 32-bit number.
     uint32_t score = 0;
     int32_t recordEnabled = 1;  // cleared for good by W or a digit key
-    int32_t levelLength = game::kLevelLength;
-    int32_t levelTimer = game::kLevelLength;
+    int32_t levelLength = kLevelLength;
+    int32_t levelTimer = kLevelLength;
     int32_t bannerTimer = 0;  // 0: no banner; else frames it has been shown
-    Obstacle obstacles[game::kObstacleSlots];
+    Obstacle obstacles[kObstacleSlots];
     Obstacle nextObstacle;  // what the next spawn places
     Obstacle lastObstacle;  // what the last spawn placed
     int32_t obstacleCount = 0;
@@ -54,15 +56,17 @@ public:
 
     GameScene();
 
-    SceneResult Update() override;
-    int Draw() override;
+    scene::SceneResult Update(const scene::KeySnapshot& keys) override;
+    void Draw() override;
 
     // Places nextObstacle and draws the one after it (spawner.cpp).
     void SpawnObstacle();
 
 private:
-    void MoveHero();
+    void MoveHero(const scene::KeySnapshot& keys);
     void MoveObstacles();
-    void ReadPracticeKeys();
+    void ReadPracticeKeys(const scene::KeySnapshot& keys);
     void DrawHitBoxes();
 };
+
+}  // namespace game

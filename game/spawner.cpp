@@ -4,19 +4,17 @@
 
 namespace game {
 
-uint32_t randomState = 1;
+uint32_t randomState = kFirstRandomState;
 
 int32_t NextRandom() {
     randomState = randomState * 214013u + 2531011u;
     return static_cast<int32_t>((randomState >> 16) & 0x7FFFu);
 }
 
-void ResetRandomForTests() { randomState = 1; }
-
 namespace {
 
 constexpr int32_t kScreenHeight = 360;
-constexpr int32_t kTreeHeight = 260;
+constexpr int32_t kObstacleHeight = 260;
 constexpr int32_t kSpacingMargin = 80;
 // How far ahead, in pixels of tree travel, the hero's reach is counted for each pair.
 constexpr int32_t kTopAfterBottomLead = 140;
@@ -30,18 +28,15 @@ bool SpacingAllows(const Obstacle& last, const Obstacle& next, int32_t delay, in
         // The bottom tree's top, less the margin and moved by the reach, must lie at or
         // below the top tree's lower end.
         const int32_t reach = (delay - kTopAfterBottomLead / obstacleSpeed[level]) * heroSpeed[level];
-        return reach + last.y - kSpacingMargin >= next.y + kTreeHeight;
+        return reach + last.y - kSpacingMargin >= next.y + kObstacleHeight;
     }
     // The mirror: the new bottom tree's top, less the margin and moved by the reach, must
     // lie at or below the top tree's lower end.
     const int32_t reach = (delay - kBottomAfterTopLead / obstacleSpeed[level]) * heroSpeed[level];
-    return reach + next.y - kSpacingMargin >= last.y + kTreeHeight;
+    return reach + next.y - kSpacingMargin >= last.y + kObstacleHeight;
 }
 
-}  // namespace game
-
 void GameScene::SpawnObstacle() {
-    using namespace game;
     if (obstacleCount >= kMaxObstacles) return;  // full: try again next update
     obstacles[obstacleCount] = nextObstacle;
     ++obstacleCount;
@@ -51,7 +46,9 @@ void GameScene::SpawnObstacle() {
     do {
         nextObstacle.kind = (NextRandom() % 2 == 0) ? ObstacleKind::Bottom : ObstacleKind::Top;
         const int32_t h = NextRandom() % 230 + 30;
-        nextObstacle.y = nextObstacle.kind == ObstacleKind::Bottom ? kScreenHeight - h : h - kTreeHeight;
+        nextObstacle.y = nextObstacle.kind == ObstacleKind::Bottom ? kScreenHeight - h : h - kObstacleHeight;
         spawnDelay = spawnDelayMin[level] + NextRandom() % (spawnDelayMax[level] - spawnDelayMin[level]);
     } while (!SpacingAllows(lastObstacle, nextObstacle, spawnDelay, level));
 }
+
+}  // namespace game

@@ -2,13 +2,14 @@
 
 #include <cstdint>
 
-struct Obstacle;
-
 // The game's one random generator. It is never seeded, so the first game of every run meets
 // the same trees; a second game in the same run goes on where the first left off.
 namespace game {
 
-extern uint32_t randomState;  // 1 at program start
+struct Obstacle;
+
+constexpr uint32_t kFirstRandomState = 1;
+extern uint32_t randomState;  // kFirstRandomState at program start
 
 // 0 .. 32767.
 int32_t NextRandom();
@@ -17,8 +18,5 @@ int32_t NextRandom();
 // hero, at this level's speed, can get from the last tree's gap to the candidate's within
 // the delay. Trees of the same kind always pass.
 bool SpacingAllows(const Obstacle& last, const Obstacle& next, int32_t delay, int32_t level);
-
-// Back to the program-start state, for tests.
-void ResetRandomForTests();
 
 }  // namespace game

@@ -20,7 +20,7 @@ Bitmap& Surface() { return surface; }
 int32_t SurfaceWidth() { return surface.width; }
 int32_t SurfaceHeight() { return surface.height; }
 
-void ResetSurfaceForTests() {
+void ReleaseSurface() {
     surface = Bitmap();
     surfaceReady = false;
 }

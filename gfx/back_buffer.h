@@ -16,7 +16,7 @@ Bitmap& Surface();
 int32_t SurfaceWidth();
 int32_t SurfaceHeight();
 
-// Drops the surface, so that tests can start from "no surface yet".
-void ResetSurfaceForTests();
+// Drops the surface when the program ends.
+void ReleaseSurface();
 
 }  // namespace gfx

@@ -3,16 +3,16 @@
 namespace gfx {
 
 namespace {
-BitmapLookup bitmapLookup = nullptr;
+ResourceSource source;
 }
+
+void SetResourceSource(ResourceSource s) { source = s; }
 
 ResourceBytes FindBitmapResource(const char* name) {
-    if (name == nullptr) return {};
-    return bitmapLookup != nullptr ? bitmapLookup(name) : BuiltinBitmapResource(name);
+    if (name == nullptr || source.bitmap == nullptr) return {};
+    return source.bitmap(name);
 }
 
-ResourceBytes FindIconResource(int id) { return BuiltinIconResource(id); }
-
-void SetBitmapLookup(BitmapLookup lookup) { bitmapLookup = lookup; }
+ResourceBytes FindIconResource(int id) { return source.icon != nullptr ? source.icon(id) : ResourceBytes{}; }
 
 }  // namespace gfx

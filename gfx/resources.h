@@ -10,20 +10,17 @@ struct ResourceBytes {
     size_t size = 0;
 };
 
-// The executable's own bitmap resources, found by name (for example "SYOGAI1"): the packed
-// DIB without a file header, as a Windows bitmap resource holds it. Empty when absent.
+// Where pictures come from: a bitmap by name (for example "SYOGAI1") as the packed DIB a
+// Windows bitmap resource holds, the icon by id as the bytes of a .ico file. The shell
+// hands in the executable's own resources; tests hand in fixtures.
+struct ResourceSource {
+    ResourceBytes (*bitmap)(const char* name) = nullptr;
+    ResourceBytes (*icon)(int id) = nullptr;
+};
+void SetResourceSource(ResourceSource source);
+
+// Empty when absent, or when no source has been set.
 ResourceBytes FindBitmapResource(const char* name);
-
-// The icon resource with this id, as the bytes of a .ico file. Empty when absent.
 ResourceBytes FindIconResource(int id);
-
-// The built-in lookups, provided by whichever resource unit the executable links
-// (the table generated from res/kippeldash.rc, or the Windows resource section).
-ResourceBytes BuiltinBitmapResource(const char* name);
-ResourceBytes BuiltinIconResource(int id);
-
-// Tests put fixture pictures in place of the built-in set; nullptr restores it.
-using BitmapLookup = ResourceBytes (*)(const char* name);
-void SetBitmapLookup(BitmapLookup lookup);
 
 }  // namespace gfx

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 
 #include "gfx/back_buffer.h"
 #include "gfx/dib.h"
 #include "gfx/resources.h"
+
+namespace gfx {
 
 int32_t Sprite::liveSpriteCount = 0;
 
@@ -16,38 +19,45 @@ Sprite::~Sprite() { --liveSpriteCount; }
 
 namespace {
 
-std::unique_ptr<gfx::Bitmap> LoadPicture(const char* name) {
-    const gfx::ResourceBytes bytes = gfx::FindBitmapResource(name);
-    if (bytes.data == nullptr) return nullptr;
-    auto picture = std::make_unique<gfx::Bitmap>();
-    if (!gfx::DecodeDib(bytes.data, bytes.size, picture.get())) return nullptr;
+// A picture that is not there is no reason to stop the game, but it should not go unseen.
+std::unique_ptr<Bitmap> LoadPicture(const char* name) {
+    const ResourceBytes bytes = FindBitmapResource(name);
+    if (bytes.data == nullptr) {
+        std::fprintf(stderr, "kippeldash: no picture named %s\n", name);
+        return nullptr;
+    }
+    auto picture = std::make_unique<Bitmap>();
+    if (!DecodeDib(bytes.data, bytes.size, picture.get())) {
+        std::fprintf(stderr, "kippeldash: the picture %s cannot be decoded\n", name);
+        return nullptr;
+    }
     return picture;
 }
 
 }  // namespace
 
-int Sprite::Load(const char* imageName, const char* maskName) {
-    if (!gfx::SurfaceReady()) return 0;
+bool Sprite::Load(const char* imageName, const char* maskName) {
+    if (!SurfaceReady()) return false;
 
     // The old image goes first: a failed load leaves the sprite without one, its size as it was.
     image_ = LoadPicture(imageName);
-    if (image_ == nullptr) return 0;
+    if (image_ == nullptr) return false;
     width = image_->width;
     height = image_->height;
 
     // Without a mask name the mask (if any) is left as it is.
-    if (maskName == nullptr) return 1;
+    if (maskName == nullptr) return true;
     mask_ = LoadPicture(maskName);
-    return mask_ != nullptr ? 1 : 0;
+    return mask_ != nullptr;
 }
 
-int Sprite::Draw() const {
-    const int64_t surfaceWidth = gfx::SurfaceWidth();
-    const int64_t surfaceHeight = gfx::SurfaceHeight();
+bool Sprite::Draw() const {
+    const int64_t surfaceWidth = SurfaceWidth();
+    const int64_t surfaceHeight = SurfaceHeight();
     // Local copies, 64-bit so that clipping far-off sprites cannot overflow.
     int64_t dx = x, dy = y, w = width, h = height, sx = srcX, sy = srcY;
 
-    if (dx > surfaceWidth || dy > surfaceHeight) return 1;
+    if (dx > surfaceWidth || dy > surfaceHeight) return true;
     // Clipping at the left or top replaces the source offset rather than adding to it.
     if (dx < 0) {
         w += dx;
@@ -62,7 +72,7 @@ int Sprite::Draw() const {
     if (dx + w > surfaceWidth) w = surfaceWidth - dx;
     if (dy + h > surfaceHeight) h = surfaceHeight - dy;
 
-    if (w <= 0 || h <= 0 || image_ == nullptr || !gfx::SurfaceReady()) return 0;
+    if (w <= 0 || h <= 0 || image_ == nullptr || !SurfaceReady()) return false;
     // What is left fits the surface, so it fits 32 bits; a source offset past the picture is
     // clipped away by Blit.
     const auto X = static_cast<int32_t>(dx), Y = static_cast<int32_t>(dy);
@@ -70,13 +80,15 @@ int Sprite::Draw() const {
     const auto SX = static_cast<int32_t>(std::min<int64_t>(sx, INT32_MAX));
     const auto SY = static_cast<int32_t>(std::min<int64_t>(sy, INT32_MAX));
 
-    gfx::Bitmap& surface = gfx::Surface();
+    Bitmap& surface = Surface();
     if (mask_ != nullptr) {
         // Mask first: opaque pixels turn white, then the image's colour is ANDed into them;
         // one pass when the pair has one size, as every pair of the game does.
-        if (gfx::BlitMasked(surface, X, Y, W, H, *mask_, *image_, SX, SY)) return 1;
-        gfx::Blit(surface, X, Y, W, H, *mask_, SX, SY, gfx::RasterOp::Or);
-        return gfx::Blit(surface, X, Y, W, H, *image_, SX, SY, gfx::RasterOp::And) ? 1 : 0;
+        if (BlitMasked(surface, X, Y, W, H, *mask_, *image_, SX, SY)) return true;
+        Blit(surface, X, Y, W, H, *mask_, SX, SY, RasterOp::Or);
+        return Blit(surface, X, Y, W, H, *image_, SX, SY, RasterOp::And);
     }
-    return gfx::Blit(surface, X, Y, W, H, *image_, SX, SY, gfx::RasterOp::Copy) ? 1 : 0;
+    return Blit(surface, X, Y, W, H, *image_, SX, SY, RasterOp::Copy);
 }
+
+}  // namespace gfx

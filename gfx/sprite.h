@@ -5,6 +5,8 @@
 
 #include "gfx/bitmap.h"
 
+namespace gfx {
+
 // A picture (and optional mask) loaded from a bitmap resource, drawn into the back buffer.
 // The owner moves it through x and y, picks a glyph out of a strip through srcX and crops
 // it through width and height.
@@ -23,14 +25,14 @@ public:
     Sprite& operator=(const Sprite&) = delete;
 
     // Loads the image (and the mask, when a name is given) by resource name; sets width and
-    // height from the image. Returns 1 on success, 0 on failure; a missing image leaves the
-    // sprite empty and it draws nothing. Fails while there is no back buffer.
-    int Load(const char* imageName, const char* maskName = nullptr);
+    // height from the image. A missing picture leaves the sprite empty, so it draws nothing,
+    // and says so on stderr. Fails while there is no back buffer.
+    bool Load(const char* imageName, const char* maskName = nullptr);
 
     // Draws into the back buffer, clipped to it. With a mask: OR the mask, then AND the
-    // image; without: copy. Never changes the fields. Returns 1 when rejected outright,
-    // else whether the last blit drew.
-    int Draw() const;
+    // image; without: copy. Never changes the fields. True when rejected outright (off the
+    // buffer's right or bottom edge), else whether the last blit drew.
+    bool Draw() const;
 
     bool HasImage() const { return image_ != nullptr; }
     bool HasMask() const { return mask_ != nullptr; }
@@ -39,6 +41,8 @@ public:
     static int32_t liveSpriteCount;
 
 private:
-    std::unique_ptr<gfx::Bitmap> image_;
-    std::unique_ptr<gfx::Bitmap> mask_;
+    std::unique_ptr<Bitmap> image_;
+    std::unique_ptr<Bitmap> mask_;
 };
+
+}  // namespace gfx

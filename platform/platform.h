@@ -1,11 +1,14 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/keys.h"
 
 // The only door to the operating system. One backend implements these functions
-// (platform/sdl, platform/win32); tests link a fake one. Nothing here names an OS type.
+// (platform/sdl, platform/win32, platform/headless); tests link a fake one. Nothing here
+// names an OS type.
 namespace platform {
 
 struct WindowParams {
@@ -54,8 +57,34 @@ void ReadKeyboard(uint8_t keys[256]);
 
 void SetTitle(const char* title);
 
+// Asks the loop to end: a later TakeMessage returns Quit.
+void PostQuit();
+
 // Milliseconds from an arbitrary start; wraps at 2^32.
 uint32_t Milliseconds();
 void Sleep(uint32_t milliseconds);
+
+// The executable's own resources: a bitmap by name as the packed DIB a Windows bitmap
+// resource holds (no file header), the icon by id as the bytes of a .ico file. Empty when
+// absent. The bytes live as long as the program.
+struct Bytes {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+};
+Bytes BitmapResource(const char* name);
+Bytes IconResource(int id);
+
+// Small files such as the record: read whole, replaced whole.
+enum class FileRead {
+    Ok,          // *bytes holds the file's first maxBytes bytes
+    Missing,     // no such file
+    Unreadable,  // it is there but cannot be read; *why says why
+};
+// Never blocks: a FIFO or a device is not opened for reading.
+FileRead ReadSmallFile(const std::string& path, size_t maxBytes, std::string* bytes,
+                       std::string* why);
+// Writes bytes as the file's whole content so that the file holds either the old content
+// or the new one, whatever fails. False with *why when nothing could be written.
+bool ReplaceSmallFile(const std::string& path, const std::string& bytes, std::string* why);
 
 }  // namespace platform

@@ -15,8 +15,7 @@ extern uint32_t highScore;
 // bytes it yields; an empty one changes nothing. Never reports a failure.
 void LoadHighScore();
 
-// Writes highScore to the file. The new content goes to a temporary file that replaces
-// the old one only once it is complete, so a failed write never loses the last record.
+// Writes highScore to the file, so that a failed write never loses the last record.
 // Never reports a failure.
 void SaveHighScore();
 

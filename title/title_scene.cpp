@@ -1,8 +1,9 @@
 #include "title/title_scene.h"
 
-#include "app/keyboard.h"
 #include "gfx/digit_readout.h"
 #include "store/high_score.h"
+
+namespace title {
 
 namespace {
 
@@ -10,12 +11,12 @@ constexpr int32_t kLogoSlideUpdates = 20;
 constexpr int32_t kLogoStep = 3;  // from y = -50 to 10 over the slide
 constexpr int32_t kHighScoreX = 110;
 
-bool StartKeyDown() {
+bool StartKeyDown(const scene::KeySnapshot& keys) {
     for (int key = 'A'; key <= 'Z'; ++key) {
-        if (keyboard::IsDown(key)) return true;
+        if (keys.IsDown(key)) return true;
     }
-    return keyboard::IsDown(vk::Space) || keyboard::IsDown(vk::Up) || keyboard::IsDown(vk::Down) ||
-           keyboard::IsDown(vk::Left) || keyboard::IsDown(vk::Right);
+    return keys.IsDown(vk::Space) || keys.IsDown(vk::Up) || keys.IsDown(vk::Down) ||
+           keys.IsDown(vk::Left) || keys.IsDown(vk::Right);
 }
 
 }  // namespace
@@ -40,14 +41,14 @@ TitleScene::TitleScene() {
     store::LoadHighScore();
 }
 
-SceneResult TitleScene::Update() {
+scene::SceneResult TitleScene::Update(const scene::KeySnapshot& keys) {
     if (frameCount < kLogoSlideUpdates) logo.y += kLogoStep;
-    if (StartKeyDown()) return kGoToGame;
+    if (StartKeyDown(keys)) return scene::kGoToGame;
     ++frameCount;
-    return kStay;
+    return scene::kStay;
 }
 
-int TitleScene::Draw() {
+void TitleScene::Draw() {
     backdrop.Draw();
     logo.Draw();
     // Once the logo has arrived, the caption shows 18 frames out of 25.
@@ -55,5 +56,6 @@ int TitleScene::Draw() {
     highScoreLabel.Draw();
 
     gfx::DrawDigitReadout(digits, kHighScoreX, store::highScore);
-    return 0;
 }
+
+}  // namespace title

@@ -2,23 +2,27 @@
 
 #include <cstdint>
 
-#include "app/scene.h"
+#include "scene/scene.h"
 #include "gfx/sprite.h"
+
+namespace title {
 
 // The first screen and the one every run returns to: the logo slides in, the caption
 // blinks, the best score shows; a letter, Space or an arrow starts a game.
-class TitleScene : public Scene {
+class TitleScene : public scene::Scene {
 public:
-    Sprite logo;
-    Sprite backdrop;
-    Sprite pushAnyKey;
-    Sprite highScoreLabel;
-    Sprite digits;
+    gfx::Sprite logo;
+    gfx::Sprite backdrop;
+    gfx::Sprite pushAnyKey;
+    gfx::Sprite highScoreLabel;
+    gfx::Sprite digits;
     int32_t frameCount = 0;  // updates since the scene was built
 
     // Loads the pictures, then the high score from its file.
     TitleScene();
 
-    SceneResult Update() override;
-    int Draw() override;
+    scene::SceneResult Update(const scene::KeySnapshot& keys) override;
+    void Draw() override;
 };
+
+}  // namespace title

@@ -56,7 +56,7 @@ endforeach()
 set(text "// Generated from kippeldash.rc by tools/embed_resources.cmake. Do not edit.
 #include <cstring>
 
-#include \"gfx/resources.h\"
+#include \"platform/platform.h\"
 
 namespace {
 ${arrays}
@@ -78,23 +78,24 @@ ${icon_rows}    {0, nullptr, 0},
 };
 }  // namespace
 
-namespace gfx {
+// The resources of a build without a resource section of its own: every backend but Windows.
+namespace platform {
 
-ResourceBytes BuiltinBitmapResource(const char* name) {
+Bytes BitmapResource(const char* name) {
     for (const NamedResource* r = kBitmaps; r->name != nullptr; ++r) {
         if (std::strcmp(r->name, name) == 0) return {r->data, r->size};
     }
     return {};
 }
 
-ResourceBytes BuiltinIconResource(int id) {
+Bytes IconResource(int id) {
     for (const NumberedResource* r = kIcons; r->data != nullptr; ++r) {
         if (r->id == id) return {r->data, r->size};
     }
     return {};
 }
 
-}  // namespace gfx
+}  // namespace platform
 ")
 file(WRITE ${OUTPUT}.tmp "${text}")
 file(RENAME ${OUTPUT}.tmp ${OUTPUT})

@@ -331,6 +331,13 @@ void SetTitle(const char* title) {
     if (mainWindow.window != nullptr) SDL_SetWindowTitle(mainWindow.window, title);
 }
 
+void PostQuit() {
+    Clock().Interrupt();
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+}
+
 uint32_t Milliseconds() { return Clock().Read(); }
 
 void Sleep(uint32_t milliseconds) {

@@ -17,8 +17,9 @@ namespace platform {
 
 namespace {
 
-// WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX: fixed size, minimisable.
-constexpr DWORD kWindowStyle = 0x90CA0000;
+// Fixed size, minimisable, visible at once (0x90CA0000).
+constexpr DWORD kWindowStyle = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+static_assert(kWindowStyle == 0x90CA0000, "the window's style");
 
 HINSTANCE appInstance = nullptr;
 HWND mainWindow = nullptr;
@@ -70,7 +71,7 @@ bool CreateMainWindow(const WindowParams& params) {
     wc.lpfnWndProc = MainWndProc;
     wc.hInstance = appInstance;
     wc.hIcon = LoadIconA(appInstance, MAKEINTRESOURCEA(params.iconId));
-    wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.hbrBackground = nullptr;  // every paint covers the whole client area
     wc.lpszMenuName = nullptr;
     wc.lpszClassName = params.className;
@@ -125,5 +126,7 @@ void SetTitle(const char* title) { SetWindowTextA(mainWindow, title); }
 uint32_t Milliseconds() { return timeGetTime(); }
 
 void Sleep(uint32_t milliseconds) { ::Sleep(milliseconds); }
+
+void PostQuit() { PostQuitMessage(0); }
 
 }  // namespace platform

@@ -1,16 +1,16 @@
 // The pictures compiled into the executable by windres from res/kippeldash.rc. A bitmap
-// resource is the packed DIB without its file header: what gfx::DecodeDib reads.
+// resource is the packed DIB without its file header: what the game's decoder reads.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
 
-#include "gfx/resources.h"
+#include "platform/platform.h"
 
-namespace gfx {
+namespace platform {
 
-ResourceBytes BuiltinBitmapResource(const char* name) {
-    HRSRC found = FindResourceA(nullptr, name, MAKEINTRESOURCEA(2));  // RT_BITMAP
+Bytes BitmapResource(const char* name) {
+    HRSRC found = FindResourceA(nullptr, name, RT_BITMAP);
     if (found == nullptr) return {};
     HGLOBAL loaded = LoadResource(nullptr, found);
     if (loaded == nullptr) return {};
@@ -20,6 +20,6 @@ ResourceBytes BuiltinBitmapResource(const char* name) {
 }
 
 // The window class takes icon 103 from the resources itself.
-ResourceBytes BuiltinIconResource(int) { return {}; }
+Bytes IconResource(int) { return {}; }
 
-}  // namespace gfx
+}  // namespace platform

@@ -7,11 +7,12 @@
 #include <memory>
 
 #include "app/application.h"
-#include "app/keyboard.h"
+#include "app/scene_factory.h"
 #include "game/game_scene.h"
-#include "game/spawner.h"
-#include "gfx/back_buffer.h"
+#include "gfx/bitmap.h"
 #include "gfx/digit_readout.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
 #include "store/high_score.h"
 #include "title/title_scene.h"
 #include "tools/sim/image_file.h"
@@ -21,31 +22,52 @@ namespace sim {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kippeldash-sim [--start title|game] [--keys FILE] [--updates N] [--trace]\n"
-    "                      [--shot N:FILE]...\n"
-    "Runs the game without a window: one update and one draw per frame.\n"
+    "usage: kippeldash-sim [--start title|game] [--keys FILE] [--updates N] [--games N]\n"
+    "                      [--trace] [--shot N:FILE]... [--stall N:MS]... [--start-clock MS]\n"
+    "Runs the game's own loop without a window, on a virtual clock.\n"
     "  --start title|game  the first scene (default title)\n"
     "  --keys FILE         key script: lines \"N KEY...\", from update N on exactly these keys\n"
-    "                      are held (UP DOWN LEFT RIGHT SPACE F1 F2 A-Z 0-9; F1 and F2 change\n"
-    "                      nothing without a window)\n"
-    "  --updates N         stop after N updates (default 100000; a run also stops when a game\n"
-    "                      has returned to the title)\n"
+    "                      are held (UP DOWN LEFT RIGHT SPACE F1 F2 A-Z 0-9); all the updates\n"
+    "                      of a frame see the keys of its first update\n"
+    "  --updates N         stop at the end of the frame that runs update N (default 100000)\n"
+    "  --games N           stop once N games have ended (default 1), going on through the\n"
+    "                      title in between\n"
     "  --trace             one JSON line of state after each update\n"
-    "  --shot N:FILE       after the draw of update N write the frame to FILE (.png or BMP)\n";
+    "  --shot N:FILE       write the frame drawn after update N to FILE (.png or BMP)\n"
+    "  --stall N:MS        MS milliseconds pass before the frame of update N, as if the window\n"
+    "                      had been dragged: the loop then catches up\n"
+    "  --start-clock MS    the clock's first reading (default 0)\n";
 
 struct Shot {
     int64_t update = 0;
     std::string path;
 };
 
+struct Stall {
+    int64_t update = 0;
+    uint32_t milliseconds = 0;
+};
+
 struct Options {
     bool startInGame = false;
     int64_t updates = 100000;
+    int64_t games = 1;
     bool trace = false;
     std::vector<KeyStep> keys;
     std::vector<Shot> shots;
+    std::vector<Stall> stalls;
+    uint32_t startClock = 0;
     bool help = false;
 };
+
+// "N:REST" with N an update from 1 on and REST not empty.
+bool SplitUpdate(const std::string& value, int64_t* update, std::string* rest) {
+    const size_t colon = value.find(':');
+    if (colon == std::string::npos || colon + 1 == value.size()) return false;
+    if (!ParseCount(value.substr(0, colon), INT64_C(1) << 40, update) || *update < 1) return false;
+    *rest = value.substr(colon + 1);
+    return true;
+}
 
 // Parses the arguments; on failure returns false with one message in *error.
 bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error) {
@@ -59,7 +81,11 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
             options->help = true;
             continue;
         }
-        if (option != "--start" && option != "--keys" && option != "--updates" && option != "--shot") {
+        static const char* const kWithValue[] = {"--start", "--keys", "--updates", "--games",
+                                                 "--shot",  "--stall", "--start-clock"};
+        bool known = false;
+        for (const char* name : kWithValue) known = known || option == name;
+        if (!known) {
             *error = "unknown option '" + option + "' (try --help)";
             return false;
         }
@@ -79,6 +105,33 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
                 *error = "--updates: '" + value + "' is not a whole number of updates";
                 return false;
             }
+        } else if (option == "--games") {
+            if (!ParseCount(value, INT64_C(1) << 40, &options->games) || options->games < 1) {
+                *error = "--games: '" + value + "' is not a whole number of games from 1 on";
+                return false;
+            }
+        } else if (option == "--start-clock") {
+            int64_t start = 0;
+            if (!ParseCount(value, UINT32_MAX, &start)) {
+                *error = "--start-clock: '" + value + "' is not a reading of the 32-bit millisecond clock";
+                return false;
+            }
+            options->startClock = static_cast<uint32_t>(start);
+        } else if (option == "--stall") {
+            Stall stall;
+            std::string ms;
+            int64_t length = 0;
+            if (!SplitUpdate(value, &stall.update, &ms) || !ParseCount(ms, INT32_MAX, &length)) {
+                *error = "--stall: '" + value + "' is not N:MS with N an update from 1 on";
+                return false;
+            }
+            stall.milliseconds = static_cast<uint32_t>(length);
+            if (!options->stalls.empty() && stall.update <= options->stalls.back().update) {
+                *error = "--stall: update " + std::to_string(stall.update) + " does not come after update " +
+                         std::to_string(options->stalls.back().update);
+                return false;
+            }
+            options->stalls.push_back(stall);
         } else if (option == "--keys") {
             std::ifstream file(value);
             if (!file) {
@@ -90,31 +143,23 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
                 return false;
             }
         } else {
-            const size_t colon = value.find(':');
             Shot shot;
-            if (colon == std::string::npos || !ParseCount(value.substr(0, colon), INT64_C(1) << 40, &shot.update) ||
-                shot.update < 1 || colon + 1 == value.size()) {
+            if (!SplitUpdate(value, &shot.update, &shot.path)) {
                 *error = "--shot: '" + value + "' is not N:FILE with N an update from 1 on";
                 return false;
             }
-            shot.path = value.substr(colon + 1);
             options->shots.push_back(shot);
         }
     }
     return true;
 }
 
-void HoldKeys(const std::vector<int>& keys) {
-    keyboard::Clear();
-    for (const int key : keys) keyboard::snapshot[key] = vk::DownBit;
-}
-
-void TraceTitle(std::ostream& out, int64_t update, const TitleScene& title) {
+void TraceTitle(std::ostream& out, int64_t update, const title::TitleScene& title) {
     out << "{\"update\":" << update << ",\"scene\":\"title\",\"frameCount\":" << title.frameCount
         << ",\"logoY\":" << title.logo.y << "}\n";
 }
 
-void TraceGame(std::ostream& out, int64_t update, const GameScene& game) {
+void TraceGame(std::ostream& out, int64_t update, const game::GameScene& game) {
     // The score as the readout shows it.
     const int32_t score = gfx::AsSigned(game.score);
     out << "{\"update\":" << update << ",\"scene\":\"game\",\"level\":" << game.level << ",\"score\":" << score
@@ -122,29 +167,89 @@ void TraceGame(std::ostream& out, int64_t update, const GameScene& game) {
         << ",\"hitTimer\":" << game.hitTimer << ",\"spawnDelay\":" << game.spawnDelay
         << ",\"levelTimer\":" << game.levelTimer << ",\"obstacles\":[";
     for (int32_t i = 0; i < game.obstacleCount; ++i) {
-        const Obstacle& o = game.obstacles[i];
-        out << (i ? "," : "") << "[\"" << (o.kind == ObstacleKind::Bottom ? "bottom" : "top") << "\"," << o.x
+        const game::Obstacle& o = game.obstacles[i];
+        out << (i ? "," : "") << "[\"" << (o.kind == game::ObstacleKind::Bottom ? "bottom" : "top") << "\"," << o.x
             << "," << o.y << "]";
     }
     out << "]}\n";
 }
 
-// The one live scene, with its kind known for the trace.
-struct Current {
-    std::unique_ptr<TitleScene> title;
-    std::unique_ptr<GameScene> game;
+// What the run has seen so far, shared by the scenes it wraps and the platform's callbacks.
+struct Runner {
+    Runner(const Options& o, std::ostream& trace) : options(o), out(trace) {}
 
-    Scene& scene() { return game ? static_cast<Scene&>(*game) : static_cast<Scene&>(*title); }
-    void Build(bool inGame) {
-        // The old scene's pictures go before the new ones load, as in the game's loop.
-        title.reset();
-        game.reset();
-        if (inGame) {
-            game = std::make_unique<GameScene>();
-        } else {
-            title = std::make_unique<TitleScene>();
+    const Options& options;
+    std::ostream& out;
+    int64_t updates = 0;     // updates run so far, catch-up updates included
+    int64_t lastDrawn = 0;   // the update whose frame the back buffer holds
+    int64_t gamesEnded = 0;
+    bool inGame = false;
+    bool stopping = false;
+    size_t nextStep = 0;
+    size_t nextStall = 0;
+    std::vector<int> held;
+    std::vector<bool> shotTaken;
+    std::string error;  // the first screenshot that could not be written
+
+    void Stop() {
+        if (stopping) return;
+        stopping = true;
+        platform::PostQuit();
+    }
+
+    // Once a frame, before its updates: the stalls that come before it, then its keys.
+    void ReadKeys(uint8_t keys[256]) {
+        const int64_t first = updates + 1;
+        while (nextStall < options.stalls.size() && options.stalls[nextStall].update <= first) {
+            platform::headless::AdvanceClock(options.stalls[nextStall++].milliseconds);
+        }
+        while (nextStep < options.keys.size() && options.keys[nextStep].from <= first) {
+            held = options.keys[nextStep++].keys;
+        }
+        for (const int key : held) keys[key] = vk::DownBit;
+    }
+
+    // Each paint shows the frame drawn after update lastDrawn.
+    void Painted(const uint32_t* pixels, int32_t width, int32_t height) {
+        for (size_t i = 0; i < options.shots.size(); ++i) {
+            if (shotTaken[i] || options.shots[i].update != lastDrawn) continue;
+            shotTaken[i] = true;
+            gfx::Bitmap frame(width, height);
+            frame.pixels.assign(pixels, pixels + static_cast<size_t>(width) * height);
+            std::string why;
+            if (!WriteImageFile(options.shots[i].path, frame, &why) && error.empty()) error = why;
         }
     }
+};
+
+// The game's own scene inside, the trace and the update count around it.
+class RecordedScene : public scene::Scene {
+public:
+    RecordedScene(std::unique_ptr<scene::Scene> inner, Runner& runner)
+        : inner_(std::move(inner)), runner_(runner) {}
+
+    scene::SceneResult Update(const scene::KeySnapshot& keys) override {
+        const scene::SceneResult result = inner_->Update(keys);
+        const int64_t update = ++runner_.updates;
+        if (runner_.options.trace) {
+            if (const auto* game = dynamic_cast<const game::GameScene*>(inner_.get())) {
+                TraceGame(runner_.out, update, *game);
+            } else if (const auto* title = dynamic_cast<const title::TitleScene*>(inner_.get())) {
+                TraceTitle(runner_.out, update, *title);
+            }
+        }
+        if (update == runner_.options.updates) runner_.Stop();
+        return result;
+    }
+
+    void Draw() override {
+        inner_->Draw();
+        runner_.lastDrawn = runner_.updates;
+    }
+
+private:
+    std::unique_ptr<scene::Scene> inner_;
+    Runner& runner_;
 };
 
 }  // namespace
@@ -161,54 +266,45 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return 0;
     }
 
-    // A fresh program: no keys, the generator and the high score as at start-up. The high
-    // score comes from the file even when the run starts in a game, so that a game never
-    // overwrites a better record it did not see.
-    keyboard::Clear();
-    game::ResetRandomForTests();
-    store::highScore = 0;
-    store::LoadHighScore();
-    gfx::InitSurface(app::kClientWidth, app::kClientHeight);
+    Runner runner(options, out);
+    runner.shotTaken.assign(options.shots.size(), false);
+    platform::headless::Setup setup;
+    setup.clockStart = options.startClock;
+    setup.keyboard = [&runner](uint8_t keys[256]) { runner.ReadKeys(keys); };
+    setup.frame = [&runner](const uint32_t* pixels, int32_t width, int32_t height) {
+        runner.Painted(pixels, width, height);
+    };
+    platform::headless::Start(std::move(setup));
 
-    Current current;
-    current.Build(options.startInGame);
-    size_t nextStep = 0;
-    int64_t lastUpdate = 0;
-    for (int64_t update = 1; update <= options.updates; ++update) {
-        lastUpdate = update;
-        if (nextStep < options.keys.size() && options.keys[nextStep].from == update) {
-            HoldKeys(options.keys[nextStep++].keys);
-        }
-        const SceneResult result = current.scene().Update();
-        if (options.trace) {
-            if (current.game) {
-                TraceGame(out, update, *current.game);
-            } else {
-                TraceTitle(out, update, *current.title);
-            }
-        }
-        current.scene().Draw();
-        for (const Shot& shot : options.shots) {
-            if (shot.update != update) continue;
-            if (!WriteImageFile(shot.path, gfx::Surface(), &error)) {
-                err << "kippeldash-sim: --shot: " << error << "\n";
-                return 1;
-            }
-        }
-        if (result != kStay) {
-            const bool gameEnded = current.game != nullptr && result != kGoToGame;
-            current.Build(result == kGoToGame);
-            if (gameEnded) break;
-        }
-    }
+    // The high score comes from the file even when the run starts in a game, so that a game
+    // never overwrites a better record it did not see.
+    store::LoadHighScore();
+    const app::SceneFactory factory = [&runner](scene::SceneResult result) {
+        const bool wasGame = runner.inGame;
+        const bool startsGame = result == scene::kGoToGame || (result == scene::kStay && runner.options.startInGame);
+        runner.inGame = startsGame;
+        if (wasGame && !startsGame && ++runner.gamesEnded == runner.options.games) runner.Stop();
+        return std::make_unique<RecordedScene>(app::MakeScene(startsGame ? scene::kGoToGame : scene::kGoToTitle),
+                                               runner);
+    };
+    app::Run(factory);
     out.flush();
+
+    if (!runner.error.empty()) {
+        err << "kippeldash-sim: --shot: " << runner.error << "\n";
+        return 1;
+    }
     // A screenshot asked for but never taken is a failure, not a missing file found later.
-    for (const Shot& shot : options.shots) {
-        if (shot.update > lastUpdate) {
-            err << "kippeldash-sim: --shot " << shot.update << ":" << shot.path << ": the run ended at update "
-                << lastUpdate << "\n";
-            return 1;
+    for (size_t i = 0; i < options.shots.size(); ++i) {
+        if (runner.shotTaken[i]) continue;
+        const Shot& shot = options.shots[i];
+        err << "kippeldash-sim: --shot " << shot.update << ":" << shot.path << ": ";
+        if (shot.update > runner.updates) {
+            err << "the run ended at update " << runner.updates << "\n";
+        } else {
+            err << "update " << shot.update << " was a catch-up update, never drawn\n";
         }
+        return 1;
     }
     return 0;
 }

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
-#include "app/keyboard.h"
+#include "scene/key_snapshot.h"
+
+namespace scene {
 
 // What Update asks of the main loop.
 using SceneResult = int32_t;
@@ -15,8 +17,10 @@ constexpr SceneResult kGoToGame = 2;
 class Scene {
 public:
     virtual ~Scene() = default;
-    // Advances one step of game time.
-    virtual SceneResult Update() = 0;
+    // Advances one step of game time with this frame's keys.
+    virtual SceneResult Update(const KeySnapshot& keys) = 0;
     // Paints the whole frame into the back buffer.
-    virtual int Draw() = 0;
+    virtual void Draw() = 0;
 };
+
+}  // namespace scene

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// The platform with no window, for kippeldash-sim and the soak: a virtual millisecond clock
+// that moves only when the game sleeps, when it polls the clock, or when the runner moves
+// it; the keys of each frame from the runner; each painted frame handed to the runner.
+namespace platform::headless {
+
+// The runner's side. Start() gives a fresh platform: no window, no pending quit.
+struct Setup {
+    uint32_t clockStart = 0;  // the clock's first reading
+    // Called at each keyboard read (once a frame) with the 256 bytes to fill.
+    std::function<void(uint8_t keys[256])> keyboard;
+    // Called with each frame a paint shows (0x00RRGGBB, row by row).
+    std::function<void(const uint32_t* pixels, int32_t width, int32_t height)> frame;
+};
+void Start(Setup setup);
+
+// Moves the clock on, as if the game had been held up for that long.
+void AdvanceClock(uint32_t milliseconds);
+uint32_t Now();
+// The window title as the game last set it; empty before the window exists.
+const std::string& Title();
+
+}  // namespace platform::headless

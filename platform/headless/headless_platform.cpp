@@ -1,0 +1,125 @@
+#include "platform/headless/headless.h"
+
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+namespace {
+
+// A wait ends by polling the clock. Time stands still for the game's own reads, but a run
+// of more reads of one millisecond than the game ever makes outside a wait moves it on to
+// the next, so that a poll reaches its deadline without charging any work to the frame.
+constexpr int kReadsPerMillisecond = 16;
+
+struct State {
+    headless::Setup setup;
+    uint32_t now = 0;
+    int readsOfNow = 0;
+    bool windowOpen = false;
+    bool paintPending = false;
+    bool quitPosted = false;
+    void (*onPaint)() = nullptr;
+    bool painting = false;
+    std::string title;
+};
+
+State state;
+
+// Any call but a clock read ends a poll.
+void Interrupt() { state.readsOfNow = 0; }
+
+}  // namespace
+
+namespace headless {
+
+void Start(Setup setup) {
+    state = State{};
+    state.setup = std::move(setup);
+    state.now = state.setup.clockStart;
+}
+
+void AdvanceClock(uint32_t milliseconds) {
+    Interrupt();
+    state.now += milliseconds;
+}
+
+uint32_t Now() { return state.now; }
+const std::string& Title() { return state.title; }
+
+}  // namespace headless
+
+void ScreenSize(int32_t* width, int32_t* height) {
+    Interrupt();
+    *width = 1920;
+    *height = 1080;
+}
+
+bool CreateMainWindow(const WindowParams& params) {
+    Interrupt();
+    state.windowOpen = true;
+    state.title = params.title;
+    state.onPaint = params.onPaint;
+    state.paintPending = true;  // the first paint, as a newly shown window gets
+    return true;
+}
+
+const char* LastError() { return ""; }
+
+Message TakeMessage() {
+    Interrupt();
+    // The paint comes last, and the last frame is shown before the loop ends.
+    if (state.paintPending) {
+        state.paintPending = false;
+        if (state.onPaint != nullptr) {
+            state.painting = true;
+            state.onPaint();
+            state.painting = false;
+        }
+        return Message::Handled;
+    }
+    if (state.quitPosted) return Message::Quit;
+    return Message::Empty;
+}
+
+void Invalidate() {
+    Interrupt();
+    state.paintPending = true;
+}
+
+void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
+    Interrupt();
+    if (state.painting && state.setup.frame) state.setup.frame(pixels, width, height);
+}
+
+void ReadKeyboard(uint8_t keys[256]) {
+    Interrupt();
+    std::memset(keys, 0, 256);
+    if (state.setup.keyboard) state.setup.keyboard(keys);
+}
+
+void SetTitle(const char* title) {
+    Interrupt();
+    state.title = title;
+}
+
+void PostQuit() {
+    Interrupt();
+    state.quitPosted = true;
+}
+
+uint32_t Milliseconds() {
+    if (++state.readsOfNow > kReadsPerMillisecond) {
+        ++state.now;
+        state.readsOfNow = 1;
+    }
+    return state.now;
+}
+
+void Sleep(uint32_t milliseconds) {
+    Interrupt();
+    state.now += milliseconds;
+}
+
+}  // namespace platform
