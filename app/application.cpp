@@ -31,6 +31,8 @@ gfx::ResourceBytes IconFromExecutable(int id) {
 
 }  // namespace
 
+void UseExecutableResources() { gfx::SetResourceSource({BitmapFromExecutable, IconFromExecutable}); }
+
 bool CreateMainWindow() {
     int32_t screenWidth = 0;
     int32_t screenHeight = 0;
@@ -60,7 +62,7 @@ Application::~Application() {
 }
 
 bool Application::Init() {
-    gfx::SetResourceSource({BitmapFromExecutable, IconFromExecutable});
+    UseExecutableResources();
     if (!CreateMainWindow()) return false;
     gfx::InitSurface(kClientWidth, kClientHeight);
     currentScene_ = factory_(scene::kStay);

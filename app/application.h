@@ -20,6 +20,10 @@ constexpr const char* kWindowClass = "kippeldash";
 // (kStay is asked for the first scene at start-up).
 using SceneFactory = std::function<std::unique_ptr<scene::Scene>(scene::SceneResult result)>;
 
+// Pictures from the executable's own resources (every program does this first; tests that
+// want the real pictures too).
+void UseExecutableResources();
+
 // Opens the centred main window with the game's fixed values.
 bool CreateMainWindow();
 

@@ -90,16 +90,16 @@ gfx::ResourceBytes Lookup(const char* name) {
 
 void BM_MaskedSprite100x260(benchmark::State& state) {
     gfx::InitSurface(kWidth, kHeight);
-    gfx::SetBitmapLookup(Lookup);
-    Sprite tree;
-    if (tree.Load("TREE", "TREE_MASK") != 1) state.SkipWithError("fixture did not load");
+    gfx::SetResourceSource({Lookup, nullptr});
+    gfx::Sprite tree;
+    if (!tree.Load("TREE", "TREE_MASK")) state.SkipWithError("fixture did not load");
     tree.x = 190;
     tree.y = 50;
     for (auto _ : state) {
         benchmark::DoNotOptimize(tree.Draw());
         benchmark::ClobberMemory();
     }
-    gfx::SetBitmapLookup(nullptr);
+    gfx::SetResourceSource({});
 }
 
 void Decode(benchmark::State& state, const dibw::Bytes& bytes) {

@@ -4,7 +4,6 @@
 //   KD_RUNTIME_SCENE=game  plays games instead of showing the title
 #include <benchmark/benchmark.h>
 
-#include <SDL.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -16,9 +15,8 @@
 #include <vector>
 
 #include "app/application.h"
-#include "game/game_scene.h"
+#include "app/scene_factory.h"
 #include "platform/platform.h"
-#include "title/title_scene.h"
 
 namespace {
 
@@ -49,43 +47,34 @@ Recording recording;
 bool playGames = false;
 
 // The real scene inside, the stopwatch around it; it never hands over to another scene.
-class TimedScene : public Scene {
+class TimedScene : public scene::Scene {
 public:
     TimedScene() { Rebuild(); }
-    SceneResult Update() override {
-        if (inner_->Update() != kStay && playGames) Rebuild();  // game over: the next game
-        return kStay;
+    scene::SceneResult Update(const scene::KeySnapshot& keys) override {
+        if (inner_->Update(keys) != scene::kStay && playGames) Rebuild();  // game over: the next game
+        return scene::kStay;
     }
-    int Draw() override {
+    void Draw() override {
         inner_->Draw();
         const double now = WallMs();
         Recording& r = recording;
         if (r.firstDraw < 0) r.firstDraw = now;
-        if (r.done || now - r.firstDraw < kWarmUpMs) return 0;
+        if (r.done || now - r.firstDraw < kWarmUpMs) return;
         if (r.draws.empty()) r.cpuStart = CpuMs();
         r.draws.push_back(now);
         if (now - r.draws.front() >= kMeasuredMs) {
             r.cpuEnd = CpuMs();
             r.done = true;
-            SDL_Event quit{};
-            quit.type = SDL_QUIT;
-            SDL_PushEvent(&quit);
+            platform::PostQuit();
         }
-        return 0;
     }
 
 private:
-    void Rebuild() {
-        if (playGames) {
-            inner_ = std::make_unique<GameScene>();
-        } else {
-            inner_ = std::make_unique<TitleScene>();
-        }
-    }
-    std::unique_ptr<Scene> inner_;
+    void Rebuild() { inner_ = app::MakeScene(playGames ? scene::kGoToGame : scene::kGoToTitle); }
+    std::unique_ptr<scene::Scene> inner_;
 };
 
-std::unique_ptr<Scene> MakeTimedScene(SceneResult) { return std::make_unique<TimedScene>(); }
+std::unique_ptr<scene::Scene> MakeTimedScene(scene::SceneResult) { return std::make_unique<TimedScene>(); }
 
 void BM_RunningProgram(benchmark::State& state) {
     const char* scene = std::getenv("KD_RUNTIME_SCENE");

@@ -1,13 +1,20 @@
 #include <benchmark/benchmark.h>
 
+#include "app/application.h"
 #include "game/game_scene.h"
 #include "gfx/back_buffer.h"
 #include "title/title_scene.h"
 
 namespace {
 
+using game::GameScene;
+using title::TitleScene;
+
+const scene::KeySnapshot noKeys;
+
 void EnsureSurface() {
-    if (!gfx::SurfaceReady()) gfx::InitSurface(480, 360);
+    app::UseExecutableResources();
+    if (!gfx::SurfaceReady()) gfx::InitSurface(app::kClientWidth, app::kClientHeight);
 }
 
 // The heaviest frame the rules allow: level 9 (a tree on every update, 35 pixels a step, so
@@ -19,13 +26,13 @@ void BM_HeaviestGameFrame(benchmark::State& state) {
     scene.showHitBoxes = 1;
     for (int i = 0; i < 40; ++i) {  // fill the field; keep the hero in play meanwhile
         scene.hitTimer = 0;
-        scene.Update();
+        scene.Update(noKeys);
     }
     for (auto _ : state) {
         scene.hitTimer = 10;  // the ouch picture in view, the sequence never running out
         scene.heroFrame1.x = scene.heroFrame2.x = 10;
         scene.bannerTimer = 1;
-        benchmark::DoNotOptimize(scene.Update());
+        benchmark::DoNotOptimize(scene.Update(noKeys));
         scene.Draw();
         benchmark::ClobberMemory();
     }
@@ -58,7 +65,7 @@ void BM_TitleFrame(benchmark::State& state) {
     scene.frameCount = 30;  // the caption in view
     for (auto _ : state) {
         scene.frameCount = 30;
-        benchmark::DoNotOptimize(scene.Update());
+        benchmark::DoNotOptimize(scene.Update(noKeys));
         scene.Draw();
         benchmark::ClobberMemory();
     }

@@ -116,7 +116,7 @@ TEST(PollClockTest, PacerStaysOnScheduleWithoutBurningTheCpu) {
     auto run = [](bool throttle) {
         Restart(1000 * kMs + 123456);
         throttled = throttle;
-        FramePacer pacer;
+        app::FramePacer pacer;
         Run result;
         for (int frame = 0; frame < 300; ++frame) {
             // Work of every length within three milliseconds, so that frames start at

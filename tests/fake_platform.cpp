@@ -75,6 +75,8 @@ uint32_t Milliseconds() {
     return now;
 }
 
+void PostQuit() { current.queue.push_back(Message::Quit); }
+
 void Sleep(uint32_t milliseconds) {
     current.micros += (uint64_t{milliseconds} + current.oversleepMs) * 1000;
     current.log.push_back("sleep:" + std::to_string(milliseconds));

@@ -10,7 +10,11 @@
 
 // The platform as the tests see it: a clock that moves only when slept on, told to, or read
 // (each read costs a microsecond, so a poll of the clock reaches its deadline), a scripted
-// message queue and keyboard, and a log of the calls the game made.
+// message queue and keyboard, and a log of the calls the game made. Files are real (the
+// POSIX calls) and so are the resources (the table built from res/kippeldash.rc).
+//
+// It stays apart from the headless backend that kippeldash-sim runs on: the tests want to
+// script messages, fail the window and see every call, the runner wants none of that.
 namespace fake {
 
 struct Platform {

@@ -7,6 +7,8 @@
 
 namespace {
 
+using app::FramePacer;
+
 // Runs frames with the given work (ms spent before each call) and returns how long each
 // call waited.
 std::vector<uint32_t> Waits(FramePacer& pacer, const std::vector<uint32_t>& work) {

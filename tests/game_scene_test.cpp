@@ -5,7 +5,6 @@
 #include <memory>
 #include <vector>
 
-#include "app/keyboard.h"
 #include "game/game_scene.h"
 #include "game/spawner.h"
 #include "gfx/back_buffer.h"
@@ -14,24 +13,33 @@
 
 namespace {
 
+using game::GameScene;
+using game::Obstacle;
+using game::ObstacleKind;
+using ::scene::kGoToTitle;
+using ::scene::kStay;
+
+// The keys of the update under test, as the loop would hand them over.
+::scene::KeySnapshot keys;
+
 constexpr ObstacleKind kBottom = ObstacleKind::Bottom;
 constexpr ObstacleKind kTop = ObstacleKind::Top;
 
-void Hold(const std::vector<int>& keys) {
-    keyboard::Clear();
-    for (const int key : keys) keyboard::snapshot[key] = vk::DownBit;
+void Hold(const std::vector<int>& down) {
+    keys = {};
+    for (const int key : down) keys.Press(key);
 }
 
 // Rules without pictures: with no back buffer the sprites stay empty.
 class GameRulesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        keyboard::Clear();
-        game::ResetRandomForTests();
+        keys = {};
+        game::randomState = game::kFirstRandomState;
         store::highScore = 0;
         scene = std::make_unique<GameScene>();
     }
-    void TearDown() override { keyboard::Clear(); }
+    void TearDown() override { keys = {}; }
 
     // One tree alone on the field, placed so that this update's move brings it to x.
     void PlaceAlone(ObstacleKind kind, int32_t xAfterMove, int32_t y) {
@@ -55,7 +63,7 @@ TEST_F(GameRulesTest, StartsAsAFreshRun) {
     EXPECT_EQ(scene->nextObstacle.y, 200);
     EXPECT_EQ(scene->nextObstacle.kind, kBottom);
     // The first update places the prepared tree.
-    EXPECT_EQ(scene->Update(), kStay);
+    EXPECT_EQ(scene->Update(keys), kStay);
     ASSERT_EQ(scene->obstacleCount, 1);
     EXPECT_EQ(scene->obstacles[0].x, 490);
     EXPECT_EQ(scene->animCounter, 1);
@@ -69,7 +77,7 @@ TEST_F(GameRulesTest, WorkedRunOfTheFirstGame) {
     int ends = 0;
     for (int update = 1; update <= 200 && ends == 0; ++update) {
         const int32_t ouchBefore = scene->ouchPicture.y;
-        if (scene->Update() == kGoToTitle) ends = update;
+        if (scene->Update(keys) == kGoToTitle) ends = update;
         if (scene->hitTimer == 1) {
             if (firstHit == 0) {
                 firstHit = update;
@@ -121,10 +129,10 @@ TEST_F(GameRulesTest, SteeringMovesByTheLevelSpeedAndClamps) {
         scene->level = c.level;
         scene->heroFrame1.y = c.startY;
         scene->heroFrame2.y = 0;  // only frame 1 is read; both are written
-        keyboard::Clear();
-        if (c.up) keyboard::snapshot[vk::Up] = vk::DownBit;
-        if (c.down) keyboard::snapshot[vk::Down] = vk::DownBit;
-        scene->Update();
+        keys = {};
+        if (c.up) keys.Press(vk::Up);
+        if (c.down) keys.Press(vk::Down);
+        scene->Update(keys);
         EXPECT_EQ(scene->heroFrame1.y, c.expectedY) << c.name;
         EXPECT_EQ(scene->heroFrame2.y, c.expectedY) << c.name;
     }
@@ -143,7 +151,7 @@ TEST_F(GameRulesTest, LevelsRiseEvery300UpdatesUpToNine) {
         while (update < mark.update) {
             scene->obstacleCount = 0;  // nothing to hit
             scene->bannerTimer = 0;
-            ASSERT_EQ(scene->Update(), kStay);
+            ASSERT_EQ(scene->Update(keys), kStay);
             ++update;
         }
         EXPECT_EQ(scene->level, mark.level) << "update " << update;
@@ -180,7 +188,7 @@ TEST_F(GameRulesTest, PracticeKeys) {
         SetUp();
         scene->showHitBoxes = c.showHitBoxesBefore;
         Hold(c.keys);
-        scene->Update();
+        scene->Update(keys);
         EXPECT_EQ(scene->level, c.level) << c.name;
         EXPECT_EQ(scene->showHitBoxes, c.showHitBoxes) << c.name;
         EXPECT_EQ(scene->recordEnabled, c.recordEnabled) << c.name;
@@ -190,9 +198,9 @@ TEST_F(GameRulesTest, PracticeKeys) {
 
 TEST_F(GameRulesTest, QDoesNotRestoreRecording) {
     Hold({'W'});
-    scene->Update();
+    scene->Update(keys);
     Hold({'Q'});
-    scene->Update();
+    scene->Update(keys);
     EXPECT_EQ(scene->showHitBoxes, 0);
     EXPECT_EQ(scene->recordEnabled, 0);
 }
@@ -200,12 +208,12 @@ TEST_F(GameRulesTest, QDoesNotRestoreRecording) {
 TEST_F(GameRulesTest, ChosenLevelGoesUpWhenTheRunningTimerRunsOut) {
     scene->levelTimer = 3;
     Hold({'5'});
-    scene->Update();  // timer 2, level 4
-    keyboard::Clear();
+    scene->Update(keys);  // timer 2, level 4
+    keys = {};
     scene->obstacleCount = 0;
-    scene->Update();
+    scene->Update(keys);
     scene->obstacleCount = 0;
-    scene->Update();
+    scene->Update(keys);
     EXPECT_EQ(scene->level, 5);
     EXPECT_EQ(scene->levelTimer, 300);
 }
@@ -234,11 +242,11 @@ TEST_F(GameRulesTest, CollisionRecordsOnlyRecordedRunsAboveTheHighScore) {
         std::filesystem::remove(store::kHighScoreFile);
         store::highScore = c.highScoreBefore;
         Hold(c.key ? std::vector<int>{c.key} : std::vector<int>{});
-        scene->Update();
-        keyboard::Clear();
+        scene->Update(keys);
+        keys = {};
         scene->score = c.score;
         PlaceAlone(kBottom, 20, 130);
-        scene->Update();
+        scene->Update(keys);
         ASSERT_EQ(scene->hitTimer, 1) << c.name;
         EXPECT_EQ(store::highScore, c.written ? c.score : c.highScoreBefore) << c.name;
         EXPECT_EQ(std::filesystem::exists(store::kHighScoreFile), c.written) << c.name;
@@ -282,7 +290,7 @@ TEST_F(GameRulesTest, NearMissPointsAndCollisions) {
         SetUp();
         scene->level = c.level;
         PlaceAlone(c.kind, c.x, c.y);
-        scene->Update();
+        scene->Update(keys);
         EXPECT_EQ(scene->score, c.points) << c.name;
         EXPECT_EQ(scene->hitTimer, c.collides ? 1 : 0) << c.name;
     }
@@ -294,7 +302,7 @@ TEST_F(GameRulesTest, PointsComeOnEveryUpdateOfThePass) {
     for (int i = 0; i < 8; ++i) {
         const uint32_t before = scene->score;
         scene->spawnDelay = 5;
-        scene->Update();
+        scene->Update(keys);
         if (scene->score > before) ++scored;
     }
     // The hero's box columns 50..90 meet the tree's for x in (-10, 40): x = 25, 10 and -5.
@@ -305,7 +313,7 @@ TEST_F(GameRulesTest, PointsComeOnEveryUpdateOfThePass) {
 TEST_F(GameRulesTest, ScoreWrapsAt32Bits) {
     scene->score = 0xFFFFFFFFu;
     PlaceAlone(kBottom, 20, 131);
-    scene->Update();
+    scene->Update(keys);
     EXPECT_EQ(scene->score, 1u);
 }
 
@@ -315,7 +323,7 @@ TEST_F(GameRulesTest, RemovedTreeGivesItsSlotToTheLastOne) {
     scene->obstacles[1] = {kBottom, 300, 300};
     scene->obstacles[2] = {kTop, 400, -200};
     scene->spawnDelay = 5;
-    scene->Update();
+    scene->Update(keys);
     ASSERT_EQ(scene->obstacleCount, 2);
     // The last tree moved into slot 0 this update and was not moved again.
     EXPECT_EQ(scene->obstacles[0].kind, kTop);
@@ -326,7 +334,7 @@ TEST_F(GameRulesTest, RemovedTreeGivesItsSlotToTheLastOne) {
     scene->obstacles[0] = {kBottom, -104, 300};
     scene->obstacles[1] = {kBottom, -105, 300};
     scene->spawnDelay = 5;
-    scene->Update();
+    scene->Update(keys);
     ASSERT_EQ(scene->obstacleCount, 1);
     EXPECT_EQ(scene->obstacles[0].x, -119);
 }
@@ -336,7 +344,7 @@ TEST_F(GameRulesTest, OuchPictureSlidesInThenWaits) {
     std::vector<int32_t> ouchY;
     for (int i = 0; i < 12; ++i) {
         scene->obstacleCount = 0;
-        scene->Update();
+        scene->Update(keys);
         ouchY.push_back(scene->ouchPicture.y);
     }
     EXPECT_EQ(ouchY, (std::vector<int32_t>{360, 26, 23, 20, 17, 14, 11, 8, 5, 2, 2, 2}));
@@ -350,7 +358,7 @@ TEST_F(GameRulesTest, ScoreStaysAfterTheCollision) {
     // The hero has drifted to x = -100 (box -60..-20), level with a tree it passes over.
     PlaceAlone(kBottom, -100, 131);
     scene->heroFrame1.x = scene->heroFrame2.x = -100 + 15;
-    scene->Update();
+    scene->Update(keys);
     EXPECT_EQ(scene->score, 7u);
 }
 
@@ -368,7 +376,7 @@ protected:
     }
     void TearDown() override {
         fixture::Restore();
-        gfx::ResetSurfaceForTests();
+        gfx::ReleaseSurface();
         GameRulesTest::TearDown();
     }
     virtual void Pictures() {}
@@ -404,7 +412,7 @@ TEST_F(GameBackgroundTest, ScrollWrapsAtThePictureWidth) {
     for (const Case& c : cases) {
         scene->scrollX = c.before;
         scene->level = c.level;
-        scene->Update();
+        scene->Update(keys);
         EXPECT_EQ(scene->scrollX, c.after) << c.before << " at level " << c.level;
     }
 }
@@ -431,7 +439,7 @@ TEST_F(GameBackgroundTest, UpdateThatEndsTheGameOnlyScrollsAndDrifts) {
     scene->obstacles[0] = {kBottom, 300, 300};
     scene->spawnDelay = 0;
     scene->animCounter = 2;
-    EXPECT_EQ(scene->Update(), kGoToTitle);
+    EXPECT_EQ(scene->Update(keys), kGoToTitle);
     EXPECT_EQ(scene->hitTimer, 202);
     EXPECT_EQ(scene->scrollX, -30);
     EXPECT_EQ(scene->heroFrame1.x, -5);
@@ -440,8 +448,8 @@ TEST_F(GameBackgroundTest, UpdateThatEndsTheGameOnlyScrollsAndDrifts) {
     EXPECT_EQ(scene->obstacleCount, 1);
     EXPECT_EQ(scene->levelTimer, 300);
     // It keeps asking, so a catch-up frame cannot lose the request.
-    EXPECT_EQ(scene->Update(), kGoToTitle);
-    EXPECT_EQ(scene->Update(), kGoToTitle);
+    EXPECT_EQ(scene->Update(keys), kGoToTitle);
+    EXPECT_EQ(scene->Update(keys), kGoToTitle);
 }
 
 class GameReadoutTest : public GameDrawTest {
@@ -562,7 +570,7 @@ TEST_F(GameHitBoxTest, HitBoxesAreAnchoredToTheirCornersWhenClipped) {
     }
     // Q hides them again.
     Hold({'Q'});
-    scene->Update();
+    scene->Update(keys);
     Clear();
     scene->Draw();
     EXPECT_EQ(At(50, 160), kPaper);

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "gfx/back_buffer.h"
+#include "game/spawner.h"
 #include "gfx/dib.h"
 #include "store/high_score.h"
 #include "tests/scene_support.h"
+#include "title/title_scene.h"
 #include "tools/sim/sim.h"
 
 // Golden runs: each tests/golden/NAME.keys is a key script whose first line reads
@@ -73,6 +75,13 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
     }
 }
 
+// Each run in this process starts as a new program would: the generator and the record as
+// at start-up.
+void FreshProgram() {
+    game::randomState = game::kFirstRandomState;
+    store::highScore = 0;
+}
+
 class GoldenRun : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(GoldenRun, TraceMatches) {
@@ -83,6 +92,7 @@ TEST_P(GoldenRun, TraceMatches) {
     args.insert(args.end(), {"--keys", keys.string(), "--trace"});
 
     fixture::ScratchDir scratch;  // no hiscore.cfg: every golden run starts from 0
+    FreshProgram();
     std::ostringstream out;
     std::ostringstream err;
     ASSERT_EQ(sim::Run(args, out, err), 0) << err.str();
@@ -113,6 +123,7 @@ struct RunResult {
 };
 
 RunResult RunSim(const std::vector<std::string>& args) {
+    FreshProgram();
     std::ostringstream out;
     std::ostringstream err;
     const int status = sim::Run(args, out, err);
@@ -212,8 +223,19 @@ TEST(SimOptions, ShotsWriteTheBackBufferAfterTheirUpdatesDraw) {
     fixture::ScratchDir scratch;
     const RunResult run = RunSim({"--updates", "3", "--shot", "2:title.png", "--shot", "3:title.bmp"});
     ASSERT_EQ(run.status, 0) << run.err;
-    // The last frame drawn is update 3's; the BMP holds it, the PNG update 2's.
-    const std::vector<uint32_t> frame3 = gfx::Surface().pixels;
+    // The BMP holds the frame drawn after update 3, the PNG update 2's: the same as a title
+    // scene drawn by hand after three updates.
+    gfx::InitSurface(480, 360);
+    fixture::UseGamePictures();
+    std::vector<uint32_t> frame3;
+    {
+        title::TitleScene title;
+        const scene::KeySnapshot noKeys;
+        for (int i = 0; i < 3; ++i) title.Update(noKeys);
+        title.Draw();
+        frame3 = gfx::Surface().pixels;
+    }
+    gfx::ReleaseSurface();
 
     const std::string bmp = ReadFile("title.bmp");
     gfx::Bitmap fromBmp;

@@ -14,7 +14,7 @@
 
 #include "gfx/bitmap.h"
 #include "gfx/dib.h"
-#include "gfx/resources.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ struct RawDib {
 
 RawDib ReadRaw(const char* name) {
     RawDib raw;
-    const gfx::ResourceBytes bytes = gfx::FindBitmapResource(name);
+    const platform::Bytes bytes = platform::BitmapResource(name);
     if (bytes.data == nullptr || bytes.size < 40) return raw;
     const uint8_t* d = bytes.data;
     raw.size = bytes.size;
@@ -100,7 +100,7 @@ RawDib ReadRaw(const char* name) {
 
 gfx::Bitmap Load(const std::string& name) {
     gfx::Bitmap out;
-    const gfx::ResourceBytes bytes = gfx::FindBitmapResource(name.c_str());
+    const platform::Bytes bytes = platform::BitmapResource(name.c_str());
     EXPECT_NE(bytes.data, nullptr) << name << " is not embedded";
     if (bytes.data != nullptr) {
         EXPECT_TRUE(gfx::DecodeDib(bytes.data, bytes.size, &out)) << name << " does not decode";
@@ -209,7 +209,7 @@ TEST_P(StoredForm, HeaderDepthCompressionAndColourTableAsWindowsLoadsThem) {
     }
 
     if (p.mask == MaskTable::None) {
-        EXPECT_EQ(gfx::FindBitmapResource((std::string(p.name) + "_MASK").c_str()).data, nullptr);
+        EXPECT_EQ(platform::BitmapResource((std::string(p.name) + "_MASK").c_str()).data, nullptr);
         return;
     }
     const std::string maskName = std::string(p.name) + "_MASK";
@@ -271,9 +271,9 @@ INSTANTIATE_TEST_SUITE_P(EveryPicture, StoredForm, ::testing::ValuesIn(kPictures
 TEST(ImageSet, ExactlyTwentySixBitmapsAreNamed) {
     int found = 0;
     for (const Picture& p : kPictures) {
-        found += gfx::FindBitmapResource(p.name).data != nullptr;
+        found += platform::BitmapResource(p.name).data != nullptr;
         if (p.mask != MaskTable::None)
-            found += gfx::FindBitmapResource((std::string(p.name) + "_MASK").c_str()).data != nullptr;
+            found += platform::BitmapResource((std::string(p.name) + "_MASK").c_str()).data != nullptr;
     }
     EXPECT_EQ(found, 26);
 }
@@ -535,7 +535,7 @@ TEST(ImageSet, TitlePictureLeavesTheHighScoreLineReadable) {
 }
 
 TEST(ImageSet, IconIsOneEightBitImageWithTransparentCorners) {
-    const gfx::ResourceBytes ico = gfx::FindIconResource(103);
+    const platform::Bytes ico = platform::IconResource(103);
     ASSERT_NE(ico.data, nullptr);
     ASSERT_GE(ico.size, 22u + 40u);
     EXPECT_EQ(U16(ico.data + 4), 1) << "one image";

@@ -11,6 +11,11 @@
 
 namespace {
 
+using scene::kGoToGame;
+using scene::kGoToTitle;
+using scene::kStay;
+using scene::SceneResult;
+
 // A scene that plays back scripted results and logs what the loop asks of it.
 struct Script {
     std::vector<SceneResult> results;  // one per Update; kStay once they run out
@@ -23,7 +28,7 @@ struct Script {
 };
 Script script;
 
-class ScriptedScene : public Scene {
+class ScriptedScene : public scene::Scene {
 public:
     explicit ScriptedScene(SceneResult made) : made_(made) {
         ++script.built;
@@ -33,30 +38,28 @@ public:
         ++script.destroyed;
         fake::state().log.push_back("destroy");
     }
-    SceneResult Update() override {
+    SceneResult Update(const scene::KeySnapshot&) override {
         const size_t n = static_cast<size_t>(script.updates++);
         if (n < script.workMs.size()) fake::Advance(script.workMs[n]);
         fake::state().log.push_back("update");
         return n < script.results.size() ? script.results[n] : kStay;
     }
-    int Draw() override {
+    void Draw() override {
         fake::state().log.push_back("draw");
-        if (++script.draws == script.quitAfterDraws) fake::state().queue.push_back(platform::Message::Quit);
-        return 0;
+        if (++script.draws == script.quitAfterDraws) platform::PostQuit();
     }
 
 private:
     SceneResult made_;
 };
 
-std::unique_ptr<Scene> MakeScripted(SceneResult result) { return std::make_unique<ScriptedScene>(result); }
+std::unique_ptr<scene::Scene> MakeScripted(SceneResult result) { return std::make_unique<ScriptedScene>(result); }
 
 class MainLoopTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fake::Reset();
-        app::ResetForTests();
-        gfx::ResetSurfaceForTests();
+        gfx::ReleaseSurface();
         script = Script{};
     }
     // The log without the pacer's sleeps, keyboard reads and paints.
@@ -155,7 +158,6 @@ TEST_F(MainLoopTest, QuitFreesTheSceneAndReturnsZero) {
     EXPECT_EQ(script.built, 1);
     EXPECT_EQ(script.destroyed, 1);
     EXPECT_EQ(script.updates, 0);
-    EXPECT_EQ(app::currentScene, nullptr);
 }
 
 TEST_F(MainLoopTest, WindowThatCannotBeCreatedReturnsMinusOne) {

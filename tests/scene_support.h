@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gfx/resources.h"
+#include "platform/platform.h"
 
 // What the scene tests share: small stand-in pictures (8-bit DIBs whose colours tell which
 // picture, and which part of it, landed where) and a scratch directory for "hiscore.cfg".
@@ -85,13 +86,21 @@ inline gfx::ResourceBytes Lookup(const char* name) {
     return {it->second.data(), it->second.size()};
 }
 
+inline gfx::ResourceBytes GamePicture(const char* name) {
+    const platform::Bytes bytes = platform::BitmapResource(name);
+    return {bytes.data, bytes.size};
+}
+
+// The game's own pictures, as the shell hands them to gfx.
+inline void UseGamePictures() { gfx::SetResourceSource({GamePicture, nullptr}); }
+
 // Sprites load from Pictures() until Restore(); names not there load nothing.
 inline void Use() {
     Pictures().clear();
-    gfx::SetBitmapLookup(Lookup);
+    gfx::SetResourceSource({Lookup, nullptr});
 }
 inline void Restore() {
-    gfx::SetBitmapLookup(nullptr);
+    UseGamePictures();
     Pictures().clear();
 }
 

@@ -7,12 +7,15 @@
 
 namespace {
 
+using game::GameScene;
 using game::NextRandom;
+using game::Obstacle;
+using game::ObstacleKind;
 using game::SpacingAllows;
 
 class SpawnerTest : public ::testing::Test {
 protected:
-    void SetUp() override { game::ResetRandomForTests(); }
+    void SetUp() override { game::randomState = game::kFirstRandomState; }
 };
 
 Obstacle Tree(ObstacleKind kind, int32_t y) { return Obstacle{kind, game::kObstacleEntryX, y}; }

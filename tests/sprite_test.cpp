@@ -71,13 +71,13 @@ protected:
         for (auto& row : inverted)
             for (auto& v : row) v ^= 1;
         Pictures()["PUFF_MASK_WHITE_FIRST"] = Indexed(1, inverted, {kWhite, kBlack});
-        gfx::SetBitmapLookup(Lookup);
+        gfx::SetResourceSource({Lookup, nullptr});
         gfx::InitSurface(480, 360);
         Clear();
     }
     void TearDown() override {
-        gfx::SetBitmapLookup(nullptr);
-        gfx::ResetSurfaceForTests();
+        gfx::SetResourceSource({});
+        gfx::ReleaseSurface();
     }
     static void Clear() { std::fill(gfx::Surface().pixels.begin(), gfx::Surface().pixels.end(), kPaper); }
     static uint32_t At(int32_t x, int32_t y) { return gfx::Surface().at(x, y); }
@@ -100,7 +100,7 @@ TEST_F(SpriteTest, ClipsLikeTheGameExpects) {
     struct Case {
         const char* name;
         int32_t x, y, width, height, srcX, srcY;
-        int result;
+        bool result;
         int32_t dx, dy, w, h, sx, sy;  // what reaches the surface; w = 0 for nothing
     } cases[] = {
         {"LeftClipStartsAtTheCutColumn", -30, 50, 100, 260, 0, 0, 1, 0, 50, 70, 260, 30, 0},
@@ -118,8 +118,8 @@ TEST_F(SpriteTest, ClipsLikeTheGameExpects) {
         {"NegativeWidthDrawsNothing", 10, 10, -5, 260, 0, 0, 0, 0, 0, 0, 0, 0, 0},
         {"FarOffDoesNotOverflow", -2147483647 - 1, -2147483647 - 1, 2147483647, 2147483647, 0, 0, 0, 0, 0, 0, 0, 0, 0},
     };
-    Sprite tree;
-    ASSERT_EQ(tree.Load("TREE"), 1);
+    gfx::Sprite tree;
+    ASSERT_TRUE(tree.Load("TREE"));
     ASSERT_EQ(tree.width, 100);
     ASSERT_EQ(tree.height, 260);
     for (const auto& c : cases) {
@@ -153,12 +153,12 @@ TEST_F(SpriteTest, MaskedSpriteKeepsTheBackgroundWhereItsMaskIsBlack) {
             for (size_t i = 0; i < gfx::Surface().pixels.size(); ++i)
                 gfx::Surface().pixels[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFF;
             const gfx::Bitmap before = gfx::Surface();
-            Sprite puff;
-            ASSERT_EQ(puff.Load("PUFF", mask), 1);
+            gfx::Sprite puff;
+            ASSERT_TRUE(puff.Load("PUFF", mask));
             ASSERT_TRUE(puff.HasMask());
             puff.x = x;
             puff.y = 357;  // its last row falls below the window
-            EXPECT_EQ(puff.Draw(), 1);
+            EXPECT_TRUE(puff.Draw());
             for (int32_t py = 0; py < 360; ++py)
                 for (int32_t px = 0; px < 480; ++px) {
                     const int32_t ix = px - x, iy = py - 357;
@@ -171,21 +171,21 @@ TEST_F(SpriteTest, MaskedSpriteKeepsTheBackgroundWhereItsMaskIsBlack) {
 }
 
 TEST_F(SpriteTest, MissingMaskDrawsOpaqueWhiteIncluded) {
-    Sprite puff;
-    EXPECT_EQ(puff.Load("PUFF", "NO_SUCH_MASK"), 0);
+    gfx::Sprite puff;
+    EXPECT_FALSE(puff.Load("PUFF", "NO_SUCH_MASK"));
     EXPECT_TRUE(puff.HasImage());
     EXPECT_FALSE(puff.HasMask());
     EXPECT_EQ(puff.width, 4);
-    EXPECT_EQ(puff.Draw(), 1);
+    EXPECT_TRUE(puff.Draw());
     for (int32_t y = 0; y < 3; ++y)
         for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(At(x, y), kPuffColours[kPuffImage[y][x]]) << x << "," << y;
     EXPECT_EQ(At(4, 0), kPaper);
 }
 
 TEST_F(SpriteTest, SecondLoadReplacesTheFirst) {
-    Sprite s;
-    ASSERT_EQ(s.Load("TREE"), 1);
-    ASSERT_EQ(s.Load("SMALL"), 1);
+    gfx::Sprite s;
+    ASSERT_TRUE(s.Load("TREE"));
+    ASSERT_TRUE(s.Load("SMALL"));
     EXPECT_EQ(s.width, 20);
     EXPECT_EQ(s.height, 10);
     s.Draw();
@@ -193,49 +193,49 @@ TEST_F(SpriteTest, SecondLoadReplacesTheFirst) {
 }
 
 TEST_F(SpriteTest, FailedImageLoadLeavesNoImageAndKeepsTheSize) {
-    Sprite fresh;
-    EXPECT_EQ(fresh.Load("NO_SUCH_PICTURE", "PUFF_MASK"), 0);
+    gfx::Sprite fresh;
+    EXPECT_FALSE(fresh.Load("NO_SUCH_PICTURE", "PUFF_MASK"));
     EXPECT_FALSE(fresh.HasImage());
     EXPECT_FALSE(fresh.HasMask());  // the mask step is never reached
     EXPECT_EQ(fresh.width, 0);
-    EXPECT_EQ(fresh.Draw(), 0);
+    EXPECT_FALSE(fresh.Draw());
 
-    Sprite s;
-    ASSERT_EQ(s.Load("TREE"), 1);
+    gfx::Sprite s;
+    ASSERT_TRUE(s.Load("TREE"));
     Pictures()["BROKEN"] = Bytes(30, 0xFF);
-    EXPECT_EQ(s.Load("BROKEN"), 0);
+    EXPECT_FALSE(s.Load("BROKEN"));
     EXPECT_FALSE(s.HasImage());
     EXPECT_EQ(s.width, 100);
     EXPECT_EQ(s.height, 260);
-    EXPECT_EQ(s.Draw(), 0);
+    EXPECT_FALSE(s.Draw());
     ExpectTreeDrawn(0, 0, 0, 0, 0, 0);
 }
 
 TEST_F(SpriteTest, LoadBeforeTheSurfaceFailsAndChangesNothing) {
-    Sprite s;
-    ASSERT_EQ(s.Load("PUFF", "PUFF_MASK"), 1);
+    gfx::Sprite s;
+    ASSERT_TRUE(s.Load("PUFF", "PUFF_MASK"));
     s.width = 3;
-    gfx::ResetSurfaceForTests();
-    EXPECT_EQ(s.Load("TREE", "PUFF_MASK"), 0);
+    gfx::ReleaseSurface();
+    EXPECT_FALSE(s.Load("TREE", "PUFF_MASK"));
     EXPECT_TRUE(s.HasImage());
     EXPECT_TRUE(s.HasMask());
     EXPECT_EQ(s.width, 3);
     EXPECT_EQ(s.height, 3);
 
-    Sprite fresh;
-    EXPECT_EQ(fresh.Load("TREE"), 0);
+    gfx::Sprite fresh;
+    EXPECT_FALSE(fresh.Load("TREE"));
     EXPECT_FALSE(fresh.HasImage());
     EXPECT_EQ(fresh.width, 0);
 }
 
 TEST_F(SpriteTest, LiveCountFollowsConstructionAndTheSurfaceOutlivesIt) {
-    const int32_t before = Sprite::liveSpriteCount;
+    const int32_t before = gfx::Sprite::liveSpriteCount;
     {
-        Sprite a, b;
-        EXPECT_EQ(Sprite::liveSpriteCount, before + 2);
+        gfx::Sprite a, b;
+        EXPECT_EQ(gfx::Sprite::liveSpriteCount, before + 2);
         a.Load("TREE");
     }
-    EXPECT_EQ(Sprite::liveSpriteCount, before);
+    EXPECT_EQ(gfx::Sprite::liveSpriteCount, before);
     EXPECT_TRUE(gfx::SurfaceReady());
     EXPECT_EQ(gfx::SurfaceWidth(), 480);
     EXPECT_EQ(gfx::SurfaceHeight(), 360);

@@ -6,13 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "app/keyboard.h"
 #include "gfx/back_buffer.h"
 #include "store/high_score.h"
 #include "tests/scene_support.h"
 #include "title/title_scene.h"
 
 namespace {
+
+using scene::kGoToGame;
+using scene::kStay;
+using title::TitleScene;
+
+// The keys of the update under test, as the loop would hand them over.
+scene::KeySnapshot keys;
 
 constexpr uint32_t kPaper = 0xABCDEF;
 constexpr uint32_t kCaption = 0xFFFF00;
@@ -22,7 +28,7 @@ uint32_t DigitColour(int d) { return 0x300000u | static_cast<uint32_t>(d) << 8; 
 class TitleSceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        keyboard::Clear();
+        keys = {};
         store::highScore = 0;
         gfx::InitSurface(480, 360);
         fixture::Use();
@@ -34,8 +40,8 @@ protected:
     }
     void TearDown() override {
         fixture::Restore();
-        gfx::ResetSurfaceForTests();
-        keyboard::Clear();
+        gfx::ReleaseSurface();
+        keys = {};
     }
     static void Clear() { std::fill(gfx::Surface().pixels.begin(), gfx::Surface().pixels.end(), kPaper); }
     static uint32_t At(int32_t x, int32_t y) { return gfx::Surface().at(x, y); }
@@ -60,7 +66,7 @@ TEST_F(TitleSceneTest, LogoSlidesDownForTwentyUpdatesThenRests) {
     TitleScene scene;
     std::vector<int32_t> logoY;
     for (int i = 0; i < 22; ++i) {
-        EXPECT_EQ(scene.Update(), kStay);
+        EXPECT_EQ(scene.Update(keys), kStay);
         logoY.push_back(scene.logo.y);
     }
     EXPECT_EQ(logoY.front(), -47);  // what the first frame shows
@@ -82,18 +88,18 @@ TEST_F(TitleSceneTest, StartKeys) {
                           {vk::F1, false},    {vk::F2, false},     {'@', false},        {'[', false}};
     for (const Case& c : cases) {
         TitleScene scene;
-        keyboard::Clear();
-        keyboard::snapshot[c.key] = vk::DownBit;
-        EXPECT_EQ(scene.Update(), c.starts ? kGoToGame : kStay) << "key " << c.key;
+        keys = {};
+        keys.Press(c.key);
+        EXPECT_EQ(scene.Update(keys), c.starts ? kGoToGame : kStay) << "key " << c.key;
         // A start still moves the logo but does not count the frame.
         EXPECT_EQ(scene.frameCount, c.starts ? 0 : 1) << "key " << c.key;
         EXPECT_EQ(scene.logo.y, -47) << "key " << c.key;
     }
     // Only the top bit counts as down.
     TitleScene scene;
-    keyboard::Clear();
-    keyboard::snapshot['A'] = 0x01;  // toggled, not down
-    EXPECT_EQ(scene.Update(), kStay);
+    keys = {};
+    keys.keys['A'] = 0x01;  // toggled, not down
+    EXPECT_EQ(scene.Update(keys), kStay);
 }
 
 TEST_F(TitleSceneTest, CaptionBlinksEighteenFramesInTwentyFive) {
