@@ -148,6 +148,11 @@ TEST(SimOptions, BadArgumentsRunNothingAndExitWithTwo) {
         {{"--shot", "0:a.png"}, "--shot"},
         {{"--shot", "5"}, "--shot"},
         {{"--shot", "5:"}, "--shot"},
+        {{"--games", "0"}, "--games"},
+        {{"--stall", "5"}, "--stall"},
+        {{"--stall", "5:later"}, "--stall"},
+        {{"--stall", "9:10", "--stall", "9:10"}, "--stall"},
+        {{"--start-clock", "4294967296"}, "--start-clock"},
         {{"--keys", "missing.keys"}, "missing.keys"},
         {{"--keys", "bad_key.keys"}, "bad_key.keys:4"},
         {{"--keys", "backwards.keys"}, "backwards.keys:2"},
@@ -276,6 +281,46 @@ TEST(SimOptions, KeepsTheHighScoreInTheCurrentDirectory) {
     std::ofstream(store::kHighScoreFile, std::ios::binary) << std::string("\x64\x00\x00\x00", 4);
     ASSERT_EQ(RunSim({"--start", "game"}).status, 0);
     EXPECT_EQ(ReadFile(store::kHighScoreFile), std::string("\x64\x00\x00\x00", 4));
+}
+
+// The shipped loop's own behaviour through the runner: several games in one run, the
+// catch-up after a stall, and a clock that wraps.
+TEST(SimOptions, GamesGoOnThroughTheTitle) {
+    fixture::ScratchDir scratch;
+    std::ofstream("space.keys") << "1 SPACE\n";  // every title starts a game at once
+    const RunResult run = RunSim({"--games", "3", "--keys", "space.keys", "--trace"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> scenes;  // the scene of each run of updates, in order
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string scene = line.find("\"scene\":\"game\"") != std::string::npos ? "game" : "title";
+        if (scenes.empty() || scenes.back() != scene) scenes.push_back(scene);
+    }
+    EXPECT_EQ(scenes, (std::vector<std::string>{"title", "game", "title", "game", "title", "game"}));
+}
+
+TEST(SimOptions, StalledFramesCatchUpWithoutDrawing) {
+    fixture::ScratchDir scratch;
+    // 100 ms before update 20's frame: the next frame runs updates 21-24 and draws 24 only.
+    struct Case {
+        int shot;
+        int status;
+    };
+    for (const Case c : {Case{20, 0}, Case{21, 1}, Case{23, 1}, Case{24, 0}}) {
+        const std::string shot = std::to_string(c.shot) + ":f.bmp";
+        const RunResult run = RunSim({"--start", "game", "--updates", "30", "--stall", "20:100", "--shot", shot});
+        EXPECT_EQ(run.status, c.status) << c.shot << ": " << run.err;
+        if (c.status != 0) EXPECT_NE(run.err.find("catch-up"), std::string::npos) << run.err;
+    }
+}
+
+TEST(SimOptions, AClockThatWrapsChangesNothing) {
+    fixture::ScratchDir scratch;
+    // 296 ms before the wrap: it comes in the ninth frame of the worked run.
+    const RunResult run = RunSim({"--start", "game", "--start-clock", "4294967000", "--trace"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.out == ReadFile(GoldenDir() / "worked_run.trace"))
+        << FirstDifference(ReadFile(GoldenDir() / "worked_run.trace"), run.out);
 }
 
 }  // namespace
