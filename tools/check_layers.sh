@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The layers' rule, checked on the sources: the scenes and their contract never include the
+# shell, and no code but the platform's backends (and their tests, and the tools) includes an
+# SDL, Windows or POSIX header. Prints each offending line; exits 1 if there is any.
+#   tools/check_layers.sh [SOURCE_DIR]
+set -uo pipefail
+cd "${1:-$(dirname "$0")/..}" || exit 2
+
+status=0
+report() {
+    local what=$1 hits=$2
+    if [[ -n "$hits" ]]; then
+        printf '%s:\n%s\n' "$what" "$hits"
+        status=1
+    fi
+}
+
+# The tracked sources under the given paths (every source file outside a git checkout).
+sources() {
+    if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        git ls-files -- "$@"
+    else
+        local excludes=() paths=()
+        for p in "$@"; do
+            if [[ $p == ':!'* ]]; then excludes+=(-not -path "./${p#:!}/*"); else paths+=("$p"); fi
+        done
+        find "${paths[@]}" -type f "${excludes[@]}" -not -path './build*'
+    fi | grep -E '\.(c|cc|cpp|h|hpp)$'
+}
+
+shell_includes=$(sources title game scene | xargs -r grep -nE '#[[:space:]]*include[[:space:]]*"app/' || true)
+report "the scenes include the shell (app/)" "$shell_includes"
+
+os_headers='#[[:space:]]*include[[:space:]]*[<"](SDL[^>"]*|windows\.h|winuser\.h|mmsystem\.h|xinput\.h|emscripten[^>"]*|unistd\.h|fcntl\.h|sys/[^>"]+|dlfcn\.h|pthread\.h|signal\.h|pwd\.h|grp\.h|dirent\.h|poll\.h|termios\.h|X11/[^>"]+)[>"]'
+os_includes=$(sources . ':!platform' ':!tools' ':!tests/platform' | xargs -r grep -nE "$os_headers" || true)
+report "an OS header outside platform/ and tools/" "$os_includes"
+
+[[ $status -eq 0 ]] && echo "layers: the scenes stand on scene/ alone, and only platform/ talks to the OS"
+exit $status
