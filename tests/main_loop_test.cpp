@@ -30,7 +30,7 @@ Script script;
 
 class ScriptedScene : public scene::Scene {
 public:
-    explicit ScriptedScene(SceneResult made) : made_(made) {
+    explicit ScriptedScene(SceneResult made) {
         ++script.built;
         fake::state().log.push_back("build:" + std::to_string(made));
     }
@@ -48,9 +48,6 @@ public:
         fake::state().log.push_back("draw");
         if (++script.draws == script.quitAfterDraws) platform::PostQuit();
     }
-
-private:
-    SceneResult made_;
 };
 
 std::unique_ptr<scene::Scene> MakeScripted(SceneResult result) { return std::make_unique<ScriptedScene>(result); }

@@ -98,7 +98,7 @@ TEST_F(TitleSceneTest, StartKeys) {
     // Only the top bit counts as down.
     TitleScene scene;
     keys = {};
-    keys.keys['A'] = 0x01;  // toggled, not down
+    keys.keys[vk::LetterA] = 0x01;  // toggled, not down
     EXPECT_EQ(scene.Update(keys), kStay);
 }
 
