@@ -18,7 +18,7 @@ protected:
     void SetUp() override { game::randomState = game::kFirstRandomState; }
 };
 
-Obstacle Tree(ObstacleKind kind, int32_t y) { return Obstacle{kind, game::kObstacleEntryX, y}; }
+Obstacle MakeObstacle(ObstacleKind kind, int32_t y) { return Obstacle{kind, game::kObstacleEntryX, y}; }
 constexpr ObstacleKind kBottom = ObstacleKind::Bottom;
 constexpr ObstacleKind kTop = ObstacleKind::Top;
 
@@ -30,12 +30,12 @@ TEST_F(SpawnerTest, GeneratorStartsFromOneWithThePublishedSequence) {
 TEST_F(SpawnerTest, FirstTreesOfARunAreAlwaysTheSame) {
     GameScene scene;  // no back buffer: the pictures stay empty, the rules do not care
     const std::vector<Obstacle> expected = {
-        Tree(kBottom, 200), Tree(kBottom, 251), Tree(kBottom, 182), Tree(kBottom, 145), Tree(kBottom, 108),
-        Tree(kBottom, 138), Tree(kBottom, 162), Tree(kBottom, 301), Tree(kTop, -151),
+        MakeObstacle(kBottom, 200), MakeObstacle(kBottom, 251), MakeObstacle(kBottom, 182), MakeObstacle(kBottom, 145), MakeObstacle(kBottom, 108),
+        MakeObstacle(kBottom, 138), MakeObstacle(kBottom, 162), MakeObstacle(kBottom, 301), MakeObstacle(kTop, -151),
         // After the ninth, three bottom candidates fail the top-then-bottom test.
-        Tree(kTop, -32),
+        MakeObstacle(kTop, -32),
         // The first candidate that passes it.
-        Tree(kBottom, 328)};
+        MakeObstacle(kBottom, 328)};
     for (size_t i = 0; i < expected.size(); ++i) {
         scene.SpawnObstacle();
         EXPECT_EQ(scene.lastObstacle.kind, expected[i].kind) << "tree " << i + 1;
@@ -49,7 +49,7 @@ TEST_F(SpawnerTest, FirstSpawnRejectsTheTopCandidateAndTakesTheBottomOne) {
     GameScene scene;
     scene.SpawnObstacle();
     // (4 - 140/15) * 10 + 200 - 80 = 70 < -163 + 260: redrawn.
-    EXPECT_FALSE(SpacingAllows(Tree(kBottom, 200), Tree(kTop, -163), 4, 0));
+    EXPECT_FALSE(SpacingAllows(MakeObstacle(kBottom, 200), MakeObstacle(kTop, -163), 4, 0));
     EXPECT_EQ(scene.nextObstacle.kind, kBottom);
     EXPECT_EQ(scene.nextObstacle.y, 251);
     EXPECT_EQ(scene.spawnDelay, 4);
@@ -70,20 +70,20 @@ struct SpacingCase {
 TEST_F(SpawnerTest, SpacingRuleTable) {
     const SpacingCase cases[] = {
         // Bottom then top: (delay - 140/speed) * heroSpeed + last.y - 80 >= next.y + 260.
-        {"top after bottom exactly at the margin", Tree(kBottom, 200), Tree(kTop, -140), 9, 0, true},
-        {"top after bottom one pixel too low", Tree(kBottom, 200), Tree(kTop, -139), 9, 0, false},
-        {"level 9 reach term is -72", Tree(kBottom, 330), Tree(kTop, -82), 0, 9, true},
-        {"level 9 one pixel short", Tree(kBottom, 330), Tree(kTop, -81), 0, 9, false},
+        {"top after bottom exactly at the margin", MakeObstacle(kBottom, 200), MakeObstacle(kTop, -140), 9, 0, true},
+        {"top after bottom one pixel too low", MakeObstacle(kBottom, 200), MakeObstacle(kTop, -139), 9, 0, false},
+        {"level 9 reach term is -72", MakeObstacle(kBottom, 330), MakeObstacle(kTop, -82), 0, 9, true},
+        {"level 9 one pixel short", MakeObstacle(kBottom, 330), MakeObstacle(kTop, -81), 0, 9, false},
         // Top then bottom, the mirror: (delay - 100/speed) * heroSpeed + next.y - 80 >= last.y + 260.
-        {"bottom after top exactly at the margin", Tree(kTop, -151), Tree(kBottom, 189), 6, 0, true},
-        {"bottom after top one pixel too high", Tree(kTop, -151), Tree(kBottom, 188), 6, 0, false},
-        {"a longer delay gives reach", Tree(kTop, -151), Tree(kBottom, 159), 9, 0, true},
-        {"100/35 rounds down to 2 at level 9", Tree(kTop, -230), Tree(kBottom, 146), 0, 9, true},
-        {"level 9 mirror one pixel short", Tree(kTop, -230), Tree(kBottom, 145), 0, 9, false},
-        {"first candidate tested after the ninth tree", Tree(kTop, -151), Tree(kBottom, 147), 1, 0, false},
+        {"bottom after top exactly at the margin", MakeObstacle(kTop, -151), MakeObstacle(kBottom, 189), 6, 0, true},
+        {"bottom after top one pixel too high", MakeObstacle(kTop, -151), MakeObstacle(kBottom, 188), 6, 0, false},
+        {"a longer delay gives reach", MakeObstacle(kTop, -151), MakeObstacle(kBottom, 159), 9, 0, true},
+        {"100/35 rounds down to 2 at level 9", MakeObstacle(kTop, -230), MakeObstacle(kBottom, 146), 0, 9, true},
+        {"level 9 mirror one pixel short", MakeObstacle(kTop, -230), MakeObstacle(kBottom, 145), 0, 9, false},
+        {"first candidate tested after the ninth tree", MakeObstacle(kTop, -151), MakeObstacle(kBottom, 147), 1, 0, false},
         // Same kinds always pass.
-        {"bottom after bottom", Tree(kBottom, 101), Tree(kBottom, 330), 0, 9, true},
-        {"top after top", Tree(kTop, -1), Tree(kTop, -230), 0, 9, true},
+        {"bottom after bottom", MakeObstacle(kBottom, 101), MakeObstacle(kBottom, 330), 0, 9, true},
+        {"top after top", MakeObstacle(kTop, -1), MakeObstacle(kTop, -230), 0, 9, true},
     };
     for (const SpacingCase& c : cases) {
         EXPECT_EQ(SpacingAllows(c.last, c.next, c.delay, c.level), c.accepted) << c.name;
