@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config libsdl2-dev   # the game
-  googletest libgtest-dev libbenchmark-dev       # tests and benchmarks
+  googletest libgtest-dev libbenchmark-dev clang # tests and benchmarks (clang: the -Werror build)
   xvfb xdotool x11-utils imagemagick python3-xlib openbox  # the window check, bare and under a window manager
 )
 if [[ "${1:-}" == "--windows" ]]; then
