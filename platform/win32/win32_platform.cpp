@@ -1,11 +1,5 @@
 // platform.h on the real Windows calls: one window class, one window, the PeekMessage loop,
 // the frame shown with SetDIBitsToDevice inside WM_PAINT.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 #include <mmsystem.h>
 

@@ -1,8 +1,5 @@
 // The pictures compiled into the executable by windres from res/kippeldash.rc. A bitmap
 // resource is the packed DIB without its file header: what the game's decoder reads.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include "platform/platform.h"
