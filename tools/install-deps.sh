@@ -2,6 +2,8 @@
 # Installs what building, playing and testing Kippel Dash!! need on Debian 12.
 #   tools/install-deps.sh           the game and its tests
 #   tools/install-deps.sh --windows also the Windows cross-build and Wine check
+#   tools/install-deps.sh --web     also the page for browsers and its check in Chromium
+# (the two can be given together)
 # Installs only what is missing; runs apt-get as root (through sudo when not root).
 set -euo pipefail
 
@@ -10,9 +12,13 @@ packages=(
   googletest libgtest-dev libbenchmark-dev clang # tests and benchmarks (clang: the -Werror build)
   xvfb xdotool x11-utils imagemagick python3-xlib openbox  # the window check, bare and under a window manager
 )
-if [[ "${1:-}" == "--windows" ]]; then
-  packages+=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 wine)
-fi
+for mode in "$@"; do
+  case "$mode" in
+    --windows) packages+=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 wine) ;;
+    --web) packages+=(emscripten nodejs chromium python3-websocket) ;;
+    *) echo "install-deps: unknown option $mode" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,374 @@
+#!/usr/bin/python3
+"""The page in a real browser: Debian's Chromium, headless, driven over its DevTools protocol.
+
+Serves the built page from 127.0.0.1, and checks that the canvas shows, pixel for pixel, frames
+that kippeldash-sim draws for the same updates; that Space starts a game; that a game that sets
+a record leaves it in localStorage, where the title finds it after a reload; that F1 puts the
+frame rate in the page's title. Also takes a screenshot and, with --measure, prints the figures:
+time to the first frame and the renderer's CPU on the title.
+
+    check.py --page build-web --sim build/tools/sim/kippeldash-sim [--screenshot FILE] [--measure]
+"""
+import argparse
+import base64
+import functools
+import hashlib
+import http.server
+import json
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.request
+
+import websocket  # python3-websocket
+
+WIDTH, HEIGHT = 480, 360
+TITLE = "Kippel Dash!!"
+RECORD_KEY = "hiscore.cfg"
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(what, probe, timeout=20.0, every=0.05):
+    """Polls probe() until it gives something true, for at most `timeout` seconds."""
+    end = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise Failure(f"timed out after {timeout:.0f} s waiting for {what}")
+        time.sleep(every)
+
+
+# --- the pictures the runner draws -------------------------------------------------------
+
+def bmp_to_rgb(data):
+    """A 24-bit BMP as top-down R, G, B bytes."""
+    offset, = struct.unpack_from("<I", data, 10)
+    width, height, _, bits = struct.unpack_from("<iiHH", data, 18)
+    if bits != 24 or width != WIDTH or abs(height) != HEIGHT:
+        raise Failure(f"unexpected BMP: {width} x {height}, {bits} bits")
+    stride = (width * 3 + 3) & ~3
+    out = bytearray(width * 3 * HEIGHT)
+    for y in range(HEIGHT):
+        src = y if height < 0 else HEIGHT - 1 - y
+        row = data[offset + src * stride: offset + src * stride + width * 3]
+        dst = out[y * width * 3:(y + 1) * width * 3]
+        dst[0::3], dst[1::3], dst[2::3] = row[2::3], row[1::3], row[0::3]
+        out[y * width * 3:(y + 1) * width * 3] = dst
+    return bytes(out)
+
+
+def digest(rgb):
+    return hashlib.sha256(rgb).hexdigest()
+
+
+def sim_frames(sim, start, updates=None, record=None):
+    """The digests of the frames the runner draws after updates 1..updates (a whole game when
+    not given), in order, with the record file holding `record` (bytes) or absent."""
+    with tempfile.TemporaryDirectory() as work:
+        def run(*args):
+            if record is not None:
+                with open(os.path.join(work, RECORD_KEY), "wb") as f:
+                    f.write(record)
+            done = subprocess.run([os.path.abspath(sim), "--start", start, *args], cwd=work,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            if done.returncode != 0:
+                raise Failure(f"kippeldash-sim: {done.stderr.strip()}")
+            return done.stdout
+
+        if updates is None:  # a game run stops when the game is over
+            updates = len(run("--trace").splitlines())
+        run("--updates", str(updates), *[a for n in range(1, updates + 1) for a in ("--shot", f"{n}:{n}.bmp")])
+        shots = []
+        for n in range(1, updates + 1):
+            with open(os.path.join(work, f"{n}.bmp"), "rb") as f:
+                shots.append(digest(bmp_to_rgb(f.read())))
+        return shots
+
+
+def first_updates(shots):
+    """{digest: the first update that draws it}"""
+    frames = {}
+    for n, d in enumerate(shots, 1):
+        frames.setdefault(d, n)
+    return frames
+
+
+# --- the browser -------------------------------------------------------------------------
+
+class Page:
+    """One tab, over the DevTools protocol."""
+
+    def __init__(self, ws_url):
+        self.ws = websocket.create_connection(ws_url, timeout=30, suppress_origin=True)
+        self.next_id = 0
+        self.console = []  # what the page said, for a failure's report
+
+    def call(self, method, **params):
+        self.next_id += 1
+        self.ws.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
+        while True:
+            message = json.loads(self.ws.recv())
+            if message.get("method") == "Runtime.consoleAPICalled":
+                args = message["params"]["args"]
+                self.console.append(" ".join(str(a.get("value", a.get("description", ""))) for a in args))
+            elif message.get("method") == "Runtime.exceptionThrown":
+                self.console.append(json.dumps(message["params"]["exceptionDetails"])[:2000])
+            if message.get("id") != self.next_id:
+                continue  # an event
+            if "error" in message:
+                raise Failure(f"{method}: {message['error']}")
+            return message["result"]
+
+    def eval(self, expression):
+        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True)
+        if "exceptionDetails" in result:
+            raise Failure(f"{expression}: {result['exceptionDetails']}")
+        return result["result"].get("value")
+
+    def title(self):
+        return self.eval("document.title")
+
+    def frames_shown(self):
+        return self.eval("(window.Module && Module.framesShown) || 0")
+
+    def canvas_rgb(self):
+        text = self.eval("""(() => {
+            const c = Module.canvas;
+            const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+            const rgb = new Uint8Array(d.length / 4 * 3);
+            for (let i = 0, j = 0; i < d.length; i += 4, j += 3) {
+                rgb[j] = d[i]; rgb[j + 1] = d[i + 1]; rgb[j + 2] = d[i + 2];
+            }
+            let s = '';
+            for (let i = 0; i < rgb.length; i += 8192)
+                s += String.fromCharCode.apply(null, rgb.subarray(i, i + 8192));
+            return [c.width, c.height, btoa(s)];
+        })()""")
+        width, height, data = text
+        if (width, height) != (WIDTH, HEIGHT):
+            raise Failure(f"the canvas is {width} x {height}")
+        return base64.b64decode(data)
+
+    def key(self, code, key, virtual_key):
+        for kind in ("keyDown", "keyUp"):
+            self.call("Input.dispatchKeyEvent", type=kind, code=code, key=key,
+                      windowsVirtualKeyCode=virtual_key)
+
+    def storage(self):
+        return self.eval(f"localStorage.getItem('{RECORD_KEY}')")
+
+
+class Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+
+def serve(folder):
+    class Handler(http.server.SimpleHTTPRequestHandler):
+        extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
+                              **{".wasm": "application/wasm"})
+
+        def log_message(self, *args):
+            pass
+
+    server = Server(("127.0.0.1", 0), functools.partial(Handler, directory=folder))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def start_chromium(profile):
+    args = ["/usr/bin/chromium", "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+            "--disable-background-networking", "--disable-component-update", "--disable-sync",
+            f"--user-data-dir={profile}", "--remote-debugging-port=0", "--window-size=1000,800",
+            "about:blank"]
+    if os.geteuid() == 0:
+        args.insert(1, "--no-sandbox")  # Chromium's sandbox refuses to run as root
+    browser = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               start_new_session=True)
+    port_file = os.path.join(profile, "DevToolsActivePort")
+
+    def port():
+        if browser.poll() is not None:
+            raise Failure(f"chromium exited with {browser.returncode}")
+        try:
+            with open(port_file) as f:
+                return int(f.readline())
+        except (OSError, ValueError):
+            return None
+
+    debug_port = wait_for("chromium's DevTools port", port)
+    return browser, debug_port
+
+
+def page_socket(debug_port):
+    def find():
+        with urllib.request.urlopen(f"http://127.0.0.1:{debug_port}/json/list") as r:
+            targets = json.load(r)
+        return next((t["webSocketDebuggerUrl"] for t in targets if t["type"] == "page"), None)
+    return wait_for("the page's DevTools target", find)
+
+
+def renderer_cpu_seconds(profile):
+    """User plus system CPU of this Chromium's renderer processes, from /proc."""
+    total = 0.0
+    tick = os.sysconf("SC_CLK_TCK")
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                cmdline = f.read().split(b"\0")
+            if b"--type=renderer" not in cmdline or f"--user-data-dir={profile}".encode() not in cmdline:
+                continue
+            with open(f"/proc/{pid}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            total += (int(fields[11]) + int(fields[12])) / tick
+        except OSError:
+            continue
+    return total
+
+
+# --- the checks --------------------------------------------------------------------------
+
+def match(page, frames, what):
+    rgb = page.canvas_rgb()
+    update = frames.get(digest(rgb))
+    if update is None:
+        raise Failure(f"{what}: the canvas equals none of the runner's frames")
+    return update
+
+
+def load(page, url):
+    page.call("Page.navigate", url=url)
+    wait_for("the first frame", lambda: page.frames_shown() > 0)
+
+
+def check(args, page, url, profile):
+    print("web check: the runner's frames", flush=True)
+    # Long after the logo's slide the title only blinks its caption: the settled pictures.
+    title_shots = sim_frames(args.sim, "title", 60)
+    title_frames, settled = first_updates(title_shots), set(title_shots[40:])
+    game_frames = first_updates(sim_frames(args.sim, "game"))
+
+    load(page, url)
+    if page.title() != TITLE:
+        raise Failure(f"the page's title is {page.title()!r}")
+    # From the logo's slide to the blinking caption: every frame the page shows is one the
+    # runner draws, and both states of the caption come by.
+    seen = set()
+    end = time.monotonic() + 3
+    while time.monotonic() < end:
+        seen.add(match(page, title_frames, "title"))
+        time.sleep(0.03)
+    if len({title_frames[d] for d in settled} & seen) < len(settled):
+        raise Failure(f"the title showed updates {sorted(seen)}: not both states of the caption")
+    print(f"web check: title ok, the canvas matched the runner's updates {sorted(seen)}")
+
+    # Space starts a game; with no key held the hero flies into a tree and the run scores.
+    # Every frame of the game is one the runner draws, until the page is back on the title.
+    page.key("Space", " ", 0x20)
+    wait_for("the game", lambda: digest(page.canvas_rgb()) in game_frames)
+    shown = set()
+    while True:
+        rgb = page.canvas_rgb()
+        update = game_frames.get(digest(rgb))
+        if update is None:
+            break
+        shown.add(update)
+        time.sleep(0.03)
+    if max(shown) < max(game_frames.values()) - 10:
+        raise Failure(f"the game showed updates {min(shown)}..{max(shown)}, then a frame the "
+                      "runner never draws")
+    print(f"web check: game ok, the canvas matched the runner's updates {min(shown)}..{max(shown)}")
+    stored = page.storage()
+    if stored is None:
+        raise Failure("the game is over and localStorage holds no record")
+    try:
+        record = bytes.fromhex(stored)
+    except ValueError:
+        record = b""
+    if not 4 <= len(record) <= 8:
+        raise Failure(f"localStorage holds {stored!r}")
+    recorded_title = sim_frames(args.sim, "title", 60, record=record)
+    if digest(rgb) not in recorded_title:
+        raise Failure("after the game the canvas is not the runner's title with the record")
+    print(f"web check: record stored as {stored!r}, and the title shows it")
+
+    # After a reload the title shows the record it finds in localStorage.
+    load(page, url)
+    wait_for("the title with the record",
+             lambda: digest(page.canvas_rgb()) in recorded_title[40:], timeout=10)
+    print("web check: after a reload the title shows the record")
+
+    if args.measure:
+        first = page.eval("Module.firstFrameMs")
+        before = renderer_cpu_seconds(profile)
+        time.sleep(10)
+        cpu = renderer_cpu_seconds(profile) - before
+        print(f"web figures: first frame {first:.0f} ms after navigation; renderer CPU on the title "
+              f"{cpu:.2f} s in 10 s ({cpu * 10:.1f} % of a core)")
+
+    if args.screenshot:
+        shot = page.call("Page.captureScreenshot", format="png")
+        with open(args.screenshot, "wb") as f:
+            f.write(base64.b64decode(shot["data"]))
+        print(f"web check: screenshot in {args.screenshot}")
+
+    page.key("F1", "F1", 0x70)
+    prefix = TITLE + " FPS : "
+    shown_title = wait_for("the frame rate in the title",
+                           lambda: (lambda t: t if t.startswith(prefix) else None)(page.title()), timeout=5)
+    # The first readout counts a partial second; the next one is the steady rate.
+    time.sleep(2.2)
+    print(f"web check: F1 ok, {shown_title!r}, then {page.title()!r}")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--page", required=True, help="the folder with index.html")
+    parser.add_argument("--sim", required=True, help="kippeldash-sim")
+    parser.add_argument("--screenshot", help="a PNG of the page on the title, with the record")
+    parser.add_argument("--measure", action="store_true", help="print the time and CPU figures")
+    args = parser.parse_args()
+
+    server = serve(os.path.abspath(args.page))
+    url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
+    profile = tempfile.mkdtemp(prefix="kd-chromium-")
+    browser = None
+    try:
+        browser, debug_port = start_chromium(profile)
+        page = Page(page_socket(debug_port))
+        page.call("Page.enable")
+        page.call("Runtime.enable")
+        try:
+            check(args, page, url, profile)
+        except Failure:
+            for line in page.console[-20:]:
+                print(f"web check: the page said: {line}", file=sys.stderr)
+            raise
+        print("web check: passed")
+        return 0
+    except (Failure, subprocess.CalledProcessError, OSError, websocket.WebSocketException) as e:
+        print(f"web check: FAILED: {e}", file=sys.stderr)
+        return 1
+    finally:
+        if browser is not None:
+            os.killpg(browser.pid, signal.SIGTERM)  # its own group: the wrapper and its children
+            try:
+                browser.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                os.killpg(browser.pid, signal.SIGKILL)
+        server.shutdown()
+        shutil.rmtree(profile, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

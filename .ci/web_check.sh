@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# The page in Debian's Chromium, headless, checked against the headless runner (see
+# .ci/web/check.py): the title and a game pixel for pixel, the record through localStorage
+# and a reload, the frame rate in the page's title.
+#   .ci/web_check.sh [SIM] [-- CHECK-OPTIONS...]
+# Builds build-web/ first; SIM defaults to build/tools/sim/kippeldash-sim. A screenshot of the
+# page goes to build-web/web.png.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+sim=${1:-$root/build/tools/sim/kippeldash-sim}
+[[ $# -gt 0 ]] && shift
+[[ "${1:-}" == "--" ]] && shift
+
+(cd "$root" && cmake --workflow --preset web >/dev/null)
+[[ -x "$sim" ]] || { echo "FAIL: no headless runner at $sim"; exit 1; }
+/usr/bin/python3 "$root/.ci/web/check.py" --page "$root/build-web" --sim "$sim" \
+  --screenshot "$root/build-web/web.png" "$@"

@@ -1,0 +1,127 @@
+// The page side of the web backend: the canvas, the keys, the title and localStorage.
+// Key events never call into the program (it may be paused in a sleep); they only mark
+// keys, and the program reads the marks once per frame.
+mergeInto(LibraryManager.library, {
+  $kdPage: {
+    down: null,    // 256 flags by virtual-key code: held now
+    tapped: null,  // went down since the last read
+    image: null,
+
+    // Windows virtual-key codes by the physical key, whatever the layout.
+    keyCode: function(code) {
+      var fixed = {
+        ArrowLeft: 0x25, ArrowUp: 0x26, ArrowRight: 0x27, ArrowDown: 0x28, Space: 0x20,
+        Enter: 0x0D, NumpadEnter: 0x0D, Escape: 0x1B, Tab: 0x09, Backspace: 0x08,
+        F1: 0x70, F2: 0x71, ShiftLeft: 0x10, ShiftRight: 0x10, ControlLeft: 0x11,
+        ControlRight: 0x11, AltLeft: 0x12, AltRight: 0x12
+      };
+      if (fixed.hasOwnProperty(code)) return fixed[code];
+      var m = /^(?:Key([A-Z])|Digit([0-9])|Numpad([0-9]))$/.exec(code);
+      if (!m) return 0;
+      if (m[1]) return m[1].charCodeAt(0);
+      return 0x30 + Number(m[2] || m[3]);
+    },
+
+    // The keys whose browser default (scrolling, help) would fight the game.
+    keepsDefault: function(key) {
+      return !(key === 0x20 || (key >= 0x25 && key <= 0x28) || key === 0x70 || key === 0x71);
+    },
+
+    canvas: function() {
+      return Module['canvas'] || document.getElementById('canvas');
+    }
+  },
+
+  kd_web_open__deps: ['$kdPage'],
+  kd_web_open: function(width, height, title, iconPixels, iconSize) {
+    kdPage.down = new Uint8Array(256);
+    kdPage.tapped = new Uint8Array(256);
+    var canvas = kdPage.canvas();
+    canvas.width = width;
+    canvas.height = height;
+    document.title = UTF8ToString(title);
+    kdPage.image = canvas.getContext('2d').createImageData(width, height);
+    if (iconPixels && iconSize > 0) {
+      // 0xAARRGGBB words to the page's icon, as a data address: nothing is fetched.
+      var icon = document.createElement('canvas');
+      icon.width = icon.height = iconSize;
+      var ctx = icon.getContext('2d');
+      var data = ctx.createImageData(iconSize, iconSize);
+      for (var i = 0; i < iconSize * iconSize; ++i) {
+        var p = HEAPU32[(iconPixels >> 2) + i];
+        data.data[4 * i] = (p >>> 16) & 255;
+        data.data[4 * i + 1] = (p >>> 8) & 255;
+        data.data[4 * i + 2] = p & 255;
+        data.data[4 * i + 3] = (p >>> 24) & 255;
+      }
+      ctx.putImageData(data, 0, 0);
+      var link = document.createElement('link');
+      link.rel = 'icon';
+      link.href = icon.toDataURL('image/png');
+      document.head.appendChild(link);
+    }
+    window.addEventListener('keydown', function(e) {
+      var key = kdPage.keyCode(e.code);
+      if (key === 0) return;
+      if (!kdPage.keepsDefault(key)) e.preventDefault();
+      kdPage.down[key] = 1;
+      kdPage.tapped[key] = 1;
+    });
+    window.addEventListener('keyup', function(e) {
+      var key = kdPage.keyCode(e.code);
+      if (key === 0) return;
+      if (!kdPage.keepsDefault(key)) e.preventDefault();
+      kdPage.down[key] = 0;
+    });
+    // A key released while the page was not looking never sends its keyup.
+    window.addEventListener('blur', function() { kdPage.down.fill(0); });
+  },
+
+  kd_web_show__deps: ['$kdPage'],
+  kd_web_show: function(rgba, width, height) {
+    var image = kdPage.image;
+    if (!image || image.width !== width || image.height !== height) {
+      image = kdPage.image = kdPage.canvas().getContext('2d').createImageData(width, height);
+    }
+    image.data.set(HEAPU8.subarray(rgba, rgba + width * height * 4));
+    kdPage.canvas().getContext('2d').putImageData(image, 0, 0);
+    // For whoever watches the page: how far it has come, and how soon it first drew.
+    if (!Module['framesShown']) Module['firstFrameMs'] = performance.now();
+    Module['framesShown'] = (Module['framesShown'] || 0) + 1;
+  },
+
+  // A key that went down and up between two reads reads as down once.
+  kd_web_read_keys__deps: ['$kdPage'],
+  kd_web_read_keys: function(keys) {
+    for (var i = 0; i < 256; ++i) {
+      HEAPU8[keys + i] = (kdPage.down[i] | kdPage.tapped[i]) ? 0x80 : 0;
+    }
+    kdPage.tapped.fill(0);
+  },
+
+  kd_web_set_title: function(title) {
+    document.title = UTF8ToString(title);
+  },
+
+  // localStorage: the value under the name, or -1 when there is none (or no storage).
+  kd_web_storage_get: function(name, buffer, capacity) {
+    var text = null;
+    try {
+      text = window.localStorage.getItem(UTF8ToString(name));
+    } catch (e) {
+      return -1;
+    }
+    if (text === null) return -1;
+    return stringToUTF8(text, buffer, capacity);
+  },
+
+  // False when the page may not store (private mode, storage full).
+  kd_web_storage_set: function(name, value) {
+    try {
+      window.localStorage.setItem(UTF8ToString(name), UTF8ToString(value));
+      return 1;
+    } catch (e) {
+      return 0;
+    }
+  }
+});

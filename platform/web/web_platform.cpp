@@ -1,0 +1,84 @@
+// The browser backend: the page's canvas is the window, its title the window's title, its
+// key events the keyboard, performance.now() the clock. The program runs the shipped loop
+// unchanged: built with Asyncify, each Sleep hands the page back to the browser, which
+// paints, delivers key events and runs its timers until the sleep is over.
+#include "platform/platform.h"
+
+#include <emscripten.h>
+
+#include <vector>
+
+extern "C" {
+// platform/web/web_page.js
+void kd_web_open(int32_t width, int32_t height, const char* title, const uint32_t* iconPixels,
+                 int32_t iconSize);
+void kd_web_show(const uint32_t* rgba, int32_t width, int32_t height);
+void kd_web_read_keys(uint8_t* keys);
+void kd_web_set_title(const char* title);
+}
+
+namespace platform {
+
+namespace {
+
+struct Page {
+    int32_t width = 0;
+    int32_t height = 0;
+    void (*onPaint)() = nullptr;
+    bool paintPending = false;
+    std::vector<uint32_t> rgba;  // the frame in the canvas's byte order
+};
+
+Page page;
+
+}  // namespace
+
+// The page is the whole screen the game can have.
+void ScreenSize(int32_t* width, int32_t* height) {
+    *width = page.width;
+    *height = page.height;
+}
+
+bool CreateMainWindow(const WindowParams& params) {
+    page.width = params.width;
+    page.height = params.height;
+    page.onPaint = params.onPaint;
+    kd_web_open(params.width, params.height, params.title, params.iconPixels, params.iconSize);
+    return true;
+}
+
+const char* LastError() { return ""; }
+
+// The page has no queue of its own: the browser delivers its events during sleeps. What
+// is left is the paint, and a page is never closed from inside.
+Message TakeMessage() {
+    if (!page.paintPending) return Message::Empty;
+    page.paintPending = false;
+    if (page.onPaint != nullptr) page.onPaint();
+    return Message::Handled;
+}
+
+void Invalidate() { page.paintPending = true; }
+
+void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
+    // 0x00RRGGBB words to the canvas's R, G, B, A bytes, opaque.
+    page.rgba.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (size_t i = 0; i < page.rgba.size(); ++i) {
+        const uint32_t p = pixels[i];
+        page.rgba[i] = 0xFF000000u | ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
+    }
+    kd_web_show(page.rgba.data(), width, height);
+}
+
+void ReadKeyboard(uint8_t keys[256]) { kd_web_read_keys(keys); }
+
+void SetTitle(const char* title) { kd_web_set_title(title); }
+
+uint32_t Milliseconds() {
+    // performance.now(): milliseconds since the page opened, as a double.
+    return static_cast<uint32_t>(static_cast<uint64_t>(emscripten_get_now()));
+}
+
+void Sleep(uint32_t milliseconds) { emscripten_sleep(milliseconds); }
+
+}  // namespace platform
