@@ -142,23 +142,25 @@ class Page:
     def frames_shown(self):
         return self.eval("(window.Module && Module.framesShown) || 0")
 
-    def canvas_rgb(self):
-        text = self.eval("""(() => {
-            const c = Module.canvas;
-            const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-            const rgb = new Uint8Array(d.length / 4 * 3);
-            for (let i = 0, j = 0; i < d.length; i += 4, j += 3) {
-                rgb[j] = d[i]; rgb[j + 1] = d[i + 1]; rgb[j + 2] = d[i + 2];
-            }
-            let s = '';
-            for (let i = 0; i < rgb.length; i += 8192)
-                s += String.fromCharCode.apply(null, rgb.subarray(i, i + 8192));
-            return [c.width, c.height, btoa(s)];
-        })()""")
-        width, height, data = text
+    def canvas_digest(self):
+        """SHA-256 of the canvas's R, G, B bytes, row by row, as the runner's frames are hashed."""
+        result = self.call("Runtime.evaluate", awaitPromise=True, returnByValue=True, expression="""
+            (async () => {
+                const c = Module.canvas;
+                const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+                const rgb = new Uint8Array(d.length / 4 * 3);
+                for (let i = 0, j = 0; i < d.length; i += 4, j += 3) {
+                    rgb[j] = d[i]; rgb[j + 1] = d[i + 1]; rgb[j + 2] = d[i + 2];
+                }
+                const hash = new Uint8Array(await crypto.subtle.digest('SHA-256', rgb));
+                return [c.width, c.height, Array.from(hash, b => b.toString(16).padStart(2, '0')).join('')];
+            })()""")
+        if "exceptionDetails" in result:
+            raise Failure(f"reading the canvas: {result['exceptionDetails']}")
+        width, height, hexdigest = result["result"]["value"]
         if (width, height) != (WIDTH, HEIGHT):
             raise Failure(f"the canvas is {width} x {height}")
-        return base64.b64decode(data)
+        return hexdigest
 
     def key(self, code, key, virtual_key):
         for kind in ("keyDown", "keyUp"):
@@ -189,7 +191,7 @@ def serve(folder):
 def start_chromium(profile):
     args = ["/usr/bin/chromium", "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
             "--disable-background-networking", "--disable-component-update", "--disable-sync",
-            f"--user-data-dir={profile}", "--remote-debugging-port=0", "--window-size=1000,800",
+            f"--user-data-dir={profile}", "--remote-debugging-port=0",
             "about:blank"]
     if os.geteuid() == 0:
         args.insert(1, "--no-sandbox")  # Chromium's sandbox refuses to run as root
@@ -225,7 +227,7 @@ def renderer_cpu_seconds(profile):
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
             with open(f"/proc/{pid}/cmdline", "rb") as f:
-                cmdline = f.read().split(b"\0")
+                cmdline = f.read()  # Chromium rewrites it as one line
             if b"--type=renderer" not in cmdline or f"--user-data-dir={profile}".encode() not in cmdline:
                 continue
             with open(f"/proc/{pid}/stat") as f:
@@ -239,8 +241,7 @@ def renderer_cpu_seconds(profile):
 # --- the checks --------------------------------------------------------------------------
 
 def match(page, frames, what):
-    rgb = page.canvas_rgb()
-    update = frames.get(digest(rgb))
+    update = frames.get(page.canvas_digest())
     if update is None:
         raise Failure(f"{what}: the canvas equals none of the runner's frames")
     return update
@@ -264,22 +265,31 @@ def check(args, page, url, profile):
     # From the logo's slide to the blinking caption: every frame the page shows is one the
     # runner draws, and both states of the caption come by.
     seen = set()
-    end = time.monotonic() + 3
-    while time.monotonic() < end:
+    wanted = {title_frames[d] for d in settled}
+    end = time.monotonic() + 5
+    while time.monotonic() < end and not wanted <= seen:
         seen.add(match(page, title_frames, "title"))
-        time.sleep(0.03)
-    if len({title_frames[d] for d in settled} & seen) < len(settled):
+        time.sleep(0.01)
+    if not wanted <= seen:
         raise Failure(f"the title showed updates {sorted(seen)}: not both states of the caption")
     print(f"web check: title ok, the canvas matched the runner's updates {sorted(seen)}")
+
+    if args.measure:
+        first = page.eval("Module.firstFrameMs")
+        before = renderer_cpu_seconds(profile)
+        time.sleep(10)
+        cpu = renderer_cpu_seconds(profile) - before
+        print(f"web figures: first frame {first:.0f} ms after navigation; renderer CPU on the title "
+              f"{cpu:.2f} s in 10 s ({cpu * 10:.1f} % of a core)")
 
     # Space starts a game; with no key held the hero flies into a tree and the run scores.
     # Every frame of the game is one the runner draws, until the page is back on the title.
     page.key("Space", " ", 0x20)
-    wait_for("the game", lambda: digest(page.canvas_rgb()) in game_frames)
+    wait_for("the game", lambda: page.canvas_digest() in game_frames)
     shown = set()
     while True:
-        rgb = page.canvas_rgb()
-        update = game_frames.get(digest(rgb))
+        shown_now = page.canvas_digest()
+        update = game_frames.get(shown_now)
         if update is None:
             break
         shown.add(update)
@@ -298,25 +308,20 @@ def check(args, page, url, profile):
     if not 4 <= len(record) <= 8:
         raise Failure(f"localStorage holds {stored!r}")
     recorded_title = sim_frames(args.sim, "title", 60, record=record)
-    if digest(rgb) not in recorded_title:
+    if shown_now not in recorded_title:
         raise Failure("after the game the canvas is not the runner's title with the record")
     print(f"web check: record stored as {stored!r}, and the title shows it")
 
     # After a reload the title shows the record it finds in localStorage.
     load(page, url)
     wait_for("the title with the record",
-             lambda: digest(page.canvas_rgb()) in recorded_title[40:], timeout=10)
+             lambda: page.canvas_digest() in recorded_title[40:], timeout=10)
     print("web check: after a reload the title shows the record")
 
-    if args.measure:
-        first = page.eval("Module.firstFrameMs")
-        before = renderer_cpu_seconds(profile)
-        time.sleep(10)
-        cpu = renderer_cpu_seconds(profile) - before
-        print(f"web figures: first frame {first:.0f} ms after navigation; renderer CPU on the title "
-              f"{cpu:.2f} s in 10 s ({cpu * 10:.1f} % of a core)")
-
     if args.screenshot:
+        # With the caption shown: it stays for 18 frames, long enough to be caught.
+        caption = recorded_title[24]
+        wait_for("the caption", lambda: page.canvas_digest() == caption, timeout=5, every=0.01)
         shot = page.call("Page.captureScreenshot", format="png")
         with open(args.screenshot, "wb") as f:
             f.write(base64.b64decode(shot["data"]))
@@ -347,6 +352,9 @@ def main():
         browser, debug_port = start_chromium(profile)
         page = Page(page_socket(debug_port))
         page.call("Page.enable")
+        # A page of 1000 x 780 holds the game at twice its size with the line of keys.
+        page.call("Emulation.setDeviceMetricsOverride", width=1000, height=780, deviceScaleFactor=1,
+                  mobile=False)
         page.call("Runtime.enable")
         try:
             check(args, page, url, profile)

@@ -103,16 +103,18 @@ mergeInto(LibraryManager.library, {
     document.title = UTF8ToString(title);
   },
 
-  // localStorage: the value under the name, or -1 when there is none (or no storage).
+  // localStorage: the length of the value under the name, copied into the buffer as far
+  // as it goes; -1 when there is none, -2 when the page may not read its storage.
   kd_web_storage_get: function(name, buffer, capacity) {
     var text = null;
     try {
       text = window.localStorage.getItem(UTF8ToString(name));
     } catch (e) {
-      return -1;
+      return -2;
     }
     if (text === null) return -1;
-    return stringToUTF8(text, buffer, capacity);
+    stringToUTF8(text, buffer, capacity);
+    return lengthBytesUTF8(text);
   },
 
   // False when the page may not store (private mode, storage full).
