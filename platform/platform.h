@@ -7,8 +7,8 @@
 #include "platform/keys.h"
 
 // The only door to the operating system. One backend implements these functions
-// (platform/sdl, platform/win32, platform/headless); tests link a fake one. Nothing here
-// names an OS type.
+// (platform/sdl, platform/win32, platform/web, platform/headless); tests link a fake one.
+// Nothing here names an OS type.
 namespace platform {
 
 struct WindowParams {

@@ -26,6 +26,7 @@ struct Page {
     int32_t height = 0;
     void (*onPaint)() = nullptr;
     bool paintPending = false;
+    bool quitPosted = false;
     std::vector<uint32_t> rgba;  // the frame in the canvas's byte order
 };
 
@@ -50,8 +51,10 @@ bool CreateMainWindow(const WindowParams& params) {
 const char* LastError() { return ""; }
 
 // The page has no queue of its own: the browser delivers its events during sleeps. What
-// is left is the paint, and a page is never closed from inside.
+// is left is the paint, and the quit the program posts itself (closing the page simply
+// ends it).
 Message TakeMessage() {
+    if (page.quitPosted) return Message::Quit;
     if (!page.paintPending) return Message::Empty;
     page.paintPending = false;
     if (page.onPaint != nullptr) page.onPaint();
@@ -73,6 +76,8 @@ void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
 void ReadKeyboard(uint8_t keys[256]) { kd_web_read_keys(keys); }
 
 void SetTitle(const char* title) { kd_web_set_title(title); }
+
+void PostQuit() { page.quitPosted = true; }
 
 uint32_t Milliseconds() {
     // performance.now(): milliseconds since the page opened, as a double.

@@ -1,0 +1,64 @@
+// Small files in the browser: each one is an entry of the page's localStorage, named by its
+// path, holding its bytes as hex text ("09000000" for a record of 9).
+#include <algorithm>
+#include <string>
+
+#include "platform/platform.h"
+
+extern "C" {
+// platform/web/web_page.js
+int kd_web_storage_get(const char* name, char* buffer, int capacity);
+int kd_web_storage_set(const char* name, const char* value);
+}
+
+namespace platform {
+
+namespace {
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+FileRead ReadSmallFile(const std::string& path, size_t maxBytes, std::string* bytes, std::string* why) {
+    // Two digits a byte, and the terminating zero.
+    std::string text(2 * maxBytes + 1, '\0');
+    const int length = kd_web_storage_get(path.c_str(), &text[0], static_cast<int>(text.size()));
+    if (length == -1) return FileRead::Missing;
+    if (length < 0) {
+        *why = "the page may not read its storage";
+        return FileRead::Unreadable;
+    }
+    text.resize(std::min(static_cast<size_t>(length), 2 * maxBytes));
+    bytes->clear();
+    for (size_t i = 0; i < text.size(); i += 2) {
+        const int high = HexDigit(text[i]);
+        const int low = i + 1 < text.size() ? HexDigit(text[i + 1]) : -1;
+        if (high < 0 || low < 0) {
+            *why = "the stored value is not hex text";
+            return FileRead::Unreadable;
+        }
+        bytes->push_back(static_cast<char>(high * 16 + low));
+    }
+    return FileRead::Ok;
+}
+
+bool ReplaceSmallFile(const std::string& path, const std::string& bytes, std::string* why) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 15];
+    }
+    // One setItem: the entry holds the old value or the new one, never part of it.
+    if (kd_web_storage_set(path.c_str(), text.c_str()) != 0) return true;
+    *why = "the page may not store (private browsing, or its storage is full)";
+    return false;
+}
+
+}  // namespace platform
