@@ -335,6 +335,18 @@ def check(args, page, url, profile):
     time.sleep(2.2)
     print(f"web check: F1 ok, {shown_title!r}, then {page.title()!r}")
 
+    # Stored text the game never writes reads as the same bytes in a file would: digits in
+    # either case, a stored line end, more than the record's nine bytes; and text that is not
+    # hex at all is no record.
+    for text, file_bytes in (("0D0A000000", bytes.fromhex("0d0a000000")),
+                             ("0900000000000000ff07", bytes.fromhex("0900000000000000ff07")),
+                             ("zz", None)):
+        page.eval(f"localStorage.setItem('{RECORD_KEY}', '{text}')")
+        expected = sim_frames(args.sim, "title", 60, record=file_bytes)[40:]
+        load(page, url)
+        wait_for(f"the title with {text!r} stored", lambda: page.canvas_digest() in expected, timeout=10)
+    print("web check: stored text read as a file's bytes")
+
 
 def main():
     parser = argparse.ArgumentParser()
