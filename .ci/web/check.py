@@ -4,7 +4,7 @@
 Serves the built page from 127.0.0.1, and checks that the canvas shows, pixel for pixel, frames
 that kippeldash-sim draws for the same updates; that Space starts a game; that a game that sets
 a record leaves it in localStorage, where the title finds it after a reload; that F1 puts the
-frame rate in the page's title. Also takes a screenshot and, with --measure, prints the figures:
+frame rate in the page's title; that stored text reads as a file of those bytes would. Also takes a screenshot and, with --measure, prints the figures:
 time to the first frame and the renderer's CPU on the title.
 
     check.py --page build-web --sim build/tools/sim/kippeldash-sim [--screenshot FILE] [--measure]
@@ -195,7 +195,9 @@ def start_chromium(profile):
             "about:blank"]
     if os.geteuid() == 0:
         args.insert(1, "--no-sandbox")  # Chromium's sandbox refuses to run as root
-    browser = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+    # Its crash reports and caches too go to the fresh profile, not to the user's home.
+    env = dict(os.environ, XDG_CONFIG_HOME=profile, XDG_CACHE_HOME=profile)
+    browser = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env,
                                start_new_session=True)
     port_file = os.path.join(profile, "DevToolsActivePort")
 
