@@ -4,8 +4,9 @@
 Serves the built page from 127.0.0.1, and checks that the canvas shows, pixel for pixel, frames
 that kippeldash-sim draws for the same updates; that Space starts a game; that a game that sets
 a record leaves it in localStorage, where the title finds it after a reload; that F1 puts the
-frame rate in the page's title; that stored text reads as a file of those bytes would. Also takes a screenshot and, with --measure, prints the figures:
-time to the first frame and the renderer's CPU on the title.
+frame rate in the page's title; that stored text reads as a file of those bytes would. Also
+takes a screenshot and, with --measure, prints the figures: time to the first frame and the
+renderer's CPU on the title.
 
     check.py --page build-web --sim build/tools/sim/kippeldash-sim [--screenshot FILE] [--measure]
 """
@@ -88,7 +89,8 @@ def sim_frames(sim, start, updates=None, record=None):
 
         if updates is None:  # a game run stops when the game is over
             updates = len(run("--trace").splitlines())
-        run("--updates", str(updates), *[a for n in range(1, updates + 1) for a in ("--shot", f"{n}:{n}.bmp")])
+        shots = [a for n in range(1, updates + 1) for a in ("--shot", f"{n}:{n}.bmp")]
+        run("--updates", str(updates), *shots)
         shots = []
         for n in range(1, updates + 1):
             with open(os.path.join(work, f"{n}.bmp"), "rb") as f:
@@ -121,7 +123,8 @@ class Page:
             message = json.loads(self.ws.recv())
             if message.get("method") == "Runtime.consoleAPICalled":
                 args = message["params"]["args"]
-                self.console.append(" ".join(str(a.get("value", a.get("description", ""))) for a in args))
+                self.console.append(" ".join(str(a.get("value", a.get("description", "")))
+                                             for a in args))
             elif message.get("method") == "Runtime.exceptionThrown":
                 self.console.append(json.dumps(message["params"]["exceptionDetails"])[:2000])
             if message.get("id") != self.next_id:
@@ -153,7 +156,8 @@ class Page:
                     rgb[j] = d[i]; rgb[j + 1] = d[i + 1]; rgb[j + 2] = d[i + 2];
                 }
                 const hash = new Uint8Array(await crypto.subtle.digest('SHA-256', rgb));
-                return [c.width, c.height, Array.from(hash, b => b.toString(16).padStart(2, '0')).join('')];
+                const hex = Array.from(hash, b => b.toString(16).padStart(2, '0')).join('');
+                return [c.width, c.height, hex];
             })()""")
         if "exceptionDetails" in result:
             raise Failure(f"reading the canvas: {result['exceptionDetails']}")
@@ -230,7 +234,8 @@ def renderer_cpu_seconds(profile):
         try:
             with open(f"/proc/{pid}/cmdline", "rb") as f:
                 cmdline = f.read()  # Chromium rewrites it as one line
-            if b"--type=renderer" not in cmdline or f"--user-data-dir={profile}".encode() not in cmdline:
+            ours = f"--user-data-dir={profile}".encode()
+            if b"--type=renderer" not in cmdline or ours not in cmdline:
                 continue
             with open(f"/proc/{pid}/stat") as f:
                 fields = f.read().rsplit(")", 1)[1].split()
@@ -281,8 +286,8 @@ def check(args, page, url, profile):
         before = renderer_cpu_seconds(profile)
         time.sleep(10)
         cpu = renderer_cpu_seconds(profile) - before
-        print(f"web figures: first frame {first:.0f} ms after navigation; renderer CPU on the title "
-              f"{cpu:.2f} s in 10 s ({cpu * 10:.1f} % of a core)")
+        print(f"web figures: first frame {first:.0f} ms after navigation; renderer CPU on the "
+              f"title {cpu:.2f} s in 10 s ({cpu * 10:.1f} % of a core)")
 
     # Space starts a game; with no key held the hero flies into a tree and the run scores.
     # Every frame of the game is one the runner draws, until the page is back on the title.
@@ -332,7 +337,8 @@ def check(args, page, url, profile):
     page.key("F1", "F1", 0x70)
     prefix = TITLE + " FPS : "
     shown_title = wait_for("the frame rate in the title",
-                           lambda: (lambda t: t if t.startswith(prefix) else None)(page.title()), timeout=5)
+                           lambda: (lambda t: t if t.startswith(prefix) else None)(page.title()),
+                           timeout=5)
     # The first readout counts a partial second; the next one is the steady rate.
     time.sleep(2.2)
     print(f"web check: F1 ok, {shown_title!r}, then {page.title()!r}")
@@ -346,7 +352,8 @@ def check(args, page, url, profile):
         page.eval(f"localStorage.setItem('{RECORD_KEY}', '{text}')")
         expected = sim_frames(args.sim, "title", 60, record=file_bytes)[40:]
         load(page, url)
-        wait_for(f"the title with {text!r} stored", lambda: page.canvas_digest() in expected, timeout=10)
+        wait_for(f"the title with {text!r} stored", lambda: page.canvas_digest() in expected,
+                 timeout=10)
     print("web check: stored text read as a file's bytes")
 
 

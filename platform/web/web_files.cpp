@@ -24,7 +24,8 @@ int HexDigit(char c) {
 
 }  // namespace
 
-FileRead ReadSmallFile(const std::string& path, size_t maxBytes, std::string* bytes, std::string* why) {
+FileRead ReadSmallFile(const std::string& path, size_t maxBytes, std::string* bytes,
+                       std::string* why) {
     // Two digits a byte, and the terminating zero.
     std::string text(2 * maxBytes + 1, '\0');
     const int length = kd_web_storage_get(path.c_str(), &text[0], static_cast<int>(text.size()));

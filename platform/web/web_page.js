@@ -32,11 +32,13 @@ mergeInto(LibraryManager.library, {
     }
   },
 
+  // False when the page has no canvas to draw on.
   kd_web_open__deps: ['$kdPage'],
   kd_web_open: function(width, height, title, iconPixels, iconSize) {
     kdPage.down = new Uint8Array(256);
     kdPage.tapped = new Uint8Array(256);
     var canvas = kdPage.canvas();
+    if (!canvas || !canvas.getContext || !canvas.getContext('2d')) return 0;
     canvas.width = width;
     canvas.height = height;
     document.title = UTF8ToString(title);
@@ -75,6 +77,7 @@ mergeInto(LibraryManager.library, {
     });
     // A key released while the page was not looking never sends its keyup.
     window.addEventListener('blur', function() { kdPage.down.fill(0); });
+    return 1;
   },
 
   kd_web_show__deps: ['$kdPage'],

@@ -10,7 +10,7 @@
 
 extern "C" {
 // platform/web/web_page.js
-void kd_web_open(int32_t width, int32_t height, const char* title, const uint32_t* iconPixels,
+int kd_web_open(int32_t width, int32_t height, const char* title, const uint32_t* iconPixels,
                  int32_t iconSize);
 void kd_web_show(const uint32_t* rgba, int32_t width, int32_t height);
 void kd_web_read_keys(uint8_t* keys);
@@ -44,11 +44,11 @@ bool CreateMainWindow(const WindowParams& params) {
     page.width = params.width;
     page.height = params.height;
     page.onPaint = params.onPaint;
-    kd_web_open(params.width, params.height, params.title, params.iconPixels, params.iconSize);
-    return true;
+    return kd_web_open(params.width, params.height, params.title, params.iconPixels,
+                       params.iconSize) != 0;
 }
 
-const char* LastError() { return ""; }
+const char* LastError() { return "the page has no canvas with a 2D context"; }
 
 // The page has no queue of its own: the browser delivers its events during sleeps. What
 // is left is the paint, and the quit the program posts itself (closing the page simply
