@@ -6,6 +6,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <vector>
 
 extern "C" {
@@ -27,7 +28,8 @@ struct Page {
     void (*onPaint)() = nullptr;
     bool paintPending = false;
     bool quitPosted = false;
-    std::vector<uint32_t> rgba;  // the frame in the canvas's byte order
+    std::vector<uint32_t> shown;  // the frame on the canvas, as the game drew it
+    std::vector<uint32_t> rgba;   // the same in the canvas's byte order
 };
 
 Page page;
@@ -64,9 +66,13 @@ Message TakeMessage() {
 void Invalidate() { page.paintPending = true; }
 
 void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    // A frame like the one on the canvas (most of the title's) costs the browser nothing.
+    if (page.shown.size() == count && std::equal(pixels, pixels + count, page.shown.begin())) return;
+    page.shown.assign(pixels, pixels + count);
     // 0x00RRGGBB words to the canvas's R, G, B, A bytes, opaque.
-    page.rgba.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-    for (size_t i = 0; i < page.rgba.size(); ++i) {
+    page.rgba.resize(count);
+    for (size_t i = 0; i < count; ++i) {
         const uint32_t p = pixels[i];
         page.rgba[i] = 0xFF000000u | ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
     }
