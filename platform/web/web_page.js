@@ -6,6 +6,7 @@ mergeInto(LibraryManager.library, {
     down: null,    // 256 flags by virtual-key code: held now
     tapped: null,  // went down since the last read
     image: null,
+    blank: false,  // the browser cleared the canvas (a lost and restored context)
 
     // Windows virtual-key codes by the physical key, whatever the layout.
     keyCode: function(code) {
@@ -43,6 +44,7 @@ mergeInto(LibraryManager.library, {
     canvas.height = height;
     document.title = UTF8ToString(title);
     kdPage.image = canvas.getContext('2d').createImageData(width, height);
+    canvas.addEventListener('contextrestored', function() { kdPage.blank = true; });
     if (iconPixels && iconSize > 0) {
       // 0xAARRGGBB words to the page's icon, as a data address: nothing is fetched.
       var icon = document.createElement('canvas');
@@ -78,6 +80,14 @@ mergeInto(LibraryManager.library, {
     // A key released while the page was not looking never sends its keyup.
     window.addEventListener('blur', function() { kdPage.down.fill(0); });
     return 1;
+  },
+
+  // True once after the browser has cleared the canvas.
+  kd_web_canvas_blank__deps: ['$kdPage'],
+  kd_web_canvas_blank: function() {
+    var blank = kdPage.blank;
+    kdPage.blank = false;
+    return blank ? 1 : 0;
   },
 
   kd_web_show__deps: ['$kdPage'],

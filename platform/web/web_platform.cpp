@@ -13,6 +13,7 @@ extern "C" {
 // platform/web/web_page.js
 int kd_web_open(int32_t width, int32_t height, const char* title, const uint32_t* iconPixels,
                  int32_t iconSize);
+int kd_web_canvas_blank();
 void kd_web_show(const uint32_t* rgba, int32_t width, int32_t height);
 void kd_web_read_keys(uint8_t* keys);
 void kd_web_set_title(const char* title);
@@ -68,7 +69,10 @@ void Invalidate() { page.paintPending = true; }
 void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     // A frame like the one on the canvas (most of the title's) costs the browser nothing.
-    if (page.shown.size() == count && std::equal(pixels, pixels + count, page.shown.begin())) return;
+    if (kd_web_canvas_blank() == 0 && page.shown.size() == count &&
+        std::equal(pixels, pixels + count, page.shown.begin())) {
+        return;
+    }
     page.shown.assign(pixels, pixels + count);
     // 0x00RRGGBB words to the canvas's R, G, B, A bytes, opaque.
     page.rgba.resize(count);
