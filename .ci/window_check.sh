@@ -6,6 +6,9 @@
 # checks the title, client size, WM_CLASS, centring, fixed size, icon, a frame on screen,
 # the frame-rate title after F1, a game after Space, and that a window manager's close ends
 # the program with status 0. Then, with no display at all: status 255 and one line on stderr.
+# Last, the game ended from outside, each time on a fresh display: the X server stopped at a
+# random moment (KD_XSTOPS times, 20 unless told; KD_SEED repeats a series), the window
+# destroyed, SIGTERM, SIGHUP and SIGINT.
 # Needs xvfb, xdotool, x11-utils, imagemagick, python3-xlib and openbox. Prints PASS/FAIL
 # lines; exits nonzero on any failure.
 set -uo pipefail
@@ -21,50 +24,46 @@ failures=0
 pass() { echo "PASS: $*"; }
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
+source "$here/.ci/xvfb.sh"
 work=$(mktemp -d)
-xvfb_pid=""
 wm_pid=""
 game_pid=""
 cleanup() {
     [[ -n "$game_pid" ]] && kill "$game_pid" 2>/dev/null
     [[ -n "$wm_pid" ]] && kill "$wm_pid" 2>/dev/null
-    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
+    xvfb_stop
     wait 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display itself and writes its number once it accepts connections.
-Xvfb -displayfd 3 -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp 3>"$work/display" \
-    >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-if [[ ! -s "$work/display" ]]; then
-    fail "Xvfb did not start: $(tail -n 3 "$work/xvfb.log")"
-    exit 1
-fi
-DISPLAY=":$(head -n 1 "$work/display")"
-export DISPLAY
+xvfb_start "$work/x" "${screen_w}x${screen_h}x24" || { fail "no virtual display"; exit 1; }
+export DISPLAY=$xvfb_display
 echo "Xvfb on $DISPLAY, screen ${screen_w}x${screen_h}"
+
+# Starts the game in directory $1 (its output in game.out and game.err there) and waits for
+# its window: sets game_pid and window. Nonzero, the game stopped, when no window appears.
+start_game() {
+    (cd "$1" && exec "$game") >"$1/game.out" 2>"$1/game.err" &
+    game_pid=$!
+    window=""
+    for _ in $(seq 100); do
+        window=$(xdotool search --name '^Kippel Dash!!$' 2>/dev/null | head -n 1)
+        [[ -n "$window" ]] && return 0
+        kill -0 "$game_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill "$game_pid" 2>/dev/null
+    game_pid=""
+    return 1
+}
 
 # One run of the game; $1 names the setting in the PASS/FAIL lines.
 check_game() {
     local setting=$1
     # The game writes hiscore.cfg into its current directory: keep it out of the tree.
-    (cd "$work" && exec "$game") >"$work/game.out" 2>"$work/game.err" &
-    game_pid=$!
-
-    local window=""
-    for _ in $(seq 100); do
-        window=$(xdotool search --name '^Kippel Dash!!$' 2>/dev/null | head -n 1)
-        [[ -n "$window" ]] && break
-        kill -0 "$game_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if [[ -z "$window" ]]; then
+    if ! start_game "$work"; then
         fail "$setting: no window titled \"Kippel Dash!!\" appeared ($(head -n 3 "$work/game.err"))"
-        kill "$game_pid" 2>/dev/null
-        game_pid=""
         return
     fi
     pass "$setting: a window titled \"Kippel Dash!!\" appeared"
@@ -209,6 +208,89 @@ if [[ "$status" == 255 && "$lines" == 1 ]]; then
 else
     fail "with no display: status $status and $lines lines on stderr: $(head -c 300 "$work/nodisplay.err")"
 fi
+
+# Ended from outside, each time on a display of its own: the X server stopped, the window
+# destroyed, a stop signal. The game has to be gone within 2 s, by its own hand: an exit
+# status below 128 (no abort, no core) and one line on stderr, or for a signal the status
+# that signal gives. The record file is whole: the old one, or a new record (a game in play
+# may well end and beat the old 7), never cut short or left beside a temporary file.
+xvfb_stop
+xstops=${KD_XSTOPS:-20}
+RANDOM=${KD_SEED:-$$}
+echo "stopping the X server $xstops times (seed $RANDOM)"
+ended_ok=0
+slowest=0
+end_from_outside() {
+    local how=$1 play=$2 delay_ms=$3
+    local run="$work/end"
+    rm -rf "$run"
+    mkdir -p "$run"
+    printf '\x07\x00\x00\x00' >"$run/hiscore.cfg"
+    local secs moment
+    secs=$(printf '%d.%03d' $((delay_ms / 1000)) $((delay_ms % 1000)))
+    moment="$secs s into the $([[ $play == 1 ]] && echo game || echo title)"
+    if ! xvfb_start "$run/x" >/dev/null; then
+        fail "$how: no virtual display"
+        return
+    fi
+    export DISPLAY=$xvfb_display
+    if ! start_game "$run"; then
+        fail "$how: no window appeared ($(head -n 3 "$run/game.err"))"
+        xvfb_stop
+        return
+    fi
+    if [[ $play == 1 ]]; then
+        xdotool windowfocus --sync "$window" keydown space sleep 0.2 keyup space 2>/dev/null
+    fi
+    sleep "$secs"  # the moment to stop at, not a wait for something
+
+    local want_status="" want_lines=1 start
+    start=$(date +%s%N)
+    case $how in
+        "X server stopped") kill "$xvfb_pid" ;;
+        "window destroyed") xdotool windowclose "$window" ;;
+        SIG*) kill -s "${how#SIG}" "$game_pid"; want_status=$((128 + $(kill -l "${how#SIG}"))); want_lines=0 ;;
+    esac
+    local status="" ms=0
+    while :; do
+        ms=$((($(date +%s%N) - start) / 1000000))
+        if ! kill -0 "$game_pid" 2>/dev/null; then
+            wait "$game_pid" 2>/dev/null
+            status=$?
+            break
+        fi
+        ((ms > 2000)) && break
+        sleep 0.02
+    done
+    if [[ -z "$status" ]]; then
+        fail "$how $moment: still running after 2 s"
+        kill -9 "$game_pid" 2>/dev/null
+    else
+        local lines err
+        lines=$(wc -l <"$run/game.err")
+        err=$(head -c 300 "$run/game.err" | tr '\n' '|')
+        if { [[ -n "$want_status" && "$status" == "$want_status" ]] ||
+             [[ -z "$want_status" && "$status" -ne 0 && "$status" -lt 128 ]]; } &&
+           [[ "$lines" == "$want_lines" ]] &&
+           (($(wc -c <"$run/hiscore.cfg") >= 4 && $(wc -c <"$run/hiscore.cfg") <= 8)) &&
+           ! compgen -G "$run/hiscore.cfg?*" >/dev/null; then
+            pass "$how $moment: gone in $ms ms, status $status${err:+, \"${err%|}\"}"
+            ended_ok=$((ended_ok + 1))
+            ((ms > slowest)) && slowest=$ms
+        else
+            fail "$how $moment: status $status after $ms ms, $lines line(s) on stderr: ${err:-nothing}; files: $(ls "$run" | tr '\n' ' ')"
+        fi
+    fi
+    game_pid=""
+    xvfb_stop
+}
+for _ in $(seq "$xstops"); do
+    end_from_outside "X server stopped" $((RANDOM % 2)) $((RANDOM % 2000))
+done
+echo "X server stopped $xstops times: $ended_ok ended cleanly, the slowest in $slowest ms"
+for how in "window destroyed" SIGTERM SIGHUP SIGINT; do
+    end_from_outside "$how" $((RANDOM % 2)) $((RANDOM % 1000))
+done
 
 if ((failures > 0)); then
     echo "window check: $failures failure(s)"

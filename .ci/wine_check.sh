@@ -25,24 +25,21 @@ die() { echo "FAIL: $*"; exit 1; }
 [[ -f "$exe" ]] || die "no executable at $exe"
 [[ -x "$sim" ]] || die "no headless runner at $sim"
 
+source "$root/.ci/xvfb.sh"
 tmp=$(mktemp -d /tmp/kd_wine.XXXXXX)
-xvfb_pid=""
 game_pid=""
 export WINEPREFIX=$tmp/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 cleanup() {
   [[ -n "$game_pid" ]] && kill "$game_pid" 2>/dev/null || true
   wineserver -k 2>/dev/null || true
-  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+  xvfb_stop
   rm -rf "$tmp"
 }
 trap cleanup EXIT
 
 # A 24-bit screen, so that every colour of the frame survives the trip exactly.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 50); do [[ -s "$tmp/display" ]] && break; sleep 0.1; done
-[[ -s "$tmp/display" ]] || die "Xvfb did not start: $(cat "$tmp/xvfb.log")"
-export DISPLAY=:$(cat "$tmp/display")
+xvfb_start "$tmp/x" 1024x768x24 || die "no virtual display"
+export DISPLAY=$xvfb_display
 
 echo "creating a Wine prefix in $WINEPREFIX"
 timeout 300 wine wineboot -i >"$tmp/wineboot.log" 2>&1 || die "wineboot failed: $(tail -5 "$tmp/wineboot.log")"

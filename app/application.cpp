@@ -108,13 +108,18 @@ void Application::ShowFrameRate() {
 }
 
 int Run(SceneFactory factory) {
-    Application application(std::move(factory));
-    if (!application.Init()) {
-        std::fprintf(stderr, "kippeldash: %s\n", platform::LastError());
-        return -1;
-    }
-    application.RunMainLoop();
-    return 0;
+    int status = 0;
+    {
+        Application application(std::move(factory));
+        if (application.Init()) {
+            application.RunMainLoop();
+        } else {
+            std::fprintf(stderr, "kippeldash: %s\n", platform::LastError());
+            status = -1;
+        }
+    }  // the scene and the surface go before the display
+    // The display is let go here, not by an exit handler that may find it already gone.
+    return platform::Shutdown(status);
 }
 
 }  // namespace app

@@ -49,7 +49,8 @@ private:
     bool showFps_ = false;
 };
 
-// The whole program: 0 after the window is closed, -1 when it cannot be created.
+// The whole program: 0 after the window is closed, -1 when it cannot be created; the
+// platform has the last word on the way out (platform::Shutdown).
 int Run(SceneFactory factory);
 
 }  // namespace app

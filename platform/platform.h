@@ -38,7 +38,7 @@ const char* LastError();
 
 enum class Message {
     Empty,    // nothing pending
-    Quit,     // the quit message: the window was closed
+    Quit,     // the quit message: the window was closed, or the program was told to stop
     Handled,  // one message was taken and dispatched (a paint included)
 };
 
@@ -59,6 +59,12 @@ void SetTitle(const char* title);
 
 // Asks the loop to end: a later TakeMessage returns Quit.
 void PostQuit();
+
+// The last call of the program: lets go of the window and the display, and returns the
+// status to end with. That is `status`, unless the window was taken away from the game
+// (destroyed by someone else; a line on stderr said so): then it is nonzero. A program told to
+// stop by a signal ends here, the way that signal ends a program.
+int Shutdown(int status);
 
 // Milliseconds from an arbitrary start; wraps at 2^32.
 uint32_t Milliseconds();

@@ -69,6 +69,11 @@ void SetTitle(const char* title) {
     current.log.push_back(std::string("title:") + title);
 }
 
+int Shutdown(int status) {
+    current.log.push_back("shutdown:" + std::to_string(status));
+    return current.overridesStatus ? current.shutdownStatus : status;
+}
+
 uint32_t Milliseconds() {
     const uint32_t now = fake::Now();
     current.micros += current.readCostMicros;

@@ -37,7 +37,11 @@ struct Platform {
     // Called at each ReadKeyboard with the 256 bytes to fill.
     std::function<void(uint8_t*)> keyboard;
 
-    std::vector<std::string> log;  // "message", "paint", "keyboard", "invalidate", "title:...", "sleep:5"
+    // What Shutdown returns in place of the status it is given, as when the window was taken away.
+    bool overridesStatus = false;
+    int shutdownStatus = 0;
+
+    std::vector<std::string> log;  // "message", "paint", "keyboard", "invalidate", "title:...", "sleep:5", "shutdown:0"
     std::vector<std::string> titles;
     std::vector<uint32_t> frames;  // first pixel of each frame shown
 };

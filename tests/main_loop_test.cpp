@@ -59,11 +59,12 @@ protected:
         gfx::ReleaseSurface();
         script = Script{};
     }
-    // The log without the pacer's sleeps, keyboard reads and paints.
+    // The log without the pacer's sleeps, keyboard reads, paints and the platform's shutdown.
     static std::vector<std::string> Events() {
         std::vector<std::string> out;
         for (const std::string& e : fake::state().log) {
             if (e.rfind("sleep:", 0) == 0 || e == "keyboard" || e == "paint") continue;
+            if (e.rfind("shutdown:", 0) == 0) continue;
             out.push_back(e);
         }
         return out;
@@ -162,6 +163,30 @@ TEST_F(MainLoopTest, WindowThatCannotBeCreatedReturnsMinusOne) {
     EXPECT_EQ(app::Run(MakeScripted), -1);
     EXPECT_EQ(script.built, 0);
     EXPECT_FALSE(gfx::SurfaceReady());
+}
+
+// The platform lets go of the display only after the scene is gone, on every way out, and
+// its answer is the program's status (a window destroyed from outside ends nonzero).
+TEST_F(MainLoopTest, PlatformShutsDownLastAndGivesTheStatus) {
+    struct Case {
+        bool windowFails;
+        bool windowTaken;
+        std::vector<std::string> tail;  // the last events of the run
+        int status;
+    };
+    for (const Case& c : {Case{false, false, {"destroy", "shutdown:0"}, 0},
+                          Case{false, true, {"destroy", "shutdown:0"}, 1},
+                          Case{true, false, {"shutdown:-1"}, -1}}) {
+        SetUp();
+        fake::state().windowFails = c.windowFails;
+        fake::state().overridesStatus = c.windowTaken;
+        fake::state().shutdownStatus = 1;
+        fake::state().queue = {platform::Message::Quit};
+        EXPECT_EQ(app::Run(MakeScripted), c.status) << c.tail.back();
+        const std::vector<std::string>& events = fake::state().log;
+        ASSERT_GE(events.size(), c.tail.size());
+        EXPECT_EQ(std::vector<std::string>(events.end() - static_cast<std::ptrdiff_t>(c.tail.size()), events.end()), c.tail);
+    }
 }
 
 TEST_F(MainLoopTest, WindowIsCentredWithItsFixedValues) {

@@ -109,6 +109,12 @@ void PostQuit() {
     state.quitPosted = true;
 }
 
+// Nothing held outside the process, nothing to take down.
+int Shutdown(int status) {
+    Interrupt();
+    return status;
+}
+
 uint32_t Milliseconds() {
     if (++state.readsOfNow > kReadsPerMillisecond) {
         ++state.now;

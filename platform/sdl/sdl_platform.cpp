@@ -7,13 +7,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 
 #include "platform/sdl/poll_clock.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_shutdown.h"
 
 namespace platform {
 
@@ -81,10 +81,9 @@ bool OpenVideo() {
     // A window among others: leave the desktop's compositor and screen saver alone.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-    static const bool closesAtExit = std::atexit(SDL_Quit) == 0;
-    (void)closesAtExit;
-    return true;
+    // SDL is shut down by Shutdown, never from an exit handler, which may run with the
+    // display already gone.
+    return sdl_shutdown::StartVideo();
 }
 
 bool Fail(const char* what) {
@@ -222,6 +221,7 @@ const char* LastError() { return lastError.c_str(); }
 Message TakeMessage() {
     Clock().Interrupt();
     MainWindow& w = mainWindow;
+    if (sdl_shutdown::StopRequested(w.window)) return Message::Quit;
     // One look at the display per turn of the loop: what it brings is handed out an event
     // per call, and anything later waits for the next turn.
     if (!w.pumped) {

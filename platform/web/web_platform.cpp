@@ -89,6 +89,10 @@ void SetTitle(const char* title) { kd_web_set_title(title); }
 
 void PostQuit() { page.quitPosted = true; }
 
+// Nothing to let go. A closed tab ends the page between two of the browser's tasks, never in
+// the middle of a frame, and a record is one setItem: it is stored whole or not at all.
+int Shutdown(int status) { return status; }
+
 uint32_t Milliseconds() {
     // performance.now(): milliseconds since the page opened, as a double.
     return static_cast<uint32_t>(static_cast<uint64_t>(emscripten_get_now()));

@@ -117,6 +117,11 @@ void ReadKeyboard(uint8_t keys[256]) { GetKeyboardState(keys); }
 
 void SetTitle(const char* title) { SetWindowTextA(mainWindow, title); }
 
+// Nothing to let go: the window goes with the process. Nor is anything saved on the way out,
+// so the end of a session (WM_ENDSESSION, then the process ended) can cut no save short: a
+// save runs inside a frame, and the session's messages only come between frames.
+int Shutdown(int status) { return status; }
+
 uint32_t Milliseconds() { return timeGetTime(); }
 
 void Sleep(uint32_t milliseconds) { ::Sleep(milliseconds); }

@@ -1,0 +1,35 @@
+# A virtual display for the checks; sourced, not run.
+#   xvfb_start DIR [SCREEN]  starts Xvfb on a free display (its files in DIR) and waits until it
+#                            accepts connections; sets xvfb_pid and xvfb_display (":N").
+#                            Returns nonzero, with the reason on stdout, if it does not start.
+#   xvfb_stop                ends the Xvfb started last, if it still runs, and waits for it.
+xvfb_pid=""
+xvfb_display=""
+
+xvfb_start() {
+    local dir=$1 screen=${2:-1024x768x24}
+    mkdir -p "$dir"
+    : >"$dir/xvfb.display"
+    # Xvfb picks a free display itself and writes its number once it accepts connections.
+    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$dir/xvfb.display" >"$dir/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    local _
+    for _ in $(seq 100); do
+        [[ -s "$dir/xvfb.display" ]] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if [[ ! -s "$dir/xvfb.display" ]]; then
+        echo "Xvfb did not start: $(tail -n 3 "$dir/xvfb.log")"
+        xvfb_stop
+        return 1
+    fi
+    xvfb_display=":$(head -n 1 "$dir/xvfb.display")"
+}
+
+xvfb_stop() {
+    [[ -n "$xvfb_pid" ]] || return 0
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=""
+}
