@@ -255,13 +255,20 @@ end_from_outside() {
     while :; do
         ms=$((($(date +%s%N) - start) / 1000000))
         if ! kill -0 "$game_pid" 2>/dev/null; then
-            wait "$game_pid" 2>/dev/null
+            { wait "$game_pid"; } 2>/dev/null  # no word from bash about a signal it saw
             status=$?
             break
         fi
         ((ms > 2000)) && break
         sleep 0.02
     done
+    # The game cannot see the server go before the server closes its connections.
+    local server=""
+    if [[ $how == "X server stopped" ]]; then
+        wait "$xvfb_pid" 2>/dev/null
+        xvfb_pid=""
+        server=" (the server itself took $((($(date +%s%N) - start) / 1000000)) ms to go)"
+    fi
     if [[ -z "$status" ]]; then
         fail "$how $moment: still running after 2 s"
         kill -9 "$game_pid" 2>/dev/null
@@ -274,7 +281,7 @@ end_from_outside() {
            [[ "$lines" == "$want_lines" ]] &&
            (($(wc -c <"$run/hiscore.cfg") >= 4 && $(wc -c <"$run/hiscore.cfg") <= 8)) &&
            ! compgen -G "$run/hiscore.cfg?*" >/dev/null; then
-            pass "$how $moment: gone in $ms ms, status $status${err:+, \"${err%|}\"}"
+            pass "$how $moment: gone in $ms ms$server, status $status${err:+, \"${err%|}\"}"
             ended_ok=$((ended_ok + 1))
             ((ms > slowest)) && slowest=$ms
         else

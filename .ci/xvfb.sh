@@ -11,7 +11,11 @@ xvfb_start() {
     mkdir -p "$dir"
     : >"$dir/xvfb.display"
     # Xvfb picks a free display itself and writes its number once it accepts connections.
-    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$dir/xvfb.display" >"$dir/xvfb.log" 2>&1 &
+    # -noreset: by default the server resets whenever its last client leaves (the game's own
+    # first look at the screen, or a check's xdotool), and drops a connection that comes in
+    # meanwhile; a desktop's server always has other clients.
+    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$dir/xvfb.display" \
+        >"$dir/xvfb.log" 2>&1 &
     xvfb_pid=$!
     local _
     for _ in $(seq 100); do
