@@ -33,23 +33,30 @@ bool windowLost = false;
 
 void OnStopSignal(int signal) { stopSignal = signal; }
 
+void SetAction(int signal, void (*handler)(int), int flags) {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    sigaction(signal, &action, nullptr);
+}
+
 void CatchStopSignals() {
     static bool caught = false;
     if (caught) return;
     caught = true;
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    // A second signal of a kind ends the game the usual way at once, should the loop ever
-    // fail to answer the first.
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         struct sigaction old;
         // A signal ignored on purpose (nohup, a background job's SIGINT) stays ignored.
         if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-        sigaction(signal, &action, nullptr);
+        // A second signal of a kind ends the game the usual way at once, should the loop
+        // ever fail to answer the first.
+        SetAction(signal, OnStopSignal, SA_RESTART | SA_RESETHAND);
     }
+    // A write to a display that is gone would end the game by SIGPIPE, silently, before the
+    // read that tells Xlib the connection closed.
+    SetAction(SIGPIPE, SIG_IGN, 0);
 }
 
 // Straight to the file descriptor: nothing of stdio's state is trusted on these paths.
@@ -145,11 +152,7 @@ int Shutdown(int status) {
     const int signal = stopSignal;
     if (signal != 0) {
         // Ended as that signal ends a program, so that whoever sent it sees that it did.
-        struct sigaction action;
-        std::memset(&action, 0, sizeof action);
-        action.sa_handler = SIG_DFL;
-        sigemptyset(&action.sa_mask);
-        sigaction(signal, &action, nullptr);
+        SetAction(signal, SIG_DFL, 0);
         raise(signal);
         return 128 + signal;
     }
