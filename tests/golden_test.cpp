@@ -310,7 +310,9 @@ TEST(SimOptions, StalledFramesCatchUpWithoutDrawing) {
         const std::string shot = std::to_string(c.shot) + ":f.bmp";
         const RunResult run = RunSim({"--start", "game", "--updates", "30", "--stall", "20:100", "--shot", shot});
         EXPECT_EQ(run.status, c.status) << c.shot << ": " << run.err;
-        if (c.status != 0) EXPECT_NE(run.err.find("catch-up"), std::string::npos) << run.err;
+        if (c.status != 0) {
+            EXPECT_NE(run.err.find("catch-up"), std::string::npos) << run.err;
+        }
     }
 }
 
