@@ -502,15 +502,32 @@ def itete():
     return img, mask
 
 
-def icon():
-    """32 x 32: her grinning head and a fist raised beside it. Returns image and transparency."""
+def _icon_body():
+    """Her grinning head and a fist raised beside it, in a 32 x 32 frame."""
     arm = (f'<path d="M27.6,31.5 L26.4,14" fill="none" stroke="{C["line"]}" stroke-width="5.2" '
            f'stroke-linecap="round"/><path d="M27.6,31.5 L26.4,14" fill="none" '
            f'stroke="{C["skin"]}" stroke-width="3.6" stroke-linecap="round"/>'
            f'<path d="M24.4,27 C26,25.6 28.6,25.6 30.4,27 L30.8,32 L24,32 Z" fill="{C["dress"]}" '
            f'stroke="{C["line"]}" stroke-width="0.8"/>')
-    body = arm + _front_head(13.6, 18.6, 11.6, "grin") + _fist(26.2, 9.6, 5.6, 1)
-    rgb, alpha = render_svg(svg_doc(32, 32, body), 32, 32, scale=8)
+    return arm + _front_head(13.6, 18.6, 11.6, "grin") + _fist(26.2, 9.6, 5.6, 1)
+
+
+def icon():
+    """32 x 32, the window icon: hard edges for the .ico. Returns image and transparency."""
+    rgb, alpha = render_svg(svg_doc(32, 32, _icon_body()), 32, 32, scale=8)
     img, mask = sprite(rgb, alpha)
     img[~mask] = (0, 0, 0)
     return img, ~mask
+
+
+def desktop_icon(size):
+    """The same drawing rendered at size x size for the desktop's icon theme, with soft
+    edges: each size comes from the vector drawing, never from another size's pixels.
+    Returns RGBA bytes, size x size x 4."""
+    scale = max(4, 256 // size)
+    rgb, alpha = render_svg(svg_doc(32, 32, _icon_body()), size, size, scale=scale)
+    rgba = np.zeros((size, size, 4), dtype=np.uint8)
+    rgba[..., :3] = np.clip(np.rint(rgb * 255.0), 0, 255).astype(np.uint8)
+    rgba[..., 3] = np.clip(np.rint(alpha * 255.0), 0, 255).astype(np.uint8)
+    rgba[rgba[..., 3] == 0, :3] = 0
+    return rgba

@@ -1,6 +1,6 @@
 #!/bin/sh
-# Regenerates every res/*.bmp, res/kippeldash.ico, res/kippeldash.rc and the contact sheet
-# docs/contact_sheet.png from the sources in res/art/. Installs the tools it needs (Debian).
+# Regenerates every res/*.bmp, res/kippeldash.ico, res/kippeldash.rc, the desktop icons
+# res/icons/*.png and the contact sheet docs/contact_sheet.png from the sources in res/art/. Installs the tools it needs (Debian).
 #   sh res/art/regenerate.sh
 set -e
 export PYTHONDONTWRITEBYTECODE=1
@@ -17,4 +17,5 @@ if [ -n "$missing" ]; then
   $sudo apt-get install -y $missing
 fi
 /usr/bin/python3 "$here/build.py"
+/usr/bin/python3 "$here/icons.py"
 /usr/bin/python3 "$here/contact_sheet.py" "$here/../../docs/contact_sheet.png"
