@@ -2,7 +2,8 @@
 # The native Windows build under Wine on a virtual display, checked against the headless
 # runner: the settled title pixel for pixel, a start key that leads to play, a clean close.
 #   .ci/wine_check.sh [EXE [SIM]]   (an empty EXE also means: cross-build it)
-# Without EXE it first cross-builds build-win/app/kippeldash.exe; SIM defaults to
+# Without EXE it first cross-builds build-win/kippeldash-<version>-windows.zip and runs the
+# .exe from inside it, after checking what the zip holds and what the .exe carries; SIM defaults to
 # build/tools/sim/kippeldash-sim. The title as Wine shows it is saved to /tmp/kd_wine.png,
 # the game after the start key to /tmp/kd_wine_play.png.
 set -euo pipefail
@@ -13,8 +14,8 @@ if [[ -n "${1:-}" ]]; then
 else
   cmake -S "$root" -B "$root/build-win" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
         -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$root/build-win" --target kippeldash -j"$(nproc)"
-  exe=$root/build-win/app/kippeldash.exe
+  cmake --build "$root/build-win" --target windows_zip -j"$(nproc)"
+  zip=$(ls "$root"/build-win/kippeldash-*-windows.zip)
 fi
 sim=$(realpath "${2:-$root/build/tools/sim/kippeldash-sim}")
 
@@ -22,7 +23,6 @@ failures=0
 pass() { echo "PASS: $*"; }
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 die() { echo "FAIL: $*"; exit 1; }
-[[ -f "$exe" ]] || die "no executable at $exe"
 [[ -x "$sim" ]] || die "no headless runner at $sim"
 
 source "$root/.ci/xvfb.sh"
@@ -36,6 +36,28 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
+
+if [[ -z "${exe:-}" ]]; then
+  # What a player unpacks: the game, its read-me and the licence, in one folder.
+  mkdir "$tmp/zip" && (cd "$tmp/zip" && cmake -E tar xf "$zip") || die "cannot unpack $zip"
+  folder=$(basename "$zip" .zip)
+  listing=$(cd "$tmp/zip" && find . -type f | sort | tr '\n' ' ')
+  if [[ "$listing" == "./$folder/LICENSE.txt ./$folder/README.txt ./$folder/kippeldash.exe " ]]; then
+    pass "$(basename "$zip") holds $folder/ with kippeldash.exe, README.txt and LICENSE.txt"
+  else
+    fail "$(basename "$zip") holds: $listing"
+  fi
+  exe=$tmp/zip/$folder/kippeldash.exe
+  if x86_64-w64-mingw32-objdump -h "$exe" | grep -q '\.debug'; then fail "kippeldash.exe is not stripped"
+  else pass "kippeldash.exe is stripped"; fi
+  version=$(sed -n 's/^project(KippelDash VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+  if strings -el "$exe" | grep -qx "$version" && grep -q PerMonitorV2 "$exe"; then
+    pass "kippeldash.exe carries version $version and the DPI-aware manifest"
+  else
+    fail "kippeldash.exe lacks the version information ($version) or the manifest"
+  fi
+fi
+[[ -f "$exe" ]] || die "no executable at $exe"
 
 # A 24-bit screen, so that every colour of the frame survives the trip exactly.
 xvfb_start "$tmp/x" 1024x768x24 || die "no virtual display"

@@ -1,24 +1,33 @@
 #!/usr/bin/env bash
 # Installs what building, playing and testing Kippel Dash!! need on Debian 12.
 #   tools/install-deps.sh           the game and its tests
+#   tools/install-deps.sh --game    the game alone (./play.sh)
 #   tools/install-deps.sh --windows also the Windows cross-build and Wine check
 #   tools/install-deps.sh --web     also the page for browsers and its check in Chromium
-# (the two can be given together)
+#   tools/install-deps.sh --package also the Debian package build, lintian and the validators
+# (they can be given together)
 # Installs only what is missing; runs apt-get as root (through sudo when not root).
 set -euo pipefail
 
-packages=(
-  build-essential cmake pkg-config libsdl2-dev   # the game
+game=(build-essential cmake pkg-config libsdl2-dev)
+tests=(
   googletest libgtest-dev libbenchmark-dev clang # tests and benchmarks (clang: the -Werror build)
   xvfb xdotool x11-utils imagemagick python3-xlib openbox  # the window check, bare and under a window manager
 )
+with_tests=yes
+extra=()
 for mode in "$@"; do
   case "$mode" in
-    --windows) packages+=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 wine) ;;
-    --web) packages+=(emscripten nodejs chromium python3-websocket) ;;
+    --game) with_tests="" ;;
+    --windows) extra+=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 wine) ;;
+    --web) extra+=(emscripten nodejs chromium python3-websocket) ;;
+    --package) extra+=(dpkg-dev debhelper lintian desktop-file-utils appstream man-db) ;;
     *) echo "install-deps: unknown option $mode" >&2; exit 2 ;;
   esac
 done
+packages=("${game[@]}")
+[[ -n "$with_tests" ]] && packages+=("${tests[@]}")
+packages+=("${extra[@]}")
 
 missing=()
 for p in "${packages[@]}"; do

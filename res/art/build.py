@@ -123,6 +123,7 @@ def write_script():
         if white_first is not None:
             lines.append(f'{name}_MASK BITMAP "{name.lower()}_mask.bmp"')
     lines.append('103 ICON "kippeldash.ico"')
+    lines.append('#include "version.rc"')
     with open(os.path.join(RES, "kippeldash.rc"), "w", newline="\n") as f:
         f.write("\n".join(lines) + "\n")
 

@@ -1,0 +1,51 @@
+# What `cmake --install` puts where, and the Windows zip. Included from the top CMakeLists.txt.
+# One application id names the desktop entry, the metainfo and the icons.
+set(KD_APP_ID io.github.kippeldash.KippelDash)
+
+if(WIN32)
+  # kippeldash-1.1.0-windows.zip: the game, a read-me and the licence, in one folder.
+  set(zip_name kippeldash-${PROJECT_VERSION}-windows)
+  set(stage ${CMAKE_BINARY_DIR}/${zip_name})
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/windows-readme.txt.in ${stage}/README.txt
+                 @ONLY NEWLINE_STYLE CRLF)
+  configure_file(${CMAKE_SOURCE_DIR}/LICENSE ${stage}/LICENSE.txt COPYONLY)
+  add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/${zip_name}.zip
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:kippeldash> ${stage}/kippeldash.exe
+    COMMAND ${CMAKE_COMMAND} -E tar cf ${CMAKE_BINARY_DIR}/${zip_name}.zip --format=zip
+            --mtime=2026-01-01 -- ${zip_name}/kippeldash.exe ${zip_name}/README.txt ${zip_name}/LICENSE.txt
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    DEPENDS kippeldash ${stage}/README.txt ${stage}/LICENSE.txt
+    COMMENT "Packing ${zip_name}.zip"
+    VERBATIM)
+  add_custom_target(windows_zip DEPENDS ${CMAKE_BINARY_DIR}/${zip_name}.zip)
+  install(TARGETS kippeldash RUNTIME DESTINATION .)
+  return()
+endif()
+
+include(GNUInstallDirs)
+
+# The desktop finds the game on PATH in bin/; anywhere else (Debian's games/) by its full path.
+if(CMAKE_INSTALL_BINDIR STREQUAL "bin")
+  set(KD_EXEC kippeldash)
+else()
+  set(KD_EXEC ${CMAKE_INSTALL_FULL_BINDIR}/kippeldash)
+endif()
+configure_file(${CMAKE_SOURCE_DIR}/packaging/kippeldash.desktop.in
+               ${CMAKE_BINARY_DIR}/packaging/${KD_APP_ID}.desktop @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/kippeldash.metainfo.xml.in
+               ${CMAKE_BINARY_DIR}/packaging/${KD_APP_ID}.metainfo.xml @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/kippeldash.6.in
+               ${CMAKE_BINARY_DIR}/packaging/kippeldash.6 @ONLY)
+
+install(TARGETS kippeldash RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_BINARY_DIR}/packaging/${KD_APP_ID}.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/${KD_APP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/kippeldash.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+foreach(size 16 22 24 32 48 64 128 256)
+  install(FILES ${CMAKE_SOURCE_DIR}/res/icons/kippeldash-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+          RENAME ${KD_APP_ID}.png)
+endforeach()
