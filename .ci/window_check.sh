@@ -44,7 +44,7 @@ echo "Xvfb on $DISPLAY, screen ${screen_w}x${screen_h}"
 # Starts the game in directory $1 (its output in game.out and game.err there) and waits for
 # its window: sets game_pid and window. Nonzero, the game stopped, when no window appears.
 start_game() {
-    (cd "$1" && exec "$game") >"$1/game.out" 2>"$1/game.err" &
+    (cd "$1" && XDG_DATA_HOME="$1" exec "$game") >"$1/game.out" 2>"$1/game.err" &
     game_pid=$!
     window=""
     for _ in $(seq 100); do
@@ -61,7 +61,7 @@ start_game() {
 # One run of the game; $1 names the setting in the PASS/FAIL lines.
 check_game() {
     local setting=$1
-    # The game writes hiscore.cfg into its current directory: keep it out of the tree.
+    # Any record the game writes stays in the scratch directory, out of the tree and of $HOME.
     if ! start_game "$work"; then
         fail "$setting: no window titled \"Kippel Dash!!\" appeared ($(head -n 3 "$work/game.err"))"
         return

@@ -1,4 +1,14 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "app/application.h"
+#include "app/command_line.h"
 #include "app/scene_factory.h"
 
-int main(int, char**) { return app::Run(app::MakeScene); }
+int main(int argc, char** argv) {
+    const app::StartUp start = app::ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    std::fputs(start.out.c_str(), stdout);
+    std::fputs(start.err.c_str(), stderr);
+    return start.runGame ? app::Run(app::MakeScene) : start.status;
+}

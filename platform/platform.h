@@ -93,4 +93,16 @@ FileRead ReadSmallFile(const std::string& path, size_t maxBytes, std::string* by
 // or the new one, whatever fails. False with *why when nothing could be written.
 bool ReplaceSmallFile(const std::string& path, const std::string& bytes, std::string* why);
 
+// Where this user's data of the program `name` belongs: $XDG_DATA_HOME/name (by default
+// ~/.local/share/name) on POSIX systems, %APPDATA%\name on Windows. Not made here; empty
+// when the system names no such place.
+std::string UserDataDirectory(const char* name);
+// Makes the directory and the missing ones above it. False with *why when it cannot.
+bool MakeDirectories(const std::string& path, std::string* why);
+// name inside directory, with the system's separator.
+std::string JoinPath(const std::string& directory, const std::string& name);
+// path from the root, taken from the current directory when relative; path itself when
+// that cannot be told.
+std::string AbsolutePath(const std::string& path);
+
 }  // namespace platform

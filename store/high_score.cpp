@@ -6,6 +6,16 @@ namespace store {
 
 uint32_t highScore = 0;
 
+namespace {
+std::string recordDirectory;
+}  // namespace
+
+void SetRecordDirectory(const std::string& directory) { recordDirectory = directory; }
+
+std::string RecordPath() {
+    return platform::JoinPath(recordDirectory, kHighScoreFile);
+}
+
 std::string EncodeHighScore(uint32_t value) {
     std::string out;
     for (int i = 0; i < 4; ++i) {
@@ -38,7 +48,7 @@ void LoadHighScore() {
     // 0x0D starts a pair.
     std::string stored;
     std::string why;
-    if (platform::ReadSmallFile(kHighScoreFile, 9, &stored, &why) != platform::FileRead::Ok) {
+    if (platform::ReadSmallFile(RecordPath(), 9, &stored, &why) != platform::FileRead::Ok) {
         highScore = 0;
         return;
     }
@@ -47,7 +57,8 @@ void LoadHighScore() {
 
 void SaveHighScore() {
     std::string why;
-    platform::ReplaceSmallFile(kHighScoreFile, EncodeHighScore(highScore), &why);
+    if (!recordDirectory.empty() && !platform::MakeDirectories(recordDirectory, &why)) return;
+    platform::ReplaceSmallFile(RecordPath(), EncodeHighScore(highScore), &why);
 }
 
 }  // namespace store

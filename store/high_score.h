@@ -3,13 +3,20 @@
 #include <cstdint>
 #include <string>
 
-// The best score of the recorded runs, and its file "hiscore.cfg" in the current directory:
-// the four bytes of the value, least significant first, each 0x0A stored as 0x0D 0x0A.
+// The best score of the recorded runs, and its file "hiscore.cfg" in the record directory
+// (the current one unless the shell names another): the four bytes of the value, least
+// significant first, each 0x0A stored as 0x0D 0x0A.
 namespace store {
 
 constexpr const char* kHighScoreFile = "hiscore.cfg";
 
 extern uint32_t highScore;
+
+// Where the file lives from now on; empty (the start) is the current directory. A directory
+// that does not exist yet is made by the first save.
+void SetRecordDirectory(const std::string& directory);
+// The file's path: "hiscore.cfg" inside the record directory.
+std::string RecordPath();
 
 // Reads the file into highScore. No file: 0. A short file replaces only the low-order
 // bytes it yields; an empty one changes nothing. Never reports a failure.

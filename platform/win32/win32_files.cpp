@@ -1,4 +1,5 @@
-// Small files on Windows: the record and the settings, through the kernel's file calls.
+// Small files on Windows: the record and the settings, through the kernel's file calls, and the
+// user's data directory.
 #include <windows.h>
 
 #include <cstdio>
@@ -95,6 +96,42 @@ bool ReplaceSmallFile(const std::string& path, const std::string& bytes, std::st
     *why = Reason(written ? GetLastError() : error);
     DeleteFileA(temp.c_str());
     return false;
+}
+
+std::string UserDataDirectory(const char* name) {
+    // The roaming application data folder, as the shell names it for this user.
+    char buffer[MAX_PATH];
+    const DWORD n = GetEnvironmentVariableA("APPDATA", buffer, sizeof buffer);
+    if (n == 0 || n >= sizeof buffer) return "";
+    return JoinPath(std::string(buffer, n), name);
+}
+
+std::string JoinPath(const std::string& directory, const std::string& name) {
+    if (directory.empty()) return name;
+    const char last = directory.back();
+    return directory + (last == '\\' || last == '/' ? "" : "\\") + name;
+}
+
+std::string AbsolutePath(const std::string& path) {
+    char buffer[MAX_PATH];
+    const DWORD n = GetFullPathNameA(path.c_str(), sizeof buffer, buffer, nullptr);
+    return n == 0 || n >= sizeof buffer ? path : std::string(buffer, n);
+}
+
+bool MakeDirectories(const std::string& path, std::string* why) {
+    // Each level in turn. A level that cannot be made (the drive "C:", a share's server, a
+    // folder that is there already) only matters if the whole path is not a folder at the end.
+    DWORD error = ERROR_SUCCESS;
+    for (size_t end = path.find_first_of("\\/", 1);; end = path.find_first_of("\\/", end + 1)) {
+        if (!CreateDirectoryA(path.substr(0, end).c_str(), nullptr)) error = GetLastError();
+        if (end == std::string::npos) break;
+    }
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        *why = path + ": " + (error == ERROR_SUCCESS || error == ERROR_ALREADY_EXISTS ? "not a folder" : Reason(error));
+        return false;
+    }
+    return true;
 }
 
 }  // namespace platform

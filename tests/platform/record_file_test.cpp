@@ -1,4 +1,5 @@
-// The record on real files, through the POSIX backend's file calls.
+// The record on real files, through the POSIX backend's file calls, and the data directory
+// that backend names.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -6,11 +7,14 @@
 
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
+#include "platform/platform.h"
 #include "store/high_score.h"
 
 namespace fs = std::filesystem;
@@ -47,6 +51,7 @@ protected:
         store::highScore = 0;
     }
     void TearDown() override {
+        store::SetRecordDirectory("");
         fs::current_path(old_);
         std::error_code ec;
         fs::permissions(dir_, fs::perms::all, ec);
@@ -150,6 +155,63 @@ TEST_F(HighScoreFileTest, ReplacementKeepsThePlayersPermissions) {
     store::highScore = 9;
     store::SaveHighScore();
     EXPECT_EQ(fs::status("hiscore.cfg").permissions() & fs::perms::all, chosen);
+}
+
+TEST_F(HighScoreFileTest, RecordDirectoryIsMadeByTheFirstSaveAndHoldsTheSameBytes) {
+    store::SetRecordDirectory((dir_ / "share" / "kippeldash").string());
+    EXPECT_EQ(store::RecordPath(), (dir_ / "share" / "kippeldash" / "hiscore.cfg").string());
+    store::highScore = 7;
+    store::LoadHighScore();
+    EXPECT_EQ(store::highScore, 0u);
+    EXPECT_FALSE(fs::exists("share")) << "reading makes nothing";
+
+    store::highScore = 2573;
+    store::SaveHighScore();
+    EXPECT_EQ(ReadFile("share/kippeldash/hiscore.cfg"), Bytes({0x0D, 0x0D, 0x0A, 0x00, 0x00}));
+    EXPECT_EQ(fs::status("share/kippeldash").permissions() & fs::perms::all, fs::perms::owner_all)
+        << "a new data directory is the player's own";
+    EXPECT_FALSE(fs::exists("hiscore.cfg")) << "nothing in the current directory";
+    store::highScore = 0;
+    store::LoadHighScore();
+    EXPECT_EQ(store::highScore, 2573u);
+}
+
+TEST_F(HighScoreFileTest, RecordDirectoryThatIsAFileWritesNothing) {
+    WriteFile("taken", "x");
+    store::SetRecordDirectory((dir_ / "taken" / "kippeldash").string());
+    store::highScore = 9;
+    store::SaveHighScore();  // must simply return
+    EXPECT_EQ(ReadFile("taken"), "x");
+}
+
+// The POSIX backends' lookup, under the environments a player may start the game in.
+TEST(UserDataDirectoryTest, FollowsTheXdgRules) {
+    struct Case {
+        std::optional<std::string> xdgDataHome, home;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/data", "/home/k", "/data/kippeldash"},
+        {std::nullopt, "/home/k", "/home/k/.local/share/kippeldash"},
+        {"", "/home/k/", "/home/k/.local/share/kippeldash"},          // empty counts as unset
+        {"relative", "/home/k", "/home/k/.local/share/kippeldash"},  // a relative one is invalid
+    };
+    const char* savedXdg = std::getenv("XDG_DATA_HOME");
+    const char* savedHome = std::getenv("HOME");
+    const std::optional<std::string> xdgBefore = savedXdg ? std::optional<std::string>(savedXdg) : std::nullopt;
+    const std::optional<std::string> homeBefore = savedHome ? std::optional<std::string>(savedHome) : std::nullopt;
+    auto put = [](const char* name, const std::optional<std::string>& value) {
+        if (value) setenv(name, value->c_str(), 1);
+        else unsetenv(name);
+    };
+    for (const Case& c : cases) {
+        put("XDG_DATA_HOME", c.xdgDataHome);
+        put("HOME", c.home);
+        EXPECT_EQ(platform::UserDataDirectory("kippeldash"), c.expected)
+            << c.xdgDataHome.value_or("(unset)") << " " << c.home.value_or("(unset)");
+    }
+    put("XDG_DATA_HOME", xdgBefore);
+    put("HOME", homeBefore);
 }
 
 }  // namespace

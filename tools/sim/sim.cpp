@@ -24,6 +24,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: kippeldash-sim [--start title|game] [--keys FILE] [--updates N] [--games N]\n"
     "                      [--trace] [--shot N:FILE]... [--stall N:MS]... [--start-clock MS]\n"
+    "                      [--data-dir DIR]\n"
     "Runs the game's own loop without a window, on a virtual clock.\n"
     "  --start title|game  the first scene (default title)\n"
     "  --keys FILE         key script: lines \"N KEY...\", from update N on exactly these keys\n"
@@ -36,7 +37,9 @@ constexpr const char* kUsage =
     "  --shot N:FILE       write the frame drawn after update N to FILE (.png or BMP)\n"
     "  --stall N:MS        MS milliseconds pass before the frame of update N, as if the window\n"
     "                      had been dragged: the loop then catches up\n"
-    "  --start-clock MS    the clock's first reading (default 0)\n";
+    "  --start-clock MS    the clock's first reading (default 0)\n"
+    "  --data-dir DIR      read and write the record (hiscore.cfg) in DIR instead of the\n"
+    "                      current directory\n";
 
 struct Shot {
     int64_t update = 0;
@@ -57,6 +60,7 @@ struct Options {
     std::vector<Shot> shots;
     std::vector<Stall> stalls;
     uint32_t startClock = 0;
+    std::string dataDir;  // empty: the current directory
     bool help = false;
 };
 
@@ -82,7 +86,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
             continue;
         }
         static const char* const kWithValue[] = {"--start", "--keys", "--updates", "--games",
-                                                 "--shot",  "--stall", "--start-clock"};
+                                                 "--shot",  "--stall", "--start-clock", "--data-dir"};
         bool known = false;
         for (const char* name : kWithValue) known = known || option == name;
         if (!known) {
@@ -110,6 +114,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
                 *error = "--games: '" + value + "' is not a whole number of games from 1 on";
                 return false;
             }
+        } else if (option == "--data-dir") {
+            options->dataDir = value;
         } else if (option == "--start-clock") {
             int64_t start = 0;
             if (!ParseCount(value, UINT32_MAX, &start)) {
@@ -278,6 +284,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
     // The high score comes from the file even when the run starts in a game, so that a game
     // never overwrites a better record it did not see.
+    store::SetRecordDirectory(options.dataDir);
     store::LoadHighScore();
     const app::SceneFactory factory = [&runner](scene::SceneResult result) {
         const bool wasGame = runner.inGame;

@@ -1,0 +1,127 @@
+#include "app/command_line.h"
+
+
+#include "app/version.h"
+#include "platform/platform.h"
+#include "store/high_score.h"
+
+namespace app {
+
+namespace {
+
+constexpr const char* kProgram = "kippeldash";
+
+// One row per option; a new option is one more row.
+struct OptionRow {
+    const char* name;
+    bool takesValue;
+    // Stores the option; false with *error for a bad value.
+    bool (*apply)(CommandLine* line, const std::string& value, std::string* error);
+};
+
+const OptionRow kOptions[] = {
+    {"--help", false, [](CommandLine* line, const std::string&, std::string*) { return line->help = true; }},
+    {"--version", false, [](CommandLine* line, const std::string&, std::string*) { return line->version = true; }},
+    {"--data-dir", true,
+     [](CommandLine* line, const std::string& value, std::string* error) {
+         if (value.empty()) {
+             *error = "--data-dir: the directory name is empty";
+             return false;
+         }
+         line->dataDir = value;
+         return true;
+     }},
+};
+
+}  // namespace
+
+bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* line, std::string* error) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const size_t equals = arg.find('=');
+        const std::string name = arg.substr(0, equals);
+        const OptionRow* row = nullptr;
+        for (const OptionRow& candidate : kOptions) {
+            if (name == candidate.name) row = &candidate;
+        }
+        if (row == nullptr) {
+            *error = (arg.rfind("-", 0) == 0 ? "unknown option '" : "unexpected argument '") + arg +
+                     "' (try --help)";
+            return false;
+        }
+        std::string value;
+        if (equals != std::string::npos) {
+            if (!row->takesValue) {
+                *error = name + " takes no value";
+                return false;
+            }
+            value = arg.substr(equals + 1);
+        } else if (row->takesValue) {
+            if (i + 1 == args.size()) {
+                *error = name + " needs a value";
+                return false;
+            }
+            value = args[++i];
+        }
+        if (!row->apply(line, value, error)) return false;
+    }
+    return true;
+}
+
+std::string RecordDirectory(const std::string& dataDir, bool currentHoldsRecord,
+                            const std::string& userDataDir) {
+    if (!dataDir.empty()) return dataDir;
+    if (currentHoldsRecord) return "";
+    return userDataDir;
+}
+
+std::string RecordDirectory(const CommandLine& line) {
+    std::string bytes;
+    std::string why;
+    // A record that is there but unreadable still belongs here: the game goes on using it.
+    const bool here = platform::ReadSmallFile(store::kHighScoreFile, 0, &bytes, &why) != platform::FileRead::Missing;
+    return RecordDirectory(line.dataDir, here, platform::UserDataDirectory(kProgram));
+}
+
+std::string HelpText(const std::string& recordPath) {
+    return std::string("usage: kippeldash [--data-dir DIR]\n"
+                       "       kippeldash --help | --version\n"
+                       "Kippel Dash!! " KD_VERSION ": steer Kippel up and down between the trees.\n"
+                       "\n"
+                       "Options:\n"
+                       "  --data-dir DIR  keep the record (hiscore.cfg) in DIR, made on the first save\n"
+                       "  --help          show this and exit\n"
+                       "  --version       show the version and exit\n"
+                       "\n"
+                       "Keys:\n"
+                       "  a letter, Space, an arrow  on the title: start a game\n"
+                       "  Up / Down                  steer\n"
+                       "  1-9, 0                     practice: jump to level 0-8, 9 (the run is not recorded)\n"
+                       "  W / Q                      practice: show / hide the hit boxes (W: not recorded)\n"
+                       "  F1 / F2                    frame rate in the title bar on / off\n"
+                       "\n"
+                       "The record on this machine: ") +
+           recordPath + "\n";
+}
+
+StartUp ReadCommandLine(const std::vector<std::string>& args) {
+    StartUp start;
+    CommandLine line;
+    std::string error;
+    if (!ParseCommandLine(args, &line, &error)) {
+        start.status = 2;
+        start.err = std::string(kProgram) + ": " + error + "\n";
+        return start;
+    }
+    store::SetRecordDirectory(RecordDirectory(line));
+    if (line.help) {
+        start.out = HelpText(platform::AbsolutePath(store::RecordPath()));
+    } else if (line.version) {
+        start.out = "Kippel Dash!! " KD_VERSION "\n";
+    } else {
+        start.runGame = true;
+    }
+    return start;
+}
+
+}  // namespace app

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The game's command line: its options, the place of the record, and the answers given
+// instead of a window.
+namespace app {
+
+struct CommandLine {
+    bool help = false;
+    bool version = false;
+    std::string dataDir;  // --data-dir; empty when not given
+};
+
+// Reads the arguments after the program's name ("--name value" or "--name=value").
+// False with one message in *error for an unknown option, a missing or bad value, or a
+// stray argument.
+bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* line, std::string* error);
+
+// The record's directory, first rule that applies: --data-dir; the current directory
+// (returned as "") when it already holds a hiscore.cfg, so records kept the old way and
+// portable copies go on working; the user's data directory; the current directory when
+// the system names none.
+std::string RecordDirectory(const std::string& dataDir, bool currentHoldsRecord,
+                            const std::string& userDataDir);
+// The same, asking the platform about this machine.
+std::string RecordDirectory(const CommandLine& line);
+
+// The --help text, naming the record's full path.
+std::string HelpText(const std::string& recordPath);
+
+// What the command line asks for. --help and --version: their text for standard output
+// and status 0; a bad command line: one line for standard error and status 2; both
+// without a window. Otherwise runGame, once the record's place is set.
+struct StartUp {
+    bool runGame = false;
+    int status = 0;
+    std::string out, err;
+};
+StartUp ReadCommandLine(const std::vector<std::string>& args);
+
+}  // namespace app

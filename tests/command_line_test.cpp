@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/version.h"
+#include "fake_platform.h"
+#include "platform/platform.h"
+#include "store/high_score.h"
+
+namespace {
+
+TEST(CommandLineTest, ParsesEachOptionAndRejectsWhatItDoesNotKnow) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;  // null: parses
+        bool help, version;
+        const char* dataDir;
+    };
+    const Case cases[] = {
+        {{}, nullptr, false, false, ""},
+        {{"--help"}, nullptr, true, false, ""},
+        {{"--version"}, nullptr, false, true, ""},
+        {{"--data-dir", "saves"}, nullptr, false, false, "saves"},
+        {{"--data-dir=/a b/c"}, nullptr, false, false, "/a b/c"},
+        {{"--data-dir", "x", "--data-dir", "y", "--help"}, nullptr, true, false, "y"},  // the last one counts
+        {{"--data-dir", "--help"}, nullptr, false, false, "--help"},  // a value may look like an option
+        {{"--bogus"}, "unknown option '--bogus' (try --help)", false, false, ""},
+        {{"-h"}, "unknown option '-h' (try --help)", false, false, ""},
+        {{"level9"}, "unexpected argument 'level9' (try --help)", false, false, ""},
+        {{"--data-dir"}, "--data-dir needs a value", false, false, ""},
+        {{"--data-dir="}, "--data-dir: the directory name is empty", false, false, ""},
+        {{"--data-dir", ""}, "--data-dir: the directory name is empty", false, false, ""},
+        {{"--help=yes"}, "--help takes no value", false, false, ""},
+    };
+    for (const Case& c : cases) {
+        app::CommandLine line;
+        std::string error;
+        const std::string shown = ::testing::PrintToString(c.args);
+        ASSERT_EQ(app::ParseCommandLine(c.args, &line, &error), c.error == nullptr) << shown << ": " << error;
+        if (c.error != nullptr) {
+            EXPECT_EQ(error, c.error) << shown;
+            continue;
+        }
+        EXPECT_EQ(line.help, c.help) << shown;
+        EXPECT_EQ(line.version, c.version) << shown;
+        EXPECT_EQ(line.dataDir, c.dataDir) << shown;
+    }
+}
+
+TEST(CommandLineTest, RecordGoesToTheFirstPlaceThatApplies) {
+    struct Case {
+        const char* dataDir;
+        bool currentHoldsRecord;
+        const char* userDataDir;
+        const char* chosen;  // "" is the current directory
+    };
+    const Case cases[] = {
+        {"mine", true, "/home/k/.local/share/kippeldash", "mine"},  // the option beats an old record
+        {"", true, "/home/k/.local/share/kippeldash", ""},          // a record kept the old way stays
+        {"", false, "/home/k/.local/share/kippeldash", "/home/k/.local/share/kippeldash"},
+        {"", false, "", ""},  // no home at all: the current directory, as before
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(app::RecordDirectory(c.dataDir, c.currentHoldsRecord, c.userDataDir), c.chosen)
+            << c.dataDir << " " << c.currentHoldsRecord << " " << c.userDataDir;
+    }
+}
+
+app::StartUp Read(const std::vector<std::string>& args) {
+    fake::Reset();
+    const app::StartUp start = app::ReadCommandLine(args);
+    store::SetRecordDirectory("");  // the other suites keep the record in their own directory
+    return start;
+}
+
+TEST(CommandLineTest, HelpVersionAndBadOptionsAnswerInsteadOfTheGame) {
+    const app::StartUp help = Read({"--data-dir", "/srv/kd", "--help"});
+    EXPECT_FALSE(help.runGame);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--data-dir DIR"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("Up / Down"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("The record on this machine: /srv/kd/hiscore.cfg\n"), std::string::npos) << help.out;
+    EXPECT_EQ(help.err, "");
+
+    const app::StartUp version = Read({"--version"});
+    EXPECT_FALSE(version.runGame);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "Kippel Dash!! " KD_VERSION "\n");
+
+    for (const std::vector<std::string>& bad : {std::vector<std::string>{"--bogus"}, {"--data-dir"}, {"--help", "x"}}) {
+        const app::StartUp outcome = Read(bad);
+        EXPECT_FALSE(outcome.runGame);
+        EXPECT_EQ(outcome.status, 2) << bad[0];
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err.rfind("kippeldash: ", 0), 0u) << outcome.err;
+        EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << "one line: " << outcome.err;
+        EXPECT_TRUE(fake::state().log.empty()) << "no platform call but the file lookups";
+    }
+    EXPECT_TRUE(Read({"--data-dir", "/srv/kd"}).runGame);
+}
+
+}  // namespace
