@@ -8,6 +8,7 @@
 # the game after the start key to /tmp/kd_wine_play.png.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/.ci/screen.sh"
 
 if [[ -n "${1:-}" ]]; then
   exe=$(realpath "$1")
@@ -75,20 +76,8 @@ mkdir "$tmp/run" "$tmp/sim"
 (cd "$tmp/run" && exec wine "$exe") >"$tmp/game.log" 2>&1 &
 game_pid=$!
 
-window=""
-for _ in $(seq 120); do
-  window=$(xdotool search --onlyvisible --name '^Kippel Dash!!$' 2>/dev/null | head -1 || true)
-  [[ -n "$window" ]] && break
-  kill -0 "$game_pid" 2>/dev/null || break
-  sleep 0.5
-done
-[[ -n "$window" ]] || die "no window \"Kippel Dash!!\" appeared ($(cat "$tmp/game.log"))"
+find_window 60 || die "no window \"Kippel Dash!!\" appeared ($(cat "$tmp/game.log"))"
 pass "window \"Kippel Dash!!\" is open"
-
-# Without a window manager Wine's X window is exactly the client area.
-read -r x y w h < <(xwininfo -id "$window" | awk '
-  /Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-  /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}')
 if [[ "$w" == 480 && "$h" == 360 ]]; then pass "client area is 480 x 360"; else fail "client area is $w x $h"; fi
 if [[ "$x" == 272 && "$y" == 204 ]]; then pass "client area centred on the 1024 x 768 screen"
 else fail "client area at $x,$y, not centred at 272,204"; fi
@@ -127,19 +116,9 @@ else
   fail "the window does not show icon 103 ($ico: ${icon_report:-unreadable})"
 fi
 
-capture() { import -window root -crop "${w}x${h}+${x}+${y}" +repage "$1"; }
-# compare exits 1 when the pictures differ; the count on its stderr is what matters.
-differing() { { compare -metric AE "$1" "$2" null: 2>&1 >/dev/null || true; } | awk '{printf "%d", $1}'; }
 
 sleep 4  # the logo has landed and the caption blinks
-matched=""
-for attempt in 1 2 3 4 5; do
-  capture "$tmp/title.png"
-  on=$(differing "$tmp/title.png" "$tmp/caption_on.png")
-  off=$(differing "$tmp/title.png" "$tmp/caption_off.png")
-  if [[ "$on" == 0 || "$off" == 0 ]]; then matched=$attempt; break; fi
-  sleep 0.3
-done
+match_title "$tmp/caption_on.png" "$tmp/caption_off.png" "$tmp/title.png"
 cp "$tmp/title.png" /tmp/kd_wine.png
 if [[ -n "$matched" ]]; then
   pass "title matches kippeldash-sim pixel for pixel (caption $([[ $on == 0 ]] && echo shown || echo hidden), capture $matched)"

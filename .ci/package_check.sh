@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# The Debian package as a player gets it: built from the tree with Debian's tools, checked
+# by lintian, installed, its desktop files validated, and the installed game run from / on a
+# virtual display with a fresh HOME: a game that sets a record leaves it in
+# $XDG_DATA_HOME/kippeldash/hiscore.cfg, and the next start shows it on the title.
+#   .ci/package_check.sh [SIM]   (SIM defaults to build/tools/sim/kippeldash-sim)
+# The package build runs the suites but no check that opens a window. A package this check
+# installed is removed again at the end.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/.ci/screen.sh"
+sim=$(realpath "${1:-$root/build/tools/sim/kippeldash-sim}")
+version=$(sed -n 's/^project(KippelDash VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+app_id=io.github.kippeldash.KippelDash
+
+failures=0
+pass() { echo "PASS: $*"; }
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+die() { echo "FAIL: $*"; exit 1; }
+[[ -x "$sim" ]] || die "no headless runner at $sim"
+sudo=()
+[[ $(id -u) -eq 0 ]] || sudo=(sudo)
+
+"$root/tools/install-deps.sh" --package
+
+tmp=$(mktemp -d /tmp/kd_package.XXXXXX)
+xvfb_pid=""
+game_pid=""
+installed_here=""
+cleanup() {
+  [[ -n "$game_pid" ]] && kill "$game_pid" 2>/dev/null || true
+  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+  [[ -n "$installed_here" ]] && "${sudo[@]}" dpkg -r kippeldash >/dev/null 2>&1 || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+# The build: from a copy of the tree, so that its results land in $tmp, not beside the tree.
+mkdir "$tmp/src"
+tar -C "$root" --exclude=./.git --exclude='./build*' --exclude='./obj-*' --exclude=./debian/kippeldash \
+    --exclude=./debian/.debhelper -cf - . | tar -x -C "$tmp/src"
+echo "building the package (log: $tmp/build.log)"
+if ! (cd "$tmp/src" && dpkg-buildpackage -us -uc -b -j"$(nproc)") >"$tmp/build.log" 2>&1; then
+  tail -n 30 "$tmp/build.log"
+  die "dpkg-buildpackage failed"
+fi
+deb=$tmp/kippeldash_${version}_amd64.deb
+[[ -f "$deb" ]] || die "no $(basename "$deb") was made: $(ls "$tmp")"
+pass "dpkg-buildpackage made $(basename "$deb")"
+
+lintian --info "$tmp/kippeldash_${version}_amd64.changes" >"$tmp/lintian.txt" 2>&1 || true
+sed 's/^/  lintian: /' "$tmp/lintian.txt"
+if grep -q '^E: ' "$tmp/lintian.txt"; then fail "lintian reports errors"
+else pass "lintian: no error ($(grep -c '^W: ' "$tmp/lintian.txt" || true) warnings)"; fi
+
+dpkg-query -W -f='${Status}' kippeldash 2>/dev/null | grep -q "install ok installed" || installed_here=yes
+"${sudo[@]}" apt-get install -y -qq --reinstall "$deb" >"$tmp/install.log" 2>&1 ||
+  die "the package does not install: $(tail -n 5 "$tmp/install.log")"
+pass "the package installs"
+
+# The installed files, each where a desktop looks for it.
+desktop=/usr/share/applications/$app_id.desktop
+metainfo=/usr/share/metainfo/$app_id.metainfo.xml
+[[ -x /usr/games/kippeldash ]] && pass "/usr/games/kippeldash" || fail "no /usr/games/kippeldash"
+if out=$(desktop-file-validate "$desktop" 2>&1) && [[ -z "$out" ]]; then pass "desktop-file-validate $desktop"
+else fail "desktop-file-validate $desktop: $out"; fi
+if out=$(appstreamcli validate --no-net "$metainfo" 2>&1); then pass "appstreamcli validate --no-net $metainfo"
+else fail "appstreamcli validate $metainfo: $out"; fi
+if out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l /usr/share/man/man6/kippeldash.6.gz 2>&1 >/dev/null) && [[ -z "$out" ]]; then
+  pass "man -l shows kippeldash(6) without a warning"
+else
+  fail "man -l kippeldash(6): $out"
+fi
+for size in 16 22 24 32 48 64 128 256; do
+  icon=/usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png
+  got=$(identify -format '%wx%h' "$icon" 2>/dev/null || echo missing)
+  [[ "$got" == "${size}x${size}" ]] || fail "$icon: $got"
+done
+pass "the icons at 16 to 256 pixels are in the hicolor theme"
+
+# The player's machine: a fresh home, the game started from /.
+export HOME=$tmp/home XDG_DATA_HOME=$tmp/data
+mkdir -p "$HOME"
+record=$XDG_DATA_HOME/kippeldash/hiscore.cfg
+if [[ "$(cd / && /usr/games/kippeldash --version)" == "Kippel Dash!! $version" ]]; then pass "--version: $version"
+else fail "--version says: $(cd / && /usr/games/kippeldash --version 2>&1)"; fi
+if (cd / && /usr/games/kippeldash --help) | grep -qxF "The record on this machine: $record"; then
+  pass "--help names the record's path $record"
+else
+  fail "--help does not name $record"
+fi
+status=0
+(cd / && /usr/games/kippeldash --bogus) >"$tmp/bogus.out" 2>"$tmp/bogus.err" || status=$?
+if [[ "$status" == 2 && ! -s "$tmp/bogus.out" && $(wc -l <"$tmp/bogus.err") == 1 ]]; then
+  pass "--bogus: status 2 and one line: $(cat "$tmp/bogus.err")"
+else
+  fail "--bogus: status $status, stderr: $(cat "$tmp/bogus.err")"
+fi
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 50); do [[ -s "$tmp/display" ]] && break; sleep 0.1; done
+[[ -s "$tmp/display" ]] || die "Xvfb did not start: $(cat "$tmp/xvfb.log")"
+export DISPLAY=:$(cat "$tmp/display")
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || die "display $DISPLAY does not answer: $(cat "$tmp/xvfb.log")"
+
+start_game() {
+  (cd / && exec /usr/games/kippeldash) >"$tmp/game.log" 2>&1 &
+  game_pid=$!
+  find_window 10 || die "no window \"Kippel Dash!!\" appeared ($(cat "$tmp/game.log"))"
+}
+stop_game() {
+  kill "$game_pid" 2>/dev/null || true
+  wait "$game_pid" 2>/dev/null || true
+  game_pid=""
+  # The X server drops the window a moment after the program: the next search must not find it.
+  for _ in $(seq 50); do xwininfo -id "$window" >/dev/null 2>&1 || break; sleep 0.1; done
+}
+
+# The first game: Space starts it, and with no steering it meets the first trees of every
+# run, so it ends with the score the runner gives for the same keys.
+mkdir "$tmp/sim"
+printf '30 SPACE\n31\n' >"$tmp/keys.txt"
+(cd "$tmp/sim" && "$sim" --keys "$tmp/keys.txt" >/dev/null) || die "kippeldash-sim could not play the game"
+[[ -s "$tmp/sim/hiscore.cfg" ]] || die "kippeldash-sim's game set no record"
+start_game
+sleep 1.5
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+xdotool keydown space; sleep 0.2; xdotool keyup space
+for _ in $(seq 300); do [[ -s "$record" ]] && break; sleep 0.1; done
+if [[ -s "$record" ]] && cmp -s "$record" "$tmp/sim/hiscore.cfg"; then
+  pass "the game's record is in $record: $(od -An -tx1 "$record" | tr -s ' ')"
+else
+  fail "after the game $record holds '$(od -An -tx1 "$record" 2>/dev/null)', the runner's record is '$(od -An -tx1 "$tmp/sim/hiscore.cfg")'"
+fi
+[[ -e /hiscore.cfg || -e "$HOME/hiscore.cfg" ]] && fail "a record was written outside the data directory"
+stop_game
+
+# The next start shows it: its title, pixel for pixel, is the runner's title with that record
+# (the caption blinks 18 updates on, 7 off, from update 25).
+"$sim" --data-dir "$XDG_DATA_HOME/kippeldash" --updates 45 \
+  --shot 30:"$tmp/caption_on.png" --shot 45:"$tmp/caption_off.png" >/dev/null ||
+  die "kippeldash-sim could not draw the title"
+"$sim" --data-dir "$tmp/empty" --updates 30 --shot 30:"$tmp/no_record.png" >/dev/null
+start_game
+sleep 4  # the logo has landed
+match_title "$tmp/caption_on.png" "$tmp/caption_off.png" "$tmp/title.png"
+zero=$(differing "$tmp/caption_on.png" "$tmp/no_record.png")
+if [[ -n "$matched" && "$zero" -gt 0 ]]; then
+  pass "the next start shows the record on the title (pixel for pixel the runner's; $zero pixels differ from a title without it)"
+else
+  cp "$tmp/title.png" /tmp/kd_package_title.png
+  fail "the title after the record differs from the runner's: $on pixels with the caption, $off without (/tmp/kd_package_title.png)"
+fi
+stop_game
+
+if ((failures > 0)); then echo "package check: $failures failure(s)"; exit 1; fi
+echo "package check: all passed"
