@@ -1,6 +1,5 @@
 #include "app/command_line.h"
 
-
 #include "app/version.h"
 #include "platform/platform.h"
 #include "store/high_score.h"
@@ -20,8 +19,16 @@ struct OptionRow {
 };
 
 const OptionRow kOptions[] = {
-    {"--help", false, [](CommandLine* line, const std::string&, std::string*) { return line->help = true; }},
-    {"--version", false, [](CommandLine* line, const std::string&, std::string*) { return line->version = true; }},
+    {"--help", false,
+     [](CommandLine* line, const std::string&, std::string*) {
+         line->help = true;
+         return true;
+     }},
+    {"--version", false,
+     [](CommandLine* line, const std::string&, std::string*) {
+         line->version = true;
+         return true;
+     }},
     {"--data-dir", true,
      [](CommandLine* line, const std::string& value, std::string* error) {
          if (value.empty()) {
