@@ -2,6 +2,11 @@
 # One application id names the desktop entry, the metainfo and the icons.
 set(KD_APP_ID io.github.kippeldash.KippelDash)
 
+# The page for browsers is served, not installed.
+if(EMSCRIPTEN)
+  return()
+endif()
+
 if(WIN32)
   # kippeldash-1.1.0-windows.zip: the game, a read-me and the licence, in one folder.
   set(zip_name kippeldash-${PROJECT_VERSION}-windows)

@@ -1,5 +1,6 @@
 // Small files in the browser: each one is an entry of the page's localStorage, named by its
-// path, holding its bytes as hex text ("09000000" for a record of 9).
+// path, holding its bytes as hex text ("09000000" for a record of 9). The storage belongs to
+// the page's origin, so it is the player's data directory already: it has no folders.
 #include <algorithm>
 #include <string>
 
@@ -61,5 +62,16 @@ bool ReplaceSmallFile(const std::string& path, const std::string& bytes, std::st
     *why = "the page may not store (private browsing, or its storage is full)";
     return false;
 }
+
+std::string UserDataDirectory(const char*) { return ""; }
+
+bool MakeDirectories(const std::string&, std::string*) { return true; }
+
+std::string JoinPath(const std::string& directory, const std::string& name) {
+    if (directory.empty()) return name;
+    return directory + (directory.back() == '/' ? "" : "/") + name;
+}
+
+std::string AbsolutePath(const std::string& path) { return path; }
 
 }  // namespace platform
