@@ -9,6 +9,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/.ci/screen.sh"
+source "$root/.ci/xvfb.sh"
 sim=$(realpath "${1:-$root/build/tools/sim/kippeldash-sim}")
 version=$(sed -n 's/^project(KippelDash VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 app_id=io.github.kippeldash.KippelDash
@@ -29,7 +30,7 @@ game_pid=""
 installed_here=""
 cleanup() {
   [[ -n "$game_pid" ]] && kill "$game_pid" 2>/dev/null || true
-  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+  xvfb_stop
   [[ -n "$installed_here" ]] && "${sudo[@]}" dpkg -r kippeldash >/dev/null 2>&1 || true
   rm -rf "$tmp"
 }
@@ -97,13 +98,10 @@ else
   fail "--bogus: status $status, stderr: $(cat "$tmp/bogus.err")"
 fi
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 50); do [[ -s "$tmp/display" ]] && break; sleep 0.1; done
-[[ -s "$tmp/display" ]] || die "Xvfb did not start: $(cat "$tmp/xvfb.log")"
-export DISPLAY=:$(cat "$tmp/display")
+xvfb_start "$tmp/x" >"$tmp/xvfb.why" || die "$(cat "$tmp/xvfb.why")"
+export DISPLAY=$xvfb_display
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || die "display $DISPLAY does not answer: $(cat "$tmp/xvfb.log")"
+xdpyinfo >/dev/null 2>&1 || die "display $DISPLAY does not answer: $(cat "$tmp/x/xvfb.log")"
 
 start_game() {
   (cd / && exec /usr/games/kippeldash) >"$tmp/game.log" 2>&1 &
