@@ -107,9 +107,17 @@ bool ReadHeader(const uint8_t* data, size_t size, bool iconImage, DibHeader* h) 
 
 int64_t Stride(int64_t width, int bitCount) { return (width * bitCount + 31) / 32 * 4; }
 
-// Uncompressed rows. With keepAlpha a 32-bit pixel keeps its fourth byte as alpha.
-// One row of palette indices. With a full table no index can miss it, so the check
-// goes (Checked = false); a short table checks every pixel.
+// Whether `available` bytes of pixel data can hold the picture the header describes, asked
+// before the picture is allocated so that a small file never claims a big one: every row for
+// BI_RGB; for RLE, no more pixels than 255 for every two bytes, the most an encoded run gives.
+bool PixelDataFits(const DibHeader& h, uint64_t available) {
+    if (h.compression == kBiRgb) return static_cast<uint64_t>(Stride(h.width, h.bitCount)) * h.rows <= available;
+    return static_cast<uint64_t>(h.width) * static_cast<uint64_t>(h.rows) <= available / 2 * 255;
+}
+
+// Turns one row of `width` palette indices, packed Bits to a byte from its high bits down,
+// into colours. Checked compares every index with the table's size and fails on one past
+// it; unchecked is only for a full table (1 << Bits entries), which no index can miss.
 template <int Bits, bool Checked>
 bool DecodeIndexedRow(const uint8_t* src, int32_t width, const uint32_t* palette, size_t entries,
                       uint32_t* dst) {
@@ -127,6 +135,7 @@ bool DecodeIndexedRow(const uint8_t* src, int32_t width, const uint32_t* palette
     return true;
 }
 
+// The unchecked loop for a full table, the checked one for a shorter table.
 template <int Bits>
 bool DecodeIndexedRow(const uint8_t* src, int32_t width, const std::vector<uint32_t>& palette, uint32_t* dst) {
     if (palette.size() >= (size_t{1} << Bits))
@@ -134,6 +143,7 @@ bool DecodeIndexedRow(const uint8_t* src, int32_t width, const std::vector<uint3
     return DecodeIndexedRow<Bits, true>(src, width, palette.data(), palette.size(), dst);
 }
 
+// Uncompressed rows. With keepAlpha a 32-bit pixel keeps its fourth byte as alpha.
 bool DecodeRgb(const uint8_t* data, size_t size, uint64_t offset, const DibHeader& h, bool keepAlpha,
                Bitmap* out) {
     const int64_t stride = Stride(h.width, h.bitCount);
@@ -237,6 +247,7 @@ bool Decode(const uint8_t* data, size_t size, int64_t pixelOffset, Bitmap* out) 
         if (static_cast<uint64_t>(pixelOffset) < h.tableEnd) return false;
         offset = static_cast<uint64_t>(pixelOffset);
     }
+    if (offset > size || !PixelDataFits(h, size - offset)) return false;
 
     Bitmap picture(h.width, h.rows);
     const bool ok = h.compression == kBiRgb ? DecodeRgb(data, size, offset, h, false, &picture)
@@ -270,13 +281,13 @@ bool DecodeIcon(const uint8_t* data, size_t size, Bitmap* out) {
 
     DibHeader h;
     if (!ReadHeader(image, imageSize, true, &h) || h.compression != kBiRgb) return false;
-    Bitmap picture(h.width, h.rows);
-    if (!DecodeRgb(image, imageSize, h.tableEnd, h, true, &picture)) return false;
-
     // The AND mask follows the colour rows: 1 bit per pixel, rows padded to 32 bits, bottom-up.
     const uint64_t maskAt = h.tableEnd + static_cast<uint64_t>(Stride(h.width, h.bitCount)) * h.rows;
     const int64_t maskStride = Stride(h.width, 1);
     if (!Within(imageSize, maskAt, static_cast<uint64_t>(maskStride) * h.rows)) return false;
+
+    Bitmap picture(h.width, h.rows);
+    if (!DecodeRgb(image, imageSize, h.tableEnd, h, true, &picture)) return false;
 
     // A 32-bit image with any alpha carries its own; otherwise every shown pixel is opaque.
     bool ownAlpha = false;

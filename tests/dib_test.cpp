@@ -5,6 +5,7 @@
 
 #include "gfx/dib.h"
 #include "tests/dib_writer.h"
+#include "tests/largest_allocation.h"
 
 namespace {
 
@@ -153,6 +154,9 @@ std::vector<GoodCase> GoodCases() {
         cases.push_back({"BmpFileSkipsItsFileHeader", Kind::BmpFile, dibw::ToBmpFile(dib, 14 + 40 + 6 * 4), 3, 2,
                          Expect(eight, six)});
     }
+    // The most pixels two bytes may stand for: a stream that only ends the bitmap.
+    cases.push_back({"RleEndOnlyGivesColourZero", Kind::Dib, Rle(4, 255, 1, Grey16(), {0, 1}), 255, 1,
+                     std::vector<uint32_t>(255, Grey16()[0])});
     cases.push_back({"IconHiddenWhereAndMaskIsSet", Kind::Icon, dibw::ToIcon(IconImage(), 2, 2), 2, 2,
                      {0xFFFF0000, 0x0000FF00, 0xFF0000FF, 0xFF000000}});
     return cases;
@@ -218,7 +222,8 @@ std::vector<BadCase> BadCases() {
         {"ZeroWidth", Kind::Dib, WithHeader(Small(8, 0, 2), eightBits)},
         {"NegativeWidth", Kind::Dib, WithHeader(Small(8, -2, 2), eightBits)},
         {"ZeroHeight", Kind::Dib, WithHeader(Small(8, 2, 0), eightBits)},
-        {"HugeSizeRefused", Kind::Dib, WithHeader(Small(8, 5000, 5000), eightBits)},
+        // One pixel past the cap on width x height, with every row present.
+        {"PastTheSizeCapRefused", Kind::Dib, WithHeader(Small(1, 4097, 4096), Bytes(516 * 4096, 0))},
         {"HugeHeightRefused", Kind::Dib, WithHeader(Small(1, 1, -2147483647 - 1), eightBits)},
         {"SixteenBitsPerPixel", Kind::Dib, WithHeader(Small(16, 2, 2), Bytes(16, 0))},
         {"TwoBitsPerPixel", Kind::Dib, WithHeader(Small(2, 2, 2), Bytes(8, 0))},
@@ -243,6 +248,10 @@ std::vector<BadCase> BadCases() {
         {"RleRunAboveTheTopRow", Kind::Dib, rle4(2, 1, {2, 0x11, 0, 0, 1, 0x11, 0, 1})},
         {"RleTooManyEndsOfLine", Kind::Dib, rle4(2, 1, {0, 0, 0, 0, 0, 1})},
         {"RleNoEndOfBitmap", Kind::Dib, rle4(2, 1, {2, 0x11, 0, 0})},
+        // Headers that promise far more than the bytes hold, refused before anything is made.
+        {"RowsMissingBelowTheCap", Kind::Dib, WithHeader(Small(8, 3000, 3000), eightBits)},
+        {"RleMorePixelsThanItsBytesCanGive", Kind::Dib, rle4(256, 1, {0, 1})},
+        {"RleHugeAndNearlyEmpty", Kind::Dib, rle4(4000, 4000, {0, 1})},
         {"RleRunIndexPastTheTable", Kind::Dib, [] {
              Header h = Small(4, 2, 1, 2);
              h.palette = {kWhite, kBlack};
@@ -266,6 +275,7 @@ std::vector<BadCase> BadCases() {
         Patched(icon, 14, {0xFF, 0xFF, 0, 0}),        // image size past the end
         Patched(icon, 22 + 8, {3}),                   // odd doubled height
         Patched(icon, 22 + 16, {1}),                  // run-length encoded
+        Patched(icon, 22 + 4, {0xB8, 0x0B, 0, 0, 0x70, 0x17}),  // 3000 x 3000, rows missing
         Bytes(icon.begin(), icon.end()),              // AND mask cut off (below)
     };
     for (size_t i = 0; i < std::size(icons); ++i) {
@@ -279,13 +289,36 @@ std::vector<BadCase> BadCases() {
     return cases;
 }
 
+// Each rejection also allocates next to nothing: no picture is made before its data is seen
+// to be there.
 TEST(DibDecode, MalformedPicturesFailAndLeaveTheOutputAlone) {
     for (const auto& c : BadCases()) {
         SCOPED_TRACE(c.name);
         gfx::Bitmap out(1, 1, 0xC0FFEE);
+        testing_memory::largestAllocation = 0;
         EXPECT_FALSE(DecodeAs(c.kind, c.bytes, &out));
+        EXPECT_LT(testing_memory::largestAllocation, size_t{64} * 1024);
         EXPECT_EQ(out.width, 1);
         EXPECT_EQ(out.pixels, std::vector<uint32_t>{0xC0FFEE});
+    }
+}
+
+// A table one entry short of full must not take the unchecked fast loop: its last index is
+// one past the table.
+TEST(DibDecode, ATableOneShortOfFullChecksEveryIndex) {
+    for (const int bits : {1, 4, 8}) {
+        SCOPED_TRACE(bits);
+        const uint8_t missing = static_cast<uint8_t>((1u << bits) - 1);
+        std::vector<uint32_t> palette;
+        for (uint32_t i = 0; i < missing; ++i) palette.push_back(0x010101u * (i + 1));
+        const Rows within = {{0, static_cast<uint8_t>(missing - 1), 0}};
+        gfx::Bitmap out;
+        ASSERT_TRUE(DecodeAs(Kind::Dib, Plain(bits, within, palette), &out));
+        EXPECT_EQ(out.pixels, Expect(within, palette));
+
+        gfx::Bitmap untouched(1, 1, 0xC0FFEE);
+        EXPECT_FALSE(DecodeAs(Kind::Dib, Plain(bits, {{0, 0, missing}}, palette), &untouched));
+        EXPECT_EQ(untouched.pixels, std::vector<uint32_t>{0xC0FFEE});
     }
 }
 
