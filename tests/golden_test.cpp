@@ -135,6 +135,8 @@ TEST(SimOptions, BadArgumentsRunNothingAndExitWithTwo) {
     std::ofstream("bad_key.keys") << "# comment\n\n5 UP\n7 JUMP\n";
     std::ofstream("backwards.keys") << "5 UP\n5 DOWN\n";
     std::ofstream("bad_number.keys") << "UP 5\n";
+    std::ofstream("raw_bytes.keys", std::ios::binary) << std::string("1 UP\n2 U\xffP\0\\\n", 13);
+    std::ofstream("long_line.keys") << "1 UP\n# fine\n" << std::string(5000, 'A') << "\n";
     struct Case {
         std::vector<std::string> args;
         const char* named;  // what the message must name
@@ -157,6 +159,11 @@ TEST(SimOptions, BadArgumentsRunNothingAndExitWithTwo) {
         {{"--keys", "bad_key.keys"}, "bad_key.keys:4"},
         {{"--keys", "backwards.keys"}, "backwards.keys:2"},
         {{"--keys", "bad_number.keys"}, "bad_number.keys:1"},
+        {{"--keys", "raw_bytes.keys"}, "raw_bytes.keys:2: unknown key 'U\\xffP\\x00\\\\'"},
+        {{"--keys", "long_line.keys"}, "long_line.keys:3: longer than 4096 bytes"},
+        {{"--keys", "/dev/zero"}, "/dev/zero:1: longer than 4096 bytes"},  // no line end, ever
+        {{"--start", std::string("ti\ntle\x7f", 7)}, "--start: 'ti\\x0atle\\x7f'"},
+        {{"--keys", std::string("no\x01such")}, "cannot open 'no\\x01such'"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
@@ -166,13 +173,17 @@ TEST(SimOptions, BadArgumentsRunNothingAndExitWithTwo) {
         EXPECT_EQ(run.out, "") << c.named;
         EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_TRUE(std::all_of(run.err.begin(), run.err.end() - 1, [](char ch) { return ch >= 0x20 && ch < 0x7F; }))
+            << run.err;
         EXPECT_FALSE(fs::exists("never.png")) << c.named;
     }
 }
 
 TEST(SimOptions, KeyScriptHoldsExactlyItsKeysFromItsUpdateOn) {
     fixture::ScratchDir scratch;
-    std::ofstream("steer.keys") << "# up, then nothing, then down\n2 UP\n4\r\n5   DOWN  \n";
+    // The last line is as long as a line may be.
+    std::ofstream("steer.keys") << "# up, then nothing, then down\n2 UP\n4\r\n"
+                                << ("5   DOWN" + std::string(4096 - 8, ' ')) << "\n";
     const RunResult run = RunSim({"--start", "game", "--keys", "steer.keys", "--updates", "6", "--trace"});
     ASSERT_EQ(run.status, 0) << run.err;
     std::vector<int> heroY;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "tools/sim/escaped.h"
+
 namespace sim {
 namespace {
 
@@ -125,13 +127,13 @@ bool WriteImageFile(const std::string& path, const gfx::Bitmap& picture, std::st
     const std::string bytes = png ? EncodePng(picture) : EncodeBmp(picture);
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file) {
-        *error = "cannot create '" + path + "': " + std::strerror(errno);
+        *error = "cannot create '" + Escaped(path) + "': " + std::strerror(errno);
         return false;
     }
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     file.close();
     if (!file) {
-        *error = "cannot write '" + path + "'";
+        *error = "cannot write '" + Escaped(path) + "'";
         return false;
     }
     return true;

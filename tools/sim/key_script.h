@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <string>
@@ -16,9 +17,12 @@ struct KeyStep {
 // The virtual-key code of a key name (UP DOWN LEFT RIGHT SPACE F1 F2, A-Z, 0-9), or -1.
 int KeyCode(const std::string& name);
 
+// The longest line a key script may have, in bytes.
+constexpr size_t kMaxKeyLine = 4096;
+
 // Reads a key script: one "N KEY..." per line, empty lines and lines starting with '#'
-// skipped, N increasing from line to line. On a bad line returns false with a message that
-// names `source` and the line.
+// skipped, N increasing from line to line. On a bad or overlong line returns false with a
+// message that names `source` and the line.
 bool ParseKeyScript(std::istream& in, const std::string& source, std::vector<KeyStep>* steps,
                     std::string* error);
 

@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "store/high_score.h"
 #include "title/title_scene.h"
+#include "tools/sim/escaped.h"
 #include "tools/sim/image_file.h"
 #include "tools/sim/key_script.h"
 
@@ -90,7 +91,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
         bool known = false;
         for (const char* name : kWithValue) known = known || option == name;
         if (!known) {
-            *error = "unknown option '" + option + "' (try --help)";
+            *error = "unknown option '" + Escaped(option) + "' (try --help)";
             return false;
         }
         if (i + 1 == args.size()) {
@@ -100,18 +101,18 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
         const std::string& value = args[++i];
         if (option == "--start") {
             if (value != "title" && value != "game") {
-                *error = "--start: '" + value + "' is neither title nor game";
+                *error = "--start: '" + Escaped(value) + "' is neither title nor game";
                 return false;
             }
             options->startInGame = value == "game";
         } else if (option == "--updates") {
             if (!ParseCount(value, INT64_C(1) << 40, &options->updates)) {
-                *error = "--updates: '" + value + "' is not a whole number of updates";
+                *error = "--updates: '" + Escaped(value) + "' is not a whole number of updates";
                 return false;
             }
         } else if (option == "--games") {
             if (!ParseCount(value, INT64_C(1) << 40, &options->games) || options->games < 1) {
-                *error = "--games: '" + value + "' is not a whole number of games from 1 on";
+                *error = "--games: '" + Escaped(value) + "' is not a whole number of games from 1 on";
                 return false;
             }
         } else if (option == "--data-dir") {
@@ -119,7 +120,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
         } else if (option == "--start-clock") {
             int64_t start = 0;
             if (!ParseCount(value, UINT32_MAX, &start)) {
-                *error = "--start-clock: '" + value + "' is not a reading of the 32-bit millisecond clock";
+                *error = "--start-clock: '" + Escaped(value) + "' is not a reading of the 32-bit millisecond clock";
                 return false;
             }
             options->startClock = static_cast<uint32_t>(start);
@@ -128,7 +129,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
             std::string ms;
             int64_t length = 0;
             if (!SplitUpdate(value, &stall.update, &ms) || !ParseCount(ms, INT32_MAX, &length)) {
-                *error = "--stall: '" + value + "' is not N:MS with N an update from 1 on";
+                *error = "--stall: '" + Escaped(value) + "' is not N:MS with N an update from 1 on";
                 return false;
             }
             stall.milliseconds = static_cast<uint32_t>(length);
@@ -141,7 +142,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
         } else if (option == "--keys") {
             std::ifstream file(value);
             if (!file) {
-                *error = "--keys: cannot open '" + value + "': " + std::strerror(errno);
+                *error = "--keys: cannot open '" + Escaped(value) + "': " + std::strerror(errno);
                 return false;
             }
             if (!ParseKeyScript(file, value, &options->keys, error)) {
@@ -151,7 +152,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
         } else {
             Shot shot;
             if (!SplitUpdate(value, &shot.update, &shot.path)) {
-                *error = "--shot: '" + value + "' is not N:FILE with N an update from 1 on";
+                *error = "--shot: '" + Escaped(value) + "' is not N:FILE with N an update from 1 on";
                 return false;
             }
             options->shots.push_back(shot);
@@ -305,7 +306,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     for (size_t i = 0; i < options.shots.size(); ++i) {
         if (runner.shotTaken[i]) continue;
         const Shot& shot = options.shots[i];
-        err << "kippeldash-sim: --shot " << shot.update << ":" << shot.path << ": ";
+        err << "kippeldash-sim: --shot " << shot.update << ":" << Escaped(shot.path) << ": ";
         if (shot.update > runner.updates) {
             err << "the run ended at update " << runner.updates << "\n";
         } else {
