@@ -5,18 +5,31 @@
 namespace vk {
 constexpr int Back = 0x08;
 constexpr int Tab = 0x09;
+constexpr int Clear = 0x0C;  // keypad 5 with NumLock off
 constexpr int Return = 0x0D;
 constexpr int Shift = 0x10;
 constexpr int Control = 0x11;
 constexpr int Menu = 0x12;  // Alt
 constexpr int Escape = 0x1B;
 constexpr int Space = 0x20;
+constexpr int Prior = 0x21;  // Page Up
+constexpr int Next = 0x22;   // Page Down
+constexpr int End = 0x23;
+constexpr int Home = 0x24;
 constexpr int Left = 0x25;
 constexpr int Up = 0x26;
 constexpr int Right = 0x27;
 constexpr int Down = 0x28;
+constexpr int Insert = 0x2D;
+constexpr int Delete = 0x2E;
 constexpr int Digit0 = 0x30;  // '0'..'9' are 0x30..0x39
 constexpr int LetterA = 0x41;  // 'A'..'Z' are 0x41..0x5A
+constexpr int Numpad0 = 0x60;  // keypad digits with NumLock on are 0x60..0x69
+constexpr int Multiply = 0x6A;
+constexpr int Add = 0x6B;
+constexpr int Subtract = 0x6D;
+constexpr int Decimal = 0x6E;
+constexpr int Divide = 0x6F;
 constexpr int F1 = 0x70;
 constexpr int F2 = 0x71;
 

@@ -26,29 +26,48 @@ constexpr FixedKey kFixedKeys[] = {
     {SDL_SCANCODE_LALT, vk::Menu},       {SDL_SCANCODE_RALT, vk::Menu},
 };
 
+// The keypad as Windows reports it: with NumLock on, digits and point have codes of their own
+// (not those of the digit row); with NumLock off, they are the cursor keys printed under them.
+struct KeypadKey {
+    SDL_Scancode scancode;
+    int numLockOn;
+    int numLockOff;
+};
+
+constexpr KeypadKey kKeypad[] = {
+    {SDL_SCANCODE_KP_0, vk::Numpad0 + 0, vk::Insert},  {SDL_SCANCODE_KP_1, vk::Numpad0 + 1, vk::End},
+    {SDL_SCANCODE_KP_2, vk::Numpad0 + 2, vk::Down},    {SDL_SCANCODE_KP_3, vk::Numpad0 + 3, vk::Next},
+    {SDL_SCANCODE_KP_4, vk::Numpad0 + 4, vk::Left},    {SDL_SCANCODE_KP_5, vk::Numpad0 + 5, vk::Clear},
+    {SDL_SCANCODE_KP_6, vk::Numpad0 + 6, vk::Right},   {SDL_SCANCODE_KP_7, vk::Numpad0 + 7, vk::Home},
+    {SDL_SCANCODE_KP_8, vk::Numpad0 + 8, vk::Up},      {SDL_SCANCODE_KP_9, vk::Numpad0 + 9, vk::Prior},
+    {SDL_SCANCODE_KP_PERIOD, vk::Decimal, vk::Delete}, {SDL_SCANCODE_KP_DIVIDE, vk::Divide, vk::Divide},
+    {SDL_SCANCODE_KP_MULTIPLY, vk::Multiply, vk::Multiply}, {SDL_SCANCODE_KP_MINUS, vk::Subtract, vk::Subtract},
+    {SDL_SCANCODE_KP_PLUS, vk::Add, vk::Add},
+};
+
 }  // namespace
 
-int VirtualKeyFor(SDL_Scancode scancode, SDL_Keycode keycode) {
+int VirtualKeyFor(SDL_Scancode scancode, SDL_Keycode keycode, bool numLock) {
     for (const FixedKey& key : kFixedKeys) {
         if (key.scancode == scancode) return key.virtualKey;
     }
-    // SDL numbers the digit row and the keypad digits 1, 2, ..., 9, 0.
+    for (const KeypadKey& key : kKeypad) {
+        if (key.scancode == scancode) return numLock ? key.numLockOn : key.numLockOff;
+    }
+    // SDL numbers the digit row 1, 2, ..., 9, 0.
     if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_0) {
         return vk::Digit0 + (scancode - SDL_SCANCODE_1 + 1) % 10;
-    }
-    if (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_0) {
-        return vk::Digit0 + (scancode - SDL_SCANCODE_KP_1 + 1) % 10;
     }
     if (keycode >= SDLK_a && keycode <= SDLK_z) return vk::LetterA + (keycode - SDLK_a);
     return 0;
 }
 
-void Snapshot(const Uint8* state, int count, uint8_t keys[256]) {
+void Snapshot(const Uint8* state, int count, bool numLock, uint8_t keys[256]) {
     std::memset(keys, 0, 256);
     for (int i = 0; i < count; ++i) {
         if (state[i] == 0) continue;
         const SDL_Scancode scancode = static_cast<SDL_Scancode>(i);
-        const int virtualKey = VirtualKeyFor(scancode, SDL_GetKeyFromScancode(scancode));
+        const int virtualKey = VirtualKeyFor(scancode, SDL_GetKeyFromScancode(scancode), numLock);
         if (virtualKey != 0) keys[virtualKey] = vk::DownBit;
     }
 }

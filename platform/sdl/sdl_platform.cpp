@@ -323,7 +323,7 @@ void ReadKeyboard(uint8_t keys[256]) {
     Clock().Interrupt();
     int count = 0;
     const Uint8* state = SDL_GetKeyboardState(&count);
-    sdl_keys::Snapshot(state, count, keys);
+    sdl_keys::Snapshot(state, count, (SDL_GetModState() & KMOD_NUM) != 0, keys);
 }
 
 void SetTitle(const char* title) {
