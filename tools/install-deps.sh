@@ -5,6 +5,7 @@
 #   tools/install-deps.sh --windows also the Windows cross-build and Wine check
 #   tools/install-deps.sh --web     also the page for browsers and its check in Chromium
 #   tools/install-deps.sh --package also the Debian package build, lintian and the validators
+#   tools/install-deps.sh --fuzz    also libFuzzer and the sanitizers' runtime for clang (fuzz/)
 # (they can be given together)
 # Installs only what is missing; runs apt-get as root (through sudo when not root).
 set -euo pipefail
@@ -22,6 +23,7 @@ for mode in "$@"; do
     --windows) extra+=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 wine) ;;
     --web) extra+=(emscripten nodejs chromium python3-websocket) ;;
     --package) extra+=(dpkg-dev debhelper lintian desktop-file-utils appstream man-db) ;;
+    --fuzz) extra+=(libclang-rt-14-dev) ;;
     *) echo "install-deps: unknown option $mode" >&2; exit 2 ;;
   esac
 done
