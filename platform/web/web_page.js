@@ -20,7 +20,9 @@ mergeInto(LibraryManager.library, {
       var m = /^(?:Key([A-Z])|Digit([0-9])|Numpad([0-9]))$/.exec(code);
       if (!m) return 0;
       if (m[1]) return m[1].charCodeAt(0);
-      return 0x30 + Number(m[2] || m[3]);
+      // The keypad's digits have codes of their own (0x60-0x69), as on the desktop: they are
+      // not the practice keys.
+      return m[2] ? 0x30 + Number(m[2]) : 0x60 + Number(m[3]);
     },
 
     // The keys whose browser default (scrolling, help) would fight the game.
