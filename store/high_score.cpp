@@ -1,5 +1,8 @@
 #include "store/high_score.h"
 
+#include <cstdio>
+#include <set>
+
 #include "platform/platform.h"
 
 namespace store {
@@ -8,6 +11,17 @@ uint32_t highScore = 0;
 
 namespace {
 std::string recordDirectory;
+
+// A record file that was there but could not be read: saving over it could destroy a better
+// record that a passing fault hid.
+bool fileUnreadable = false;
+std::set<std::string> reported;
+
+void ReportOnce(const std::string& message) {
+    const std::string line = RecordPath() + ": " + message;
+    if (reported.insert(line).second) std::fprintf(stderr, "kippeldash: %s\n", line.c_str());
+}
+
 }  // namespace
 
 void SetRecordDirectory(const std::string& directory) { recordDirectory = directory; }
@@ -48,17 +62,33 @@ void LoadHighScore() {
     // 0x0D starts a pair.
     std::string stored;
     std::string why;
-    if (platform::ReadSmallFile(RecordPath(), 9, &stored, &why) != platform::FileRead::Ok) {
-        highScore = 0;
-        return;
+    switch (platform::ReadSmallFile(RecordPath(), 9, &stored, &why)) {
+        case platform::FileRead::Ok:
+            highScore = DecodeHighScore(stored, highScore);
+            return;
+        case platform::FileRead::Unreadable:
+            fileUnreadable = true;
+            ReportOnce("the record file could not be read (" + why + "); no record is saved over it in this run");
+            break;
+        case platform::FileRead::Missing:
+            break;
     }
-    highScore = DecodeHighScore(stored, highScore);
+    highScore = 0;
 }
 
 void SaveHighScore() {
-    std::string why;
-    if (!recordDirectory.empty() && !platform::MakeDirectories(recordDirectory, &why)) return;
-    platform::ReplaceSmallFile(RecordPath(), EncodeHighScore(highScore), &why);
+    std::string why = "the file could not be read, so it is kept as it is";
+    if (!fileUnreadable && (recordDirectory.empty() || platform::MakeDirectories(recordDirectory, &why)) &&
+        platform::ReplaceSmallFile(RecordPath(), EncodeHighScore(highScore), &why)) {
+        return;
+    }
+    ReportOnce("the record was not saved: " + why);
+}
+
+void ResetHighScoreStore() {
+    highScore = 0;
+    fileUnreadable = false;
+    reported.clear();
 }
 
 }  // namespace store

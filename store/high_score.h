@@ -19,12 +19,17 @@ void SetRecordDirectory(const std::string& directory);
 std::string RecordPath();
 
 // Reads the file into highScore. No file: 0. A short file replaces only the low-order
-// bytes it yields; an empty one changes nothing. Never reports a failure.
+// bytes it yields; an empty one changes nothing. A file that is there but cannot be read
+// gives 0 too, says so once on stderr, and is never saved over for the rest of the run.
 void LoadHighScore();
 
-// Writes highScore to the file, so that a failed write never loses the last record.
-// Never reports a failure.
+// Writes highScore to the file, so that a failed write never loses the last record. A
+// failure says so on stderr, once per run and cause; play goes on.
 void SaveHighScore();
+
+// Forgets what this run's loads and saves have seen (an unreadable file, the messages
+// already shown) and sets highScore to 0, as at the start of a run.
+void ResetHighScoreStore();
 
 // The stored form of a value (4 to 8 bytes).
 std::string EncodeHighScore(uint32_t value);

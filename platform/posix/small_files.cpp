@@ -1,38 +1,198 @@
 // Small files on POSIX systems: the record and the settings.
+//
+// A save never leaves a torn file and never changes what the file is: its owner, group,
+// permissions, links and type stay. A regular file that only the player's own rename can
+// replace without changing any of that (the player owns it, it has one name, the directory
+// takes a new file) goes through a temporary file beside it; any other regular file the
+// player may write is rewritten in place, in an order that leaves the old bytes or the new
+// ones at every step. Nothing that is not a regular file is ever opened for writing.
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <ctime>
 
 #include "platform/platform.h"
-
-namespace fs = std::filesystem;
+#include "platform/posix/file_faults.h"
 
 namespace platform {
 
+namespace posix {
+FileFaults fileFaults;
+}  // namespace posix
+
 namespace {
+
+using posix::fileFaults;
+
+// Every file call passes here first, so that a test can fail or kill a save at any of them.
+bool Faulted() {
+    ++fileFaults.calls;
+    if (fileFaults.atCall) fileFaults.atCall(fileFaults.calls);
+    if (fileFaults.calls != fileFaults.failAt) return false;
+    if (fileFaults.kill) kill(getpid(), SIGKILL);
+    errno = EIO;
+    return true;
+}
+
+// The file calls, each behind the fault check.
+int OpenAt(int dir, const char* name, int flags, mode_t mode = 0) {
+    return Faulted() ? -1 : openat(dir, name, flags | O_CLOEXEC, mode);
+}
+int StatAt(int dir, const char* name, struct stat* info) {
+    return Faulted() ? -1 : fstatat(dir, name, info, AT_SYMLINK_NOFOLLOW);
+}
+int Stat(int fd, struct stat* info) { return Faulted() ? -1 : fstat(fd, info); }
+ssize_t ReadLink(const char* name, char* buffer, size_t size) {
+    return Faulted() ? -1 : readlink(name, buffer, size);
+}
+ssize_t ReadAt(int fd, void* buffer, size_t size, off_t offset) {
+    return Faulted() ? -1 : pread(fd, buffer, size, offset);
+}
+// An injected failure writes half the bytes first, as a disk that fills up part-way does.
+ssize_t WriteAt(int fd, const void* data, size_t size, off_t offset) {
+    if (Faulted()) {
+        const int error = errno;
+        if (size > 1 && pwrite(fd, data, size / 2, offset) < 0) return -1;
+        errno = error;
+        return -1;
+    }
+    return pwrite(fd, data, size, offset);
+}
+int Truncate(int fd, off_t length) { return Faulted() ? -1 : ftruncate(fd, length); }
+int Flush(int fd) { return Faulted() ? -1 : fsync(fd); }
+int ChangeMode(int fd, mode_t mode) { return Faulted() ? -1 : fchmod(fd, mode); }
+int ChangeOwner(int fd, uid_t owner, gid_t group) { return Faulted() ? -1 : fchown(fd, owner, group); }
+int RenameAt(int dir, const char* from, const char* to) {
+    return Faulted() ? -1 : renameat(dir, from, dir, to);
+}
+int UnlinkAt(int dir, const char* name) { return Faulted() ? -1 : unlinkat(dir, name, 0); }
+// An injected failure still closes the descriptor.
+int Close(int fd) {
+    const bool faulted = Faulted();
+    const int result = close(fd);
+    if (faulted) errno = EIO;
+    return faulted ? -1 : result;
+}
 
 std::string Reason(int error) { return std::strerror(error); }
 
-// The file that receives the content: a symbolic link is followed so that it stays a link.
-fs::path Target(const std::string& path) {
-    std::error_code ec;
-    const fs::path name(path);
-    if (!fs::is_symlink(fs::symlink_status(name, ec))) return name;
-    const fs::path target = fs::weakly_canonical(name, ec);
-    return ec ? name : target;
+// "name: reason", the name left out when it is the one the caller asked for.
+std::string Why(const std::string& asked, const std::string& name, const std::string& reason) {
+    return name == asked ? reason : name + ": " + reason;
+}
+
+const char* KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a plain file";
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A directory kept open so that every later call names the same one.
+struct Directory {
+    int fd = -1;
+    ~Directory() {
+        if (fd >= 0) Close(fd);
+    }
+};
+
+// The name that receives the content: symbolic links followed to their end, dangling or not,
+// so that a link stays a link. False with *error (an errno) for a loop or a failed lookup.
+bool FollowLinks(std::string name, std::string* target, int* error) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (StatAt(AT_FDCWD, name.c_str(), &info) != 0) {
+            if (errno != ENOENT) {
+                *error = errno;
+                return false;
+            }
+            *target = name;  // nothing there yet: the save creates it
+            return true;
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            *target = name;
+            return true;
+        }
+        char link[4096];
+        const ssize_t n = ReadLink(name.c_str(), link, sizeof link - 1);
+        if (n <= 0) {
+            *error = n < 0 ? errno : ENOENT;
+            return false;
+        }
+        const std::string to(link, static_cast<size_t>(n));
+        const size_t slash = name.rfind('/');
+        name = to[0] == '/' || slash == std::string::npos ? to : name.substr(0, slash + 1) + to;
+    }
+    *error = ELOOP;
+    return false;
+}
+
+// The temporary files of a save are "NAME.PID.XXXXXX.tmp" beside the file.
+std::string TemporaryName(const std::string& base, unsigned long salt) {
+    char suffix[64];
+    std::snprintf(suffix, sizeof suffix, ".%ld.%06lx.tmp", static_cast<long>(getpid()), salt & 0xFFFFFFul);
+    return base + suffix;
+}
+
+// The process that wrote `name` if it is one of our temporary files for `base`, else 0.
+long TemporaryOwner(const std::string& name, const std::string& base) {
+    if (name.size() <= base.size() + 1 || name.compare(0, base.size(), base) != 0 || name[base.size()] != '.') {
+        return 0;
+    }
+    const char* p = name.c_str() + base.size() + 1;
+    char* end = nullptr;
+    const long pid = std::strtol(p, &end, 10);
+    if (end == p || *p < '0' || *p > '9' || pid <= 0 || *end != '.') return 0;
+    p = end + 1;
+    int digits = 0;
+    while (digits < 6 && ((p[digits] >= '0' && p[digits] <= '9') || (p[digits] >= 'a' && p[digits] <= 'f'))) {
+        ++digits;
+    }
+    return digits == 6 && std::strcmp(p + digits, ".tmp") == 0 ? pid : 0;
+}
+
+// Removes what an interrupted save left beside the file: temporary files whose process has
+// ended (or is this one: saves never overlap in it), or that are older than any save takes
+// (the process number may have been reused).
+void RemoveLeftovers(int dir, const std::string& base) {
+    const int fd = OpenAt(dir, ".", O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    DIR* listing = fdopendir(fd);
+    if (listing == nullptr) {
+        Close(fd);
+        return;
+    }
+    const time_t now = std::time(nullptr);
+    while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        const long pid = TemporaryOwner(name, base);
+        if (pid == 0) continue;
+        struct stat info {};
+        if (StatAt(dir, name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        const bool ended = pid == static_cast<long>(getpid()) || (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
+        if (ended || now - info.st_mtime > 60) UnlinkAt(dir, name.c_str());
+    }
+    closedir(listing);
 }
 
 bool WriteAll(int fd, const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = WriteAt(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         done += static_cast<size_t>(n);
@@ -40,103 +200,197 @@ bool WriteAll(int fd, const std::string& bytes) {
     return true;
 }
 
-// A file marked read-only is left alone, as writing it in place would fail.
-bool IsReadOnly(const fs::path& path) {
-    std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);
-    if (ec || !fs::exists(status)) return false;
-    const fs::perms write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-    return (status.permissions() & write) == fs::perms::none || access(path.c_str(), W_OK) != 0;
+// The safe replacement: the content goes to a new file beside the old one, which takes the
+// name only once it is complete and on the disk. `old` is the file it replaces, or null when
+// there is none, in which case the file belongs to the directory's owner when root makes it.
+// False with *error when the file could not be replaced this way; the name is then untouched.
+bool ReplaceByRename(int dir, const std::string& base, const struct stat* old, const std::string& bytes,
+                     int* error) {
+    const auto salt = static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    std::string temp;
+    int fd = -1;
+    for (unsigned long attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temp = TemporaryName(base, salt + attempt * 7919);
+        fd = OpenAt(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, old ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        *error = errno;
+        return false;
+    }
+    bool ok = WriteAll(fd, bytes);
+    struct stat made {};
+    ok = ok && Stat(fd, &made) == 0;
+    if (ok && old != nullptr) {
+        // The same group (the owner is already the same), then the same permissions: a
+        // change of group clears the set-id bits.
+        ok = (made.st_gid == old->st_gid || ChangeOwner(fd, static_cast<uid_t>(-1), old->st_gid) == 0) &&
+             ChangeMode(fd, old->st_mode & 07777) == 0;
+    } else if (ok && geteuid() == 0) {
+        // Root playing once in a player's directory must not leave a file the player cannot
+        // write: a new record belongs to the directory's owner.
+        struct stat owner {};
+        ok = Stat(dir, &owner) == 0 && (owner.st_uid == made.st_uid || ChangeOwner(fd, owner.st_uid, owner.st_gid) == 0);
+    }
+    ok = ok && Flush(fd) == 0;
+    if (!ok) *error = errno;
+    Close(fd);  // the flush has said whether the bytes are on the disk
+    if (ok && RenameAt(dir, temp.c_str(), base.c_str()) == 0) {
+        Flush(dir);  // the rename itself on the disk; the content is already there either way
+        return true;
+    }
+    if (ok) *error = errno;
+    UnlinkAt(dir, temp.c_str());
+    return false;
 }
 
-// Makes a rename itself durable.
-void FlushDirectory(const fs::path& dir) {
-    const int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
+// The rewrite in place, for a file that a rename would change. The new bytes go over the old
+// ones from offset 0 and the length is cut only afterwards, so a kill at any point leaves the
+// old record or the new one: the reader takes the first four value bytes and ignores the
+// rest. The file grows first when it must, so that a full disk or a size limit stops the save
+// before any byte changes; a failure after that puts the old bytes back.
+bool RewriteInPlace(int dir, const std::string& base, const struct stat& seen, const std::string& bytes,
+                    std::string* why) {
+    bool readable = true;
+    int fd = OpenAt(dir, base.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0 && errno == EACCES) {
+        readable = false;
+        fd = OpenAt(dir, base.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    }
+    if (fd < 0) {
+        *why = errno == ELOOP ? "it turned into a symbolic link during the save" : Reason(errno);
+        return false;
+    }
+    struct stat info {};
+    const bool looked = Stat(fd, &info) == 0;
+    if (!looked || !S_ISREG(info.st_mode) || !SameFile(info, seen)) {
+        // The name now leads elsewhere: nothing is written through it.
+        *why = looked ? "it was replaced by another file during the save" : Reason(errno);
+        Close(fd);
+        return false;
+    }
+    // The old content whole, to put back if the save fails after it changed the file.
+    const off_t oldSize = info.st_size;
+    const off_t newSize = static_cast<off_t>(bytes.size());
+    std::string old(static_cast<size_t>(std::min<off_t>(oldSize, 1 << 20)), '\0');
+    ssize_t oldRead = -1;
+    if (readable && (oldRead = ReadAt(fd, &old[0], old.size(), 0)) < 0) {
+        *why = Reason(errno);
+        Close(fd);
+        return false;
+    }
+
+    bool ok = newSize <= oldSize || Truncate(fd, newSize) == 0;
+    const bool touched = ok;
+    ok = ok && WriteAll(fd, bytes) && Truncate(fd, newSize) == 0 && Flush(fd) == 0;
+    if (!ok) {
+        *why = Reason(errno);
+        if (touched && oldRead >= 0) {
+            old.resize(static_cast<size_t>(oldRead));
+            if (WriteAll(fd, old) && Truncate(fd, oldSize) == 0) Flush(fd);
+        }
+    }
+    Close(fd);  // the flush has said whether the bytes are on the disk
+    return ok;
 }
 
 }  // namespace
 
-FileRead ReadSmallFile(const std::string& path, size_t maxBytes, std::string* bytes,
-                       std::string* why) {
+FileRead ReadSmallFile(const std::string& path, size_t maxBytes, std::string* bytes, std::string* why) {
     bytes->clear();
-    // Non-blocking, so that a FIFO under the name cannot hang the game.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    // Only a regular file is opened, and without waiting: a FIFO or a device under the name
+    // can neither hang the game nor be set off by it.
+    struct stat info {};
+    if (Faulted() || stat(path.c_str(), &info) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) return FileRead::Missing;
         *why = Reason(errno);
         return FileRead::Unreadable;
     }
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return FileRead::Missing;  // not a file of ours to read
+    if (!S_ISREG(info.st_mode)) return FileRead::Missing;  // not a file of ours to read
+    const int fd = OpenAt(AT_FDCWD, path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT) return FileRead::Missing;
+        *why = Reason(errno);
+        return FileRead::Unreadable;
+    }
+    if (Stat(fd, &info) != 0) {
+        *why = Reason(errno);
+        Close(fd);
+        return FileRead::Unreadable;
+    }
+    if (!S_ISREG(info.st_mode)) {  // swapped in after the look
+        Close(fd);
+        return FileRead::Missing;
     }
     bytes->resize(maxBytes);
     size_t got = 0;
     while (got < maxBytes) {
-        const ssize_t n = read(fd, &(*bytes)[got], maxBytes - got);
+        const ssize_t n = ReadAt(fd, &(*bytes)[got], maxBytes - got, static_cast<off_t>(got));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             *why = Reason(errno);
-            close(fd);
+            Close(fd);
             bytes->clear();
             return FileRead::Unreadable;
         }
         if (n == 0) break;
         got += static_cast<size_t>(n);
     }
-    close(fd);
+    Close(fd);
     bytes->resize(got);
     return FileRead::Ok;
 }
 
 bool ReplaceSmallFile(const std::string& path, const std::string& bytes, std::string* why) {
-    const fs::path target = Target(path);
-    if (IsReadOnly(target)) {
-        *why = "the file is read-only";
-        return false;
-    }
-    // A fresh file beside the old one, so that the rename stays on one file system.
-    const fs::path dir = target.parent_path();
-    const auto salt = static_cast<unsigned long long>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
-    fs::path temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        char suffix[64];
-        std::snprintf(suffix, sizeof suffix, ".%ld.%llx.tmp", static_cast<long>(getpid()),
-                      (salt + attempt) & 0xFFFFFFull);
-        temp = dir / (target.filename().string() + suffix);
-        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) {
-        *why = Reason(errno);
-        return false;
-    }
-    std::error_code ec;
-    // The replacement keeps the permissions the player gave the old file.
-    const fs::file_status old = fs::status(target, ec);
-    if (!ec && fs::exists(old)) fs::permissions(temp, old.permissions(), ec);
-
-    const bool written = WriteAll(fd, bytes) && fsync(fd) == 0;
-    const int error = errno;
-    const bool closed = close(fd) == 0;
-    if (written && closed) {
-        fs::rename(temp, target, ec);
-        if (!ec) {
-            FlushDirectory(dir);
-            return true;
-        }
-        *why = ec.message();
-    } else {
+    std::string target;
+    int error = 0;
+    if (!FollowLinks(path, &target, &error)) {
         *why = Reason(error);
+        return false;
     }
-    fs::remove(temp, ec);
-    return false;
+    const size_t slash = target.rfind('/');
+    const std::string dirName = slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    Directory dir;
+    dir.fd = OpenAt(AT_FDCWD, dirName.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir.fd < 0 || base.empty()) {
+        *why = Why(path, dirName, Reason(base.empty() ? EISDIR : errno));
+        return false;
+    }
+    RemoveLeftovers(dir.fd, base);
+
+    struct stat info {};
+    if (StatAt(dir.fd, base.c_str(), &info) != 0) {
+        if (errno != ENOENT) {
+            *why = Why(path, target, Reason(errno));
+            return false;
+        }
+        if (ReplaceByRename(dir.fd, base, nullptr, bytes, &error)) return true;
+        *why = Why(path, target, Reason(error));
+        return false;
+    }
+    if (S_ISLNK(info.st_mode)) {
+        *why = Why(path, target, "it turned into a symbolic link during the save");
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        *why = Why(path, target, std::string("not a regular file (") + KindOf(info.st_mode) + ")");
+        return false;
+    }
+    // A record the player froze by taking away every write permission stays frozen, even for root.
+    if ((info.st_mode & 0222) == 0) {
+        *why = Why(path, target, "the file is read-only");
+        return false;
+    }
+    if (info.st_uid == geteuid() && info.st_nlink == 1 && (info.st_mode & S_IWUSR) != 0 &&
+        ReplaceByRename(dir.fd, base, &info, bytes, &error)) {
+        return true;
+    }
+    if (!RewriteInPlace(dir.fd, base, info, bytes, why)) {
+        *why = Why(path, target, *why);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace platform
