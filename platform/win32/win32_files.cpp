@@ -1,5 +1,8 @@
 // Small files on Windows: the record and the settings, through the kernel's file calls, and the
-// user's data directory.
+// user's data directory. A save leaves the old content or the new one: a complete file beside
+// the old one takes its name, or, where that would change the file (a link, several names, a
+// folder that refuses new files), the file is rewritten in place in an order that is safe at
+// every step.
 #include <windows.h>
 
 #include <cstdio>
@@ -22,7 +25,10 @@ std::string Reason(DWORD error) {
     return reason;
 }
 
+// Writes bytes at offset 0.
 bool WriteAll(HANDLE file, const std::string& bytes) {
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return false;
     size_t done = 0;
     while (done < bytes.size()) {
         DWORD n = 0;
@@ -35,10 +41,113 @@ bool WriteAll(HANDLE file, const std::string& bytes) {
     return true;
 }
 
+bool SetLength(HANDLE file, size_t length) {
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(length);
+    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+}
+
+// The folder part of a path, with its separator ("" for the current directory).
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Removes the temporary files of earlier saves, "NAME.PID.tmp" beside the file. One that a
+// save in another process is still writing is open without sharing, so it stays.
+void RemoveLeftovers(const std::string& path) {
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA((path + ".*.tmp").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    const std::string folder = FolderOf(path);
+    const std::string base = path.substr(folder.size()) + ".";
+    do {
+        const std::string name = found.cFileName;
+        if (name.size() <= base.size() + 4 || name.compare(0, base.size(), base) != 0) continue;
+        const std::string pid = name.substr(base.size(), name.size() - base.size() - 4);
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        DeleteFileA((folder + name).c_str());
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
+// The safe replacement: a complete file beside the old one takes its name. False when it
+// could not be done; the name is then untouched.
+bool ReplaceByMove(const std::string& path, const std::string& bytes, DWORD* error) {
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, ".%lu.tmp", static_cast<unsigned long>(GetCurrentProcessId()));
+    const std::string temp = path + suffix;
+    HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        *error = GetLastError();
+        return false;
+    }
+    const bool written = WriteAll(file, bytes) && FlushFileBuffers(file);
+    *error = GetLastError();
+    CloseHandle(file);
+    if (written && MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return true;
+    }
+    if (written) *error = GetLastError();
+    DeleteFileA(temp.c_str());
+    return false;
+}
+
+// The rewrite in place, for a file a move would change (a link, a file with several names,
+// one the folder will not let us replace): the new bytes over the old ones, then the length
+// cut, then the flush, so that the reader finds the old record or the new one at every step;
+// the file grows first when it must, and a failure puts the old bytes back.
+bool RewriteInPlace(const std::string& path, bool createTarget, const std::string& bytes, std::string* why) {
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const DWORD disposition = createTarget ? OPEN_ALWAYS : OPEN_EXISTING;
+    bool readable = true;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
+        readable = false;
+        file = CreateFileA(path.c_str(), GENERIC_WRITE, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    if (file == INVALID_HANDLE_VALUE) {
+        *why = Reason(GetLastError());
+        return false;
+    }
+    LARGE_INTEGER size{};
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &size)) {
+        *why = "not a regular file";
+        CloseHandle(file);
+        return false;
+    }
+    const size_t oldSize = static_cast<size_t>(size.QuadPart);
+    std::string old(oldSize < (1u << 20) ? oldSize : (1u << 20), '\0');
+    DWORD oldRead = 0;
+    if (readable && !old.empty() && !ReadFile(file, &old[0], static_cast<DWORD>(old.size()), &oldRead, nullptr)) {
+        *why = Reason(GetLastError());
+        CloseHandle(file);
+        return false;
+    }
+    bool ok = bytes.size() <= oldSize || SetLength(file, bytes.size());
+    const bool touched = ok;
+    ok = ok && WriteAll(file, bytes) && SetLength(file, bytes.size()) && FlushFileBuffers(file);
+    if (!ok) {
+        *why = Reason(GetLastError());
+        if (touched && readable) {
+            old.resize(oldRead);
+            if (WriteAll(file, old) && SetLength(file, oldSize)) FlushFileBuffers(file);
+        }
+    }
+    CloseHandle(file);
+    return ok;
+}
+
 }  // namespace
 
 FileRead ReadSmallFile(const std::string& path, size_t maxBytes, std::string* bytes, std::string* why) {
     bytes->clear();
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return FileRead::Missing;  // not a file of ours to read
+    }
     // Shared every way: other programs may read or write the record meanwhile.
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -72,30 +181,38 @@ FileRead ReadSmallFile(const std::string& path, size_t maxBytes, std::string* by
 
 bool ReplaceSmallFile(const std::string& path, const std::string& bytes, std::string* why) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        *why = "the file is read-only";
-        return false;
-    }
-    // The new content goes to a file beside the old one and takes its name only once it is
-    // complete and on the disk.
-    char suffix[48];
-    std::snprintf(suffix, sizeof suffix, ".%lu.tmp", static_cast<unsigned long>(GetCurrentProcessId()));
-    const std::string temp = path + suffix;
-    HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND) {
         *why = Reason(GetLastError());
         return false;
     }
-    const bool written = WriteAll(file, bytes) && FlushFileBuffers(file);
-    const DWORD error = GetLastError();
-    CloseHandle(file);
-    if (written && MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return true;
+    if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        *why = "not a regular file (a directory)";
+        return false;
     }
-    *why = Reason(written ? GetLastError() : error);
-    DeleteFileA(temp.c_str());
-    return false;
+    // A record the player froze with the read-only attribute stays frozen.
+    if (exists && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        *why = "the file is read-only";
+        return false;
+    }
+    RemoveLeftovers(path);
+    // A link stays a link and every name of the file keeps it: those are written in place.
+    const bool link = exists && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    bool shared = false;
+    if (exists && !link) {
+        HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        BY_HANDLE_FILE_INFORMATION info{};
+        shared = file != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, &info) && info.nNumberOfLinks > 1;
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    }
+    DWORD error = 0;
+    if (!link && !shared && ReplaceByMove(path, bytes, &error)) return true;
+    if (!exists) {
+        *why = Reason(error);
+        return false;
+    }
+    return RewriteInPlace(path, link, bytes, why);
 }
 
 std::string UserDataDirectory(const char* name) {
