@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 
 #include "app/application.h"
 #include "app/scene_factory.h"
@@ -18,19 +19,22 @@
 #include "tools/sim/escaped.h"
 #include "tools/sim/image_file.h"
 #include "tools/sim/key_script.h"
+#include "tools/sim/random_keys.h"
 
 namespace sim {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kippeldash-sim [--start title|game] [--keys FILE] [--updates N] [--games N]\n"
-    "                      [--trace] [--shot N:FILE]... [--stall N:MS]... [--start-clock MS]\n"
-    "                      [--data-dir DIR]\n"
+    "usage: kippeldash-sim [--start title|game] [--keys FILE | --random-keys SEED] [--updates N]\n"
+    "                      [--games N] [--trace] [--shot N:FILE]... [--stall N:MS]...\n"
+    "                      [--start-clock MS] [--data-dir DIR] [--report-memory]\n"
     "Runs the game's own loop without a window, on a virtual clock.\n"
     "  --start title|game  the first scene (default title)\n"
     "  --keys FILE         key script: lines \"N KEY...\", from update N on exactly these keys\n"
     "                      are held (UP DOWN LEFT RIGHT SPACE F1 F2 A-Z 0-9); all the updates\n"
     "                      of a frame see the keys of its first update\n"
+    "  --random-keys SEED  keys a restless player might hold, drawn from SEED (a whole number):\n"
+    "                      start keys on the title, arrows in play, now and then practice keys\n"
     "  --updates N         stop at the end of the frame that runs update N (default 100000)\n"
     "  --games N           stop once N games have ended (default 1), going on through the\n"
     "                      title in between\n"
@@ -40,7 +44,9 @@ constexpr const char* kUsage =
     "                      had been dragged: the loop then catches up\n"
     "  --start-clock MS    the clock's first reading (default 0)\n"
     "  --data-dir DIR      read and write the record (hiscore.cfg) in DIR instead of the\n"
-    "                      current directory\n";
+    "                      current directory\n"
+    "  --report-memory     after games 1, 10, 100, ... and at the end, the peak resident set\n"
+    "                      size on stderr\n";
 
 struct Shot {
     int64_t update = 0;
@@ -62,6 +68,8 @@ struct Options {
     std::vector<Stall> stalls;
     uint32_t startClock = 0;
     std::string dataDir;  // empty: the current directory
+    std::optional<uint64_t> randomKeys;  // the seed
+    bool reportMemory = false;
     bool help = false;
 };
 
@@ -86,8 +94,12 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
             options->help = true;
             continue;
         }
-        static const char* const kWithValue[] = {"--start", "--keys", "--updates", "--games",
-                                                 "--shot",  "--stall", "--start-clock", "--data-dir"};
+        if (option == "--report-memory") {
+            options->reportMemory = true;
+            continue;
+        }
+        static const char* const kWithValue[] = {"--start", "--keys",        "--updates",  "--games",      "--shot",
+                                                 "--stall", "--start-clock", "--data-dir", "--random-keys"};
         bool known = false;
         for (const char* name : kWithValue) known = known || option == name;
         if (!known) {
@@ -139,6 +151,13 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
                 return false;
             }
             options->stalls.push_back(stall);
+        } else if (option == "--random-keys") {
+            int64_t seed = 0;
+            if (!ParseCount(value, INT64_MAX, &seed)) {
+                *error = "--random-keys: '" + value + "' is not a whole number";
+                return false;
+            }
+            options->randomKeys = static_cast<uint64_t>(seed);
         } else if (option == "--keys") {
             std::ifstream file(value);
             if (!file) {
@@ -158,7 +177,22 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
             options->shots.push_back(shot);
         }
     }
+    if (options->randomKeys && !options->keys.empty()) {
+        *error = "--keys and --random-keys exclude each other";
+        return false;
+    }
     return true;
+}
+
+// The process's peak resident set size in kB as the kernel reports it, or -1.
+long PeakResidentKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word) {
+        long kilobytes = 0;
+        if (word == "VmHWM:" && status >> kilobytes) return kilobytes;
+    }
+    return -1;
 }
 
 void TraceTitle(std::ostream& out, int64_t update, const title::TitleScene& title) {
@@ -183,10 +217,13 @@ void TraceGame(std::ostream& out, int64_t update, const game::GameScene& game) {
 
 // What the run has seen so far, shared by the scenes it wraps and the platform's callbacks.
 struct Runner {
-    Runner(const Options& o, std::ostream& trace) : options(o), out(trace) {}
+    Runner(const Options& o, std::ostream& trace, std::ostream& messages)
+        : options(o), out(trace), err(messages), randomKeys(o.randomKeys.value_or(0)) {}
 
     const Options& options;
     std::ostream& out;
+    std::ostream& err;
+    RandomKeys randomKeys;
     int64_t updates = 0;     // updates run so far, catch-up updates included
     int64_t lastDrawn = 0;   // the update whose frame the back buffer holds
     int64_t gamesEnded = 0;
@@ -213,7 +250,23 @@ struct Runner {
         while (nextStep < options.keys.size() && options.keys[nextStep].from <= first) {
             held = options.keys[nextStep++].keys;
         }
+        if (options.randomKeys) held = randomKeys.At(first, inGame);
         for (const int key : held) keys[key] = vk::DownBit;
+    }
+
+    void GameEnded() {
+        ++gamesEnded;
+        if (options.reportMemory) {
+            bool powerOfTen = true;  // 1, 10, 100, ...
+            for (int64_t n = gamesEnded; n > 1; n /= 10) powerOfTen = powerOfTen && n % 10 == 0;
+            if (powerOfTen) ReportMemory("after game " + std::to_string(gamesEnded));
+        }
+        if (gamesEnded == options.games) Stop();
+    }
+
+    void ReportMemory(const std::string& when) {
+        err << "kippeldash-sim: " << when << " (update " << updates << "): peak RSS " << PeakResidentKilobytes()
+            << " kB\n";
     }
 
     // Each paint shows the frame drawn after update lastDrawn.
@@ -273,7 +326,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return 0;
     }
 
-    Runner runner(options, out);
+    Runner runner(options, out, err);
     runner.shotTaken.assign(options.shots.size(), false);
     platform::headless::Setup setup;
     setup.clockStart = options.startClock;
@@ -291,12 +344,13 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         const bool wasGame = runner.inGame;
         const bool startsGame = result == scene::kGoToGame || (result == scene::kStay && runner.options.startInGame);
         runner.inGame = startsGame;
-        if (wasGame && !startsGame && ++runner.gamesEnded == runner.options.games) runner.Stop();
+        if (wasGame && !startsGame) runner.GameEnded();
         return std::make_unique<RecordedScene>(app::MakeScene(startsGame ? scene::kGoToGame : scene::kGoToTitle),
                                                runner);
     };
     app::Run(factory);
     out.flush();
+    if (options.reportMemory) runner.ReportMemory("at the end, " + std::to_string(runner.gamesEnded) + " games");
 
     if (!runner.error.empty()) {
         err << "kippeldash-sim: --shot: " << runner.error << "\n";

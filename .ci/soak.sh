@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The soak: GAMES games (default 2000) of a random player in one process of the headless
+# runner, built with AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer. Any
+# report, a crash, or fewer games than asked fails it; the peak RSS is printed along the way.
+#   .ci/soak.sh [GAMES [SEED]]
+# It builds in build-asan, the directory of the sanitized suites, with the same settings.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+games=${1:-2000}
+seed=${2:-1}
+build=$root/build-asan
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKD_SANITIZE=ON -DKD_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" --target kippeldash-sim -j"$(nproc)"
+
+work=$(mktemp -d /tmp/kd_soak.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+cd "$work"  # the runs' record file goes here
+started=$SECONDS
+status=0
+ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    "$build/tools/sim/kippeldash-sim" --random-keys "$seed" --games "$games" --updates 1099511627776 \
+    --report-memory >/dev/null 2>"$work/err" || status=$?
+cat "$work/err"
+if [[ $status -ne 0 ]] || grep -qE 'Sanitizer|runtime error' "$work/err"; then
+    echo "FAIL: the soak (seed $seed) ended with status $status or a sanitizer report"
+    exit 1
+fi
+if ! grep -q "at the end, $games games" "$work/err"; then
+    echo "FAIL: the soak ended before $games games"
+    exit 1
+fi
+echo "PASS: $games games with seed $seed in $((SECONDS - started)) s, no sanitizer report"
