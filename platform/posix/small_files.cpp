@@ -183,7 +183,8 @@ void RemoveLeftovers(int dir, const std::string& base) {
         if (pid == 0) continue;
         struct stat info {};
         if (StatAt(dir, name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-        const bool ended = pid == static_cast<long>(getpid()) || (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
+        const bool ended =
+            pid == static_cast<long>(getpid()) || (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
         if (ended || now - info.st_mtime > 60) UnlinkAt(dir, name.c_str());
     }
     closedir(listing);
@@ -230,7 +231,8 @@ bool ReplaceByRename(int dir, const std::string& base, const struct stat* old, c
         // Root playing once in a player's directory must not leave a file the player cannot
         // write: a new record belongs to the directory's owner.
         struct stat owner {};
-        ok = Stat(dir, &owner) == 0 && (owner.st_uid == made.st_uid || ChangeOwner(fd, owner.st_uid, owner.st_gid) == 0);
+        ok = Stat(dir, &owner) == 0 &&
+             (owner.st_uid == made.st_uid || ChangeOwner(fd, owner.st_uid, owner.st_gid) == 0);
     }
     ok = ok && Flush(fd) == 0;
     if (!ok) *error = errno;
