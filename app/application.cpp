@@ -34,6 +34,7 @@ gfx::ResourceBytes IconFromExecutable(int id) {
 void UseExecutableResources() { gfx::SetResourceSource({BitmapFromExecutable, IconFromExecutable}); }
 
 bool CreateMainWindow() {
+    if (!platform::OpenDisplay(kWindowClass)) return false;
     int32_t screenWidth = 0;
     int32_t screenHeight = 0;
     platform::ScreenSize(&screenWidth, &screenHeight);
