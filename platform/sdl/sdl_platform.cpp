@@ -365,9 +365,9 @@ void ReadKeyboard(uint8_t keys[256]) {
     const Uint8* state = SDL_GetKeyboardState(&count);
     sdl_keys::Snapshot(state, count, (SDL_GetModState() & KMOD_NUM) != 0, keys);
     latch.Apply(keys);
-    // Controllers are looked for once the window is up, so as not to hold up the first
-    // frame; SDL then reports the ones already plugged in as newly added.
-    if (!padsOpen) {
+    // Controllers are looked for once the first frame is on the screen, so as not to hold
+    // it up; SDL then reports the ones already plugged in as newly added.
+    if (!padsOpen && mainWindow.shownOn != nullptr) {
         padsOpen = true;
         SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     }
