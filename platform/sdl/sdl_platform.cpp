@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/key_latch.h"
 #include "platform/sdl/poll_clock.h"
@@ -39,6 +40,13 @@ struct MainWindow {
     int32_t left = 0;                // where the client area was asked to be
     int32_t top = 0;
     bool placed = false;
+    int32_t scale = 1;
+    bool fullscreen = false;
+    bool byHand = false;  // fullscreen made by sizing the window, with no window manager
+    int windowedX = 0;    // where the client area was before fullscreen by hand
+    int windowedY = 0;
+    bool frameShown = false;
+    std::vector<uint32_t> lastFrame;  // the frame on screen, when the surface is not it
 };
 
 MainWindow mainWindow;
@@ -219,6 +227,8 @@ bool CreateMainWindow(const WindowParams& params) {
     w.top = params.top;
     w.frameWidth = params.width;
     w.frameHeight = params.height;
+    w.scale = scale;
+    w.fullscreen = params.fullscreen;
     w.onPaint = params.onPaint;
     w.paintPending = true;  // the first paint, as a newly shown window gets
     return true;
@@ -228,11 +238,32 @@ bool ToggleFullscreen() {
     Clock().Interrupt();
     MainWindow& w = mainWindow;
     if (w.window == nullptr) return false;
-    const bool on = (SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN) == 0;
-    SDL_SetWindowFullscreen(w.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     w.showWhole = true;
     w.paintPending = true;
-    return (SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (w.byHand) {
+        SDL_SetWindowSize(w.window, w.frameWidth * w.scale, w.frameHeight * w.scale);
+        SDL_SetWindowPosition(w.window, w.windowedX, w.windowedY);
+        w.byHand = false;
+        w.fullscreen = false;
+        return false;
+    }
+    if (!w.fullscreen && !w.placed) {
+        // No window manager framed the window, so none would answer SDL's request to go
+        // fullscreen: the window covers its screen itself.
+        SDL_Rect screen;
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(w.window)), &screen) != 0) {
+            return false;
+        }
+        SDL_GetWindowPosition(w.window, &w.windowedX, &w.windowedY);
+        SDL_SetWindowSize(w.window, screen.w, screen.h);
+        SDL_SetWindowPosition(w.window, screen.x, screen.y);
+        w.byHand = true;
+        w.fullscreen = true;
+        return true;
+    }
+    w.fullscreen = !w.fullscreen;
+    SDL_SetWindowFullscreen(w.window, w.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    return w.fullscreen;
 }
 
 bool WindowActive() {
@@ -304,6 +335,7 @@ void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
     Clock().Interrupt();
     MainWindow& w = mainWindow;
     if (!w.painting || width <= 0 || height <= 0) return;
+    w.frameShown = true;
     if (w.renderer != nullptr) {
         // The logical size and whole scaling centre the frame and clear around it.
         if (!FitTexture(width, height)) return;
@@ -315,46 +347,58 @@ void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
     }
     SDL_Surface* surface = SDL_GetWindowSurface(w.window);
     if (surface == nullptr) return;
-    const bool whole = w.showWhole || surface != w.shownOn;
+    bool whole = w.showWhole || surface != w.shownOn;
     w.showWhole = false;
     w.shownOn = surface;
     // Centred at the largest whole scale that fits: the window's own scale in a window,
     // as large as the screen allows in fullscreen.
     const int32_t scale = FitScale(surface->w, surface->h, width, height);
-    SDL_Rect where = {(surface->w - width * scale) / 2, (surface->h - height * scale) / 2,
+    const SDL_Rect where = {(surface->w - width * scale) / 2, (surface->h - height * scale) / 2,
                       width * scale, height * scale};
     const bool partial = where.x > 0 || where.y > 0;
     if (whole && partial) SDL_FillRect(surface, nullptr, 0);
     const Uint32 format = surface->format->format;
-    if (scale > 1 || (format != SDL_PIXELFORMAT_RGB888 && format != SDL_PIXELFORMAT_ARGB8888)) {
-        // Scaled, or another pixel layout: SDL's blit, nearest neighbour at whole factors.
-        SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
-            const_cast<uint32_t*>(pixels), width, height, 32, width * 4, SDL_PIXELFORMAT_RGB888);
-        if (frame == nullptr) return;
-        SDL_BlitScaled(frame, nullptr, surface, &where);
-        SDL_FreeSurface(frame);
-        SDL_UpdateWindowSurface(w.window);
-        return;
+    // Unscaled in the game's own pixel layout, the surface itself holds the last frame;
+    // otherwise a copy of it does, and SDL's blit scales (nearest neighbour at whole
+    // factors) or converts what changed.
+    const bool direct =
+        scale == 1 && (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888);
+    const size_t frameSize = static_cast<size_t>(width) * height;
+    if (!direct && w.lastFrame.size() != frameSize) {
+        w.lastFrame.assign(frameSize, 0);
+        whole = true;
     }
-    // The surface still holds the last frame: only the band of rows that changed is copied
-    // and sent to the display. Most title frames repeat the last one and send nothing.
-    const int32_t rows = std::min(height, surface->h - where.y);
-    const size_t rowBytes = static_cast<size_t>(std::min(width, surface->w - where.x)) * 4;
+    // Only the band of rows that changed since the last frame is copied and sent to the
+    // display. Most title frames repeat the last one and send nothing.
+    const int32_t rows = direct ? std::min(height, surface->h - where.y) : height;
+    const size_t rowBytes = static_cast<size_t>(direct ? std::min(width, surface->w - where.x) : width) * 4;
     int32_t first = -1;
     int32_t last = -1;
     for (int32_t y = 0; y < rows; ++y) {
         const uint32_t* from = pixels + static_cast<size_t>(y) * width;
-        uint8_t* to = static_cast<uint8_t*>(surface->pixels) +
-                      static_cast<size_t>(y + where.y) * surface->pitch + where.x * 4;
-        if (!whole && std::memcmp(to, from, rowBytes) == 0) continue;
-        std::memcpy(to, from, rowBytes);
+        void* seen = direct ? static_cast<uint8_t*>(surface->pixels) +
+                                  static_cast<size_t>(y + where.y) * surface->pitch + where.x * 4
+                            : static_cast<void*>(&w.lastFrame[static_cast<size_t>(y) * width]);
+        if (!whole && std::memcmp(seen, from, rowBytes) == 0) continue;
+        std::memcpy(seen, from, rowBytes);
         if (first < 0) first = y;
         last = y;
     }
+    if (first < 0) return;
+    const int32_t bandRows = last - first + 1;
+    if (!direct) {
+        SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
+            w.lastFrame.data(), width, height, 32, width * 4, SDL_PIXELFORMAT_RGB888);
+        if (frame == nullptr) return;
+        SDL_Rect from = {0, first, width, bandRows};
+        SDL_Rect to = {where.x, where.y + first * scale, width * scale, bandRows * scale};
+        SDL_BlitScaled(frame, &from, surface, &to);
+        SDL_FreeSurface(frame);
+    }
     if (whole) {
         SDL_UpdateWindowSurface(w.window);
-    } else if (first >= 0) {
-        const SDL_Rect band = {0, first + where.y, surface->w, last - first + 1};
+    } else {
+        const SDL_Rect band = {0, where.y + first * scale, surface->w, bandRows * scale};
         SDL_UpdateWindowSurfaceRects(w.window, &band, 1);
     }
 }
@@ -367,7 +411,7 @@ void ReadKeyboard(uint8_t keys[256]) {
     latch.Apply(keys);
     // Controllers are looked for once the first frame is on the screen, so as not to hold
     // it up; SDL then reports the ones already plugged in as newly added.
-    if (!padsOpen && mainWindow.shownOn != nullptr) {
+    if (!padsOpen && mainWindow.frameShown) {
         padsOpen = true;
         SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     }
