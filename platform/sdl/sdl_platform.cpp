@@ -96,7 +96,15 @@ bool OpenVideo() {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // SDL is shut down by Shutdown, never from an exit handler, which may run with the
     // display already gone.
-    return sdl_shutdown::StartVideo();
+    if (sdl_shutdown::StartVideo()) return true;
+    // An X server whose last client has just left resets itself, and for that moment it
+    // drops new connections: try again a few times before calling the display gone.
+    const char* display = SDL_getenv("DISPLAY");
+    for (int retry = 0; retry < 10 && display != nullptr && *display != 0; ++retry) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (sdl_shutdown::StartVideo()) return true;
+    }
+    return false;
 }
 
 bool Fail(const char* what) {
