@@ -73,6 +73,12 @@ shows_title() {
     return 1
 }
 key() { xdotool keydown "$@"; sleep 0.15; xdotool keyup "$@"; sleep 0.4; }
+# placed WHAT "W x H at L,T": the client area is there.
+placed() {
+    local l t w h
+    read -r l t w h < <(geometry "$window")
+    if [[ "$w x $h at $l,$t" == "$2" ]]; then pass "$1: client area $2"; else fail "$1: client area $w x $h at $l,$t, not $2"; fi
+}
 
 (cd "$work/run" && exec "$game") >"$work/game.out" 2>"$work/game.err" &
 game_pid=$!
@@ -84,13 +90,8 @@ for _ in $(seq 100); do
 done
 [[ -n "$window" ]] || { fail "no window appeared ($(head -n 3 "$work/game.err"))"; exit 1; }
 
-read -r left top width height < <(geometry "$window")
-want_left=$(((screen_w - 1440) / 2)) want_top=$(((screen_h - 1080) / 2))
-if [[ "$width x $height at $left,$top" == "1440 x 1080 at $want_left,$want_top" ]]; then
-    pass "3 times over: client area 1440 x 1080, centred at $left,$top"
-else
-    fail "client area $width x $height at $left,$top, not 1440 x 1080 at $want_left,$want_top"
-fi
+left=$(((screen_w - 1440) / 2)) top=$(((screen_h - 1080) / 2))
+placed "3 times over, centred" "1440 x 1080 at $left,$top"
 hints=$(xprop -id "$window" WM_NORMAL_HINTS)
 if grep -q "minimum size: 1440 by 1080" <<<"$hints" && grep -q "maximum size: 1440 by 1080" <<<"$hints"; then
     pass "fixed size at 1440 x 1080"
@@ -107,12 +108,7 @@ fi
 xdotool mousemove --window "$window" 240 180
 timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null
 key alt+Return
-read -r fl ft fw fh < <(geometry "$window")
-if [[ "$fw x $fh at $fl,$ft" == "$screen_w x $screen_h at 0,0" ]]; then
-    pass "Alt+Enter: the window covers the screen"
-else
-    fail "after Alt+Enter the window is $fw x $fh at $fl,$ft"
-fi
+placed "Alt+Enter: the whole screen" "$screen_w x $screen_h at 0,0"
 if why=$(shows_title 6 480 0); then
     pass "fullscreen: the centre 2880 x 2160 block, sampled down by 6, is the runner's title"
 else
@@ -126,12 +122,7 @@ else
     fail "fullscreen: the screen around the frame is not black"
 fi
 key alt+Return
-read -r left top width height < <(geometry "$window")
-if [[ "$width x $height at $left,$top" == "1440 x 1080 at $want_left,$want_top" ]]; then
-    pass "Alt+Enter again: back to the window at $left,$top"
-else
-    fail "after the second Alt+Enter the window is $width x $height at $left,$top"
-fi
+placed "Alt+Enter again: the window" "1440 x 1080 at $left,$top"
 
 # Pause, in a game: the picture stands still and dimmed; F1 still shows the frame rate.
 timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null

@@ -181,33 +181,41 @@ fi
 mkdir "$tmp/run2"
 (cd "$tmp/run2" && exec wine "$exe" --scale 2) >"$tmp/game2.log" 2>&1 &
 game_pid=$!
-window=""
-for _ in $(seq 120); do
-  window=$(xdotool search --onlyvisible --name '^Kippel Dash!!$' 2>/dev/null | head -1 || true)
-  [[ -n "$window" ]] && break
-  kill -0 "$game_pid" 2>/dev/null || break
-  sleep 0.5
-done
-if [[ -z "$window" ]]; then
+if ! find_window 60; then
   fail "with --scale 2 no window appeared ($(cat "$tmp/game2.log"))"
 else
-  read -r x y w h < <(xwininfo -id "$window" | awk '
-    /Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-    /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}')
   if [[ "$w x $h at $x,$y" == "960 x 720 at 32,24" ]]; then pass "--scale 2: client area 960 x 720, centred at 32,24"
   else fail "--scale 2: client area $w x $h at $x,$y, not 960 x 720 at 32,24"; fi
   sleep 4
+  # down SHOT: the shot sampled down by 2 is one of the title's looks; sets on and off.
+  down() {
+    convert "$1" -crop 960x720+32+24 +repage -sample 480x360 "$tmp/down.png"
+    on=$(differing "$tmp/down.png" "$tmp/caption_on.png")
+    off=$(differing "$tmp/down.png" "$tmp/caption_off.png")
+    [[ "$on" == 0 || "$off" == 0 ]]
+  }
   matched=""
   for attempt in 1 2 3 4 5; do
-    capture "$tmp/title2.png"
-    convert "$tmp/title2.png" -sample 480x360 "$tmp/title2_down.png"
-    on=$(differing "$tmp/title2_down.png" "$tmp/caption_on.png")
-    off=$(differing "$tmp/title2_down.png" "$tmp/caption_off.png")
-    if [[ "$on" == 0 || "$off" == 0 ]]; then matched=$attempt; break; fi
+    import -window root "$tmp/title2.png"
+    if down "$tmp/title2.png"; then matched=$attempt; break; fi
     sleep 0.3
   done
   if [[ -n "$matched" ]]; then pass "--scale 2: sampled down by 2 the title matches kippeldash-sim pixel for pixel"
   else fail "--scale 2: the title sampled down by 2 differs: $on / $off pixels"; fi
+  # Alt+Enter: the whole 1024 x 768 screen, the frame still twice over in its middle.
+  xdotool windowfocus --sync "$window"
+  xdotool keydown alt+Return; sleep 0.3; xdotool keyup alt+Return; sleep 1.5
+  read -r fx fy fw fh < <(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$NF}
+    /Absolute upper-left Y/ {y=$NF} /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}')
+  if [[ "$fw x $fh at $fx,$fy" == "1024 x 768 at 0,0" ]]; then pass "Alt+Enter: the window covers the screen"
+  else fail "after Alt+Enter the window is $fw x $fh at $fx,$fy"; fi
+  import -window root "$tmp/full.png"
+  border=$(convert "$tmp/full.png" -fill black -draw "rectangle 32,24 991,743" -format '%[fx:maxima]' info:)
+  if down "$tmp/full.png" && [[ "$border" == 0 ]]; then
+    pass "fullscreen: the frame twice over in the middle, black around it"
+  else
+    fail "fullscreen: $on / $off pixels differ from the title, brightest outside the frame $border"
+  fi
   /usr/bin/python3 "$root/tools/window/wm_delete.py" "$window" || true
   for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.2; done
   kill -0 "$game_pid" 2>/dev/null || game_pid=""
