@@ -3,9 +3,10 @@
 # 1080 client area, centred, fixed size) and pixel for pixel the headless runner's frame
 # once sampled down; Alt+Enter gives the whole screen with the frame at 6 times, centred,
 # black around it, and Alt+Enter again the window; in a game P stops the picture, dimmed,
-# while F1 still shows the frame rate, and P again lets it go on.
+# while F1 still shows the frame rate, and P again lets it go on; then fullscreen and back
+# under a window manager.
 #   .ci/window_scale_check.sh build/app/kippeldash [build/tools/sim/kippeldash-sim]
-# Needs xvfb, xdotool, x11-utils and imagemagick. Prints PASS/FAIL lines; exits nonzero on
+# Needs xvfb, xdotool, x11-utils, imagemagick and openbox. Prints PASS/FAIL lines; exits nonzero on
 # any failure.
 set -uo pipefail
 
@@ -22,9 +23,11 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 work=$(mktemp -d)
 xvfb_pid=""
 game_pid=""
+wm_pid=""
 cleanup() {
     # The game first, so that it does not see its display vanish under it.
     if [[ -n "$game_pid" ]]; then kill "$game_pid" 2>/dev/null; wait "$game_pid" 2>/dev/null; fi
+    [[ -n "$wm_pid" ]] && kill "$wm_pid" 2>/dev/null
     [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$work"
@@ -157,6 +160,34 @@ if ((changed > 1000)); then
     pass "P again: the game goes on ($changed pixels changed in a second)"
 else
     fail "after P again the picture changed in only $changed pixels"
+fi
+
+# Under a window manager fullscreen is the manager's: asked for, and given back.
+if command -v openbox >/dev/null; then
+    openbox >"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 50); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        sleep 0.1
+    done
+    sleep 0.5
+    timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null
+    key alt+Return
+    sleep 0.5
+    placed "under openbox, Alt+Enter: the whole screen" "$screen_w x $screen_h at 0,0"
+    timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null
+    key alt+Return
+    sleep 0.5
+    read -r _ _ width height < <(geometry "$window")
+    if [[ "$width x $height" == "1440 x 1080" ]]; then
+        pass "under openbox, Alt+Enter again: the window, 1440 x 1080"
+    else
+        fail "under openbox, after the second Alt+Enter the client area is $width x $height"
+    fi
+    kill "$wm_pid" 2>/dev/null
+    wait "$wm_pid" 2>/dev/null
+else
+    fail "openbox is not installed: fullscreen under a window manager was not checked"
 fi
 
 if ((failures > 0)); then

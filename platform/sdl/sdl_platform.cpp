@@ -19,6 +19,13 @@
 #include "platform/sdl/sdl_pads.h"
 #include "platform/sdl/sdl_shutdown.h"
 
+#if defined(KD_WATCH_X11) && defined(SDL_VIDEO_DRIVER_X11)
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#define KD_ASK_X11 1
+#endif
+
 namespace platform {
 
 namespace {
@@ -155,6 +162,31 @@ void PlaceOnceFramed() {
     SDL_SetWindowPosition(w.window, w.left, w.top);
 }
 
+// Whether a window manager runs, which would answer SDL's request to go fullscreen. Only
+// X11 can be without one; elsewhere the desktop always has its compositor.
+bool WindowManagerRuns(SDL_Window* window) {
+#ifdef KD_ASK_X11
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return true;
+    Display* display = info.info.x11.display;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* value = nullptr;
+    const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
+                                          XA_WINDOW, &type, &format, &count, &after, &value);
+    if (value != nullptr) XFree(value);
+    return status == Success && type == XA_WINDOW && count == 1;
+#else
+    (void)window;
+    return true;
+#endif
+}
+
 void SetIcon(const WindowParams& params) {
     if (params.iconPixels == nullptr || params.iconSize <= 0) return;
     SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -210,7 +242,6 @@ bool CreateMainWindow(const WindowParams& params) {
     const int32_t scale = std::max<int32_t>(1, params.scale);
     Uint32 flags = SDL_WINDOW_SHOWN;
     if (gl) flags |= SDL_WINDOW_OPENGL;
-    if (params.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     w.window = SDL_CreateWindow(params.title, params.left, params.top, params.width * scale,
                                 params.height * scale, flags);
     if (w.window == nullptr) return Fail("cannot create the window");
@@ -236,9 +267,9 @@ bool CreateMainWindow(const WindowParams& params) {
     w.frameWidth = params.width;
     w.frameHeight = params.height;
     w.scale = scale;
-    w.fullscreen = params.fullscreen;
     w.onPaint = params.onPaint;
     w.paintPending = true;  // the first paint, as a newly shown window gets
+    if (params.fullscreen) ToggleFullscreen();
     return true;
 }
 
@@ -255,9 +286,9 @@ bool ToggleFullscreen() {
         w.fullscreen = false;
         return false;
     }
-    if (!w.fullscreen && !w.placed) {
-        // No window manager framed the window, so none would answer SDL's request to go
-        // fullscreen: the window covers its screen itself.
+    if (!w.fullscreen && !WindowManagerRuns(w.window)) {
+        // No window manager would answer SDL's request to go fullscreen: the window covers
+        // its screen itself.
         SDL_Rect screen;
         if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(w.window)), &screen) != 0) {
             return false;
@@ -361,8 +392,10 @@ void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
     // Centred at the largest whole scale that fits: the window's own scale in a window,
     // as large as the screen allows in fullscreen.
     const int32_t scale = FitScale(surface->w, surface->h, width, height);
-    const SDL_Rect where = {(surface->w - width * scale) / 2, (surface->h - height * scale) / 2,
-                      width * scale, height * scale};
+    // (A surface smaller than the frame shows its top-left corner.)
+    const SDL_Rect where = {std::max(0, (surface->w - width * scale) / 2),
+                            std::max(0, (surface->h - height * scale) / 2), width * scale,
+                            height * scale};
     const bool partial = where.x > 0 || where.y > 0;
     if (whole && partial) SDL_FillRect(surface, nullptr, 0);
     const Uint32 format = surface->format->format;
