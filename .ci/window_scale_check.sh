@@ -20,29 +20,25 @@ failures=0
 pass() { echo "PASS: $*"; }
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
+source "$here/.ci/xvfb.sh"
 work=$(mktemp -d)
-xvfb_pid=""
 game_pid=""
 wm_pid=""
 cleanup() {
     # The game first, so that it does not see its display vanish under it.
     if [[ -n "$game_pid" ]]; then kill "$game_pid" 2>/dev/null; wait "$game_pid" 2>/dev/null; fi
     [[ -n "$wm_pid" ]] && kill "$wm_pid" 2>/dev/null
-    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
+    xvfb_stop
     wait 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp 3>"$work/display" \
-    >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-if [[ ! -s "$work/display" ]]; then
-    fail "Xvfb did not start: $(tail -n 3 "$work/xvfb.log")"
+if ! xvfb_start "$work/xvfb" "${screen_w}x${screen_h}x24" >"$work/xvfb.why"; then
+    fail "$(cat "$work/xvfb.why")"
     exit 1
 fi
-DISPLAY=":$(head -n 1 "$work/display")"
+DISPLAY=$xvfb_display
 export DISPLAY
 echo "Xvfb on $DISPLAY, screen ${screen_w}x${screen_h}"
 
