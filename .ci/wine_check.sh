@@ -176,10 +176,11 @@ else
   else fail "closing the window ended the game with exit code $status"; fi
 fi
 
-# Twice over (--scale 2): a 960 x 720 client area, centred, whose picture sampled down by 2
+# Twice over (--scale 2; the record of its own, so that the high score reads 0 again): a
+# 960 x 720 client area, centred, whose picture sampled down by 2
 # is the same title; StretchDIBits repeats whole pixels.
 mkdir "$tmp/run2"
-(cd "$tmp/run2" && exec wine "$exe" --scale 2) >"$tmp/game2.log" 2>&1 &
+(cd "$tmp/run2" && exec wine "$exe" --scale 2 --data-dir .) >"$tmp/game2.log" 2>&1 &
 game_pid=$!
 if ! find_window 60; then
   fail "with --scale 2 no window appeared ($(cat "$tmp/game2.log"))"
