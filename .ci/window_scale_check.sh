@@ -42,7 +42,8 @@ DISPLAY=$xvfb_display
 export DISPLAY
 echo "Xvfb on $DISPLAY, screen ${screen_w}x${screen_h}"
 
-# The settled title in its two looks (the caption blinks), from the headless runner.
+# The settled title in its two looks (the caption blinks), from the headless runner; the game
+# keeps a record of its own in the empty run directory, so that both show a high score of 0.
 mkdir "$work/sim" "$work/run"
 (cd "$work/sim" && "$sim" --updates 45 --shot 30:"$work/caption_on.png" --shot 45:"$work/caption_off.png") ||
     { fail "kippeldash-sim could not make the reference frames"; exit 1; }
@@ -79,7 +80,7 @@ placed() {
     if [[ "$w x $h at $l,$t" == "$2" ]]; then pass "$1: client area $2"; else fail "$1: client area $w x $h at $l,$t, not $2"; fi
 }
 
-(cd "$work/run" && exec "$game") >"$work/game.out" 2>"$work/game.err" &
+(cd "$work/run" && exec "$game" --data-dir .) >"$work/game.out" 2>"$work/game.err" &
 game_pid=$!
 window=""
 for _ in $(seq 100); do
