@@ -197,6 +197,24 @@ void SetIcon(const WindowParams& params) {
     SDL_FreeSurface(icon);
 }
 
+// Rows [first, first + count) of a frame, each pixel repeated scale times across and each
+// row scale times down, into the surface at where: nearest neighbour, whole factors.
+void ScaleRows(const uint32_t* frame, int32_t width, int32_t first, int32_t count, int32_t scale,
+               SDL_Surface* surface, const SDL_Rect& where) {
+    const size_t rowBytes = static_cast<size_t>(width) * scale * 4;
+    for (int32_t y = first; y < first + count; ++y) {
+        const uint32_t* from = frame + static_cast<size_t>(y) * width;
+        uint8_t* top = static_cast<uint8_t*>(surface->pixels) +
+                       static_cast<size_t>(where.y + y * scale) * surface->pitch + where.x * 4;
+        uint32_t* to = reinterpret_cast<uint32_t*>(top);
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t pixel = from[x];
+            for (int32_t k = 0; k < scale; ++k) *to++ = pixel;
+        }
+        for (int32_t k = 1; k < scale; ++k) std::memcpy(top + static_cast<size_t>(k) * surface->pitch, top, rowBytes);
+    }
+}
+
 }  // namespace
 
 bool OpenDisplay(const char* className) {
@@ -427,7 +445,9 @@ void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
     }
     if (first < 0) return;
     const int32_t bandRows = last - first + 1;
-    if (!direct) {
+    if (!direct && (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888)) {
+        ScaleRows(w.lastFrame.data(), width, first, bandRows, scale, surface, where);
+    } else if (!direct) {
         SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
             w.lastFrame.data(), width, height, 32, width * 4, SDL_PIXELFORMAT_RGB888);
         if (frame == nullptr) return;
