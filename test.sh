@@ -9,3 +9,5 @@ cmake --build build -j"$(nproc)"
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 # The real window, on a virtual display.
 .ci/window_check.sh build/app/kippeldash
+# Three times over on a 4K screen, fullscreen and pause.
+.ci/window_scale_check.sh build/app/kippeldash

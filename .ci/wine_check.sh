@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The native Windows build under Wine on a virtual display, checked against the headless
-# runner: the settled title pixel for pixel, a start key that leads to play, a clean close.
+# runner: the settled title pixel for pixel, a start key that leads to play, a clean close;
+# then the same title twice over with --scale 2.
 #   .ci/wine_check.sh [EXE [SIM]]   (an empty EXE also means: cross-build it)
 # Without EXE it first cross-builds build-win/kippeldash-<version>-windows.zip and runs the
 # .exe from inside it, after checking what the zip holds and what the .exe carries; SIM defaults to
@@ -173,6 +174,52 @@ else
   game_pid=""
   if [[ "$status" == 0 ]]; then pass "closing the window ends the game with exit code 0"
   else fail "closing the window ended the game with exit code $status"; fi
+fi
+
+# Twice over (--scale 2; the record of its own, so that the high score reads 0 again): a
+# 960 x 720 client area, centred, whose picture sampled down by 2
+# is the same title; StretchDIBits repeats whole pixels.
+mkdir "$tmp/run2"
+(cd "$tmp/run2" && exec wine "$exe" --scale 2 --data-dir .) >"$tmp/game2.log" 2>&1 &
+game_pid=$!
+if ! find_window 60; then
+  fail "with --scale 2 no window appeared ($(cat "$tmp/game2.log"))"
+else
+  if [[ "$w x $h at $x,$y" == "960 x 720 at 32,24" ]]; then pass "--scale 2: client area 960 x 720, centred at 32,24"
+  else fail "--scale 2: client area $w x $h at $x,$y, not 960 x 720 at 32,24"; fi
+  sleep 4
+  # down SHOT: the shot sampled down by 2 is one of the title's looks; sets on and off.
+  down() {
+    convert "$1" -crop 960x720+32+24 +repage -sample 480x360 "$tmp/down.png"
+    on=$(differing "$tmp/down.png" "$tmp/caption_on.png")
+    off=$(differing "$tmp/down.png" "$tmp/caption_off.png")
+    [[ "$on" == 0 || "$off" == 0 ]]
+  }
+  matched=""
+  for attempt in 1 2 3 4 5; do
+    import -window root "$tmp/title2.png"
+    if down "$tmp/title2.png"; then matched=$attempt; break; fi
+    sleep 0.3
+  done
+  if [[ -n "$matched" ]]; then pass "--scale 2: sampled down by 2 the title matches kippeldash-sim pixel for pixel"
+  else fail "--scale 2: the title sampled down by 2 differs: $on / $off pixels"; fi
+  # Alt+Enter: the whole 1024 x 768 screen, the frame still twice over in its middle.
+  xdotool windowfocus --sync "$window"
+  xdotool keydown alt+Return; sleep 0.3; xdotool keyup alt+Return; sleep 1.5
+  read -r fx fy fw fh < <(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$NF}
+    /Absolute upper-left Y/ {y=$NF} /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}')
+  if [[ "$fw x $fh at $fx,$fy" == "1024 x 768 at 0,0" ]]; then pass "Alt+Enter: the window covers the screen"
+  else fail "after Alt+Enter the window is $fw x $fh at $fx,$fy"; fi
+  import -window root "$tmp/full.png"
+  border=$(convert "$tmp/full.png" -fill black -draw "rectangle 32,24 991,743" -format '%[fx:maxima]' info:)
+  if down "$tmp/full.png" && [[ "$border" == 0 ]]; then
+    pass "fullscreen: the frame twice over in the middle, black around it"
+  else
+    fail "fullscreen: $on / $off pixels differ from the title, brightest outside the frame $border"
+  fi
+  /usr/bin/python3 "$root/tools/window/wm_delete.py" "$window" || true
+  for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.2; done
+  kill -0 "$game_pid" 2>/dev/null || game_pid=""
 fi
 
 if [[ "$failures" -ne 0 ]]; then echo "FAIL: $failures Wine check(s) failed"; exit 1; fi

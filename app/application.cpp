@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "gfx/back_buffer.h"
@@ -33,19 +34,27 @@ gfx::ResourceBytes IconFromExecutable(int id) {
 
 void UseExecutableResources() { gfx::SetResourceSource({BitmapFromExecutable, IconFromExecutable}); }
 
-bool CreateMainWindow() {
+int32_t ScaleForScreen(int32_t screenWidth, int32_t screenHeight) {
+    return std::max<int32_t>(1, std::min(screenWidth / (2 * kClientWidth), screenHeight / (2 * kClientHeight)));
+}
+
+bool CreateMainWindow(int32_t scale, bool fullscreen) {
+    if (!platform::OpenDisplay(kWindowClass)) return false;
     int32_t screenWidth = 0;
     int32_t screenHeight = 0;
     platform::ScreenSize(&screenWidth, &screenHeight);
+    if (scale <= 0) scale = ScaleForScreen(screenWidth, screenHeight);
 
     platform::WindowParams params;
     params.className = kWindowClass;
     params.title = kWindowTitle;
     // Centred on the primary screen; on a smaller screen the corner goes negative.
-    params.left = (screenWidth - kClientWidth) / 2;
-    params.top = (screenHeight - kClientHeight) / 2;
+    params.left = (screenWidth - kClientWidth * scale) / 2;
+    params.top = (screenHeight - kClientHeight * scale) / 2;
     params.width = kClientWidth;
     params.height = kClientHeight;
+    params.scale = scale;
+    params.fullscreen = fullscreen;
     params.iconId = kIconId;
     const gfx::ResourceBytes iconBytes = IconFromExecutable(kIconId);
     if (iconBytes.data != nullptr && gfx::DecodeIcon(iconBytes.data, iconBytes.size, &icon)) {
@@ -63,7 +72,7 @@ Application::~Application() {
 
 bool Application::Init() {
     UseExecutableResources();
-    if (!CreateMainWindow()) return false;
+    if (!CreateMainWindow(settings_.scale, settings_.fullscreen)) return false;
     gfx::InitSurface(kClientWidth, kClientHeight);
     currentScene_ = factory_(scene::kStay);
     return true;
@@ -79,11 +88,16 @@ void Application::RunMainLoop() {
 }
 
 void Application::Frame() {
+    lastKeys_ = keys_;
     platform::ReadKeyboard(keys_.keys);
-    // Catch-up updates all read the same keys; only the last result counts.
+    ShellKeys();
+    // Catch-up updates all read the same keys; only the last result counts. A paused game
+    // is neither updated nor drawn: its dimmed frame stays in the back buffer.
     scene::SceneResult result = scene::kStay;
-    for (int32_t i = 0; i <= pacer_.skipFrames; ++i) result = currentScene_->Update(keys_);
-    currentScene_->Draw();
+    if (!paused_) {
+        for (int32_t i = 0; i <= pacer_.skipFrames; ++i) result = currentScene_->Update(keys_);
+        currentScene_->Draw();
+    }
     pacer_.WaitNextFrame();
     platform::Invalidate();
 
@@ -92,6 +106,39 @@ void Application::Frame() {
         currentScene_ = factory_(result);
     }
     ShowFrameRate();
+}
+
+bool Application::Pressed(int virtualKey) const {
+    return keys_.IsDown(virtualKey) && !lastKeys_.IsDown(virtualKey);
+}
+
+// The keys the shell keeps for itself; the scenes see them too, and have no use for them.
+void Application::ShellKeys() {
+    if (Pressed(vk::F11) || (keys_.IsDown(vk::Menu) && Pressed(vk::Return))) {
+        settings_.fullscreen = platform::ToggleFullscreen();
+        if (save_) save_(settings_);
+    }
+    const bool pausable = currentScene_->Pausable();
+    // A gamepad's Start pauses a game and starts one from the title, as Space does.
+    if (!pausable && keys_.IsDown(vk::GamepadStart)) keys_.Press(vk::Space);
+    if (!pausable) return;
+    if (Pressed(vk::LetterP) || Pressed(vk::Pause) || Pressed(vk::GamepadStart)) {
+        SetPaused(!paused_);
+    } else if (!paused_ && settings_.pauseOnFocusLoss && !platform::WindowActive()) {
+        SetPaused(true);
+    }
+}
+
+void Application::SetPaused(bool paused) {
+    paused_ = paused;
+    if (paused_) {
+        gfx::DarkenSurface();
+        platform::SetTitle(kPausedTitle);
+        return;
+    }
+    // The time spent paused is no lateness to catch up on.
+    pacer_.Restart();
+    platform::SetTitle(kWindowTitle);
 }
 
 void Application::ShowFrameRate() {
@@ -107,10 +154,10 @@ void Application::ShowFrameRate() {
     platform::SetTitle(title);
 }
 
-int Run(SceneFactory factory) {
+int Run(SceneFactory factory, Settings settings, Application::SettingsSaver save) {
     int status = 0;
     {
-        Application application(std::move(factory));
+        Application application(std::move(factory), settings, std::move(save));
         if (application.Init()) {
             application.RunMainLoop();
         } else {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/frame_pacer.h"
+#include "app/settings.h"
 #include "scene/scene.h"
 
 // The shell: the main window, the loop that alternates message handling and frames, and
@@ -14,6 +15,7 @@ constexpr int32_t kClientWidth = 480;
 constexpr int32_t kClientHeight = 360;
 constexpr int kIconId = 103;
 constexpr const char* kWindowTitle = "Kippel Dash!!";
+constexpr const char* kPausedTitle = "Kippel Dash!! - Paused";
 constexpr const char* kWindowClass = "kippeldash";
 
 // Builds the scene for a SceneResult: kGoToGame gives a game, anything else the title
@@ -24,13 +26,21 @@ using SceneFactory = std::function<std::unique_ptr<scene::Scene>(scene::SceneRes
 // want the real pictures too).
 void UseExecutableResources();
 
-// Opens the centred main window with the game's fixed values.
-bool CreateMainWindow();
+// The largest whole scale at which the frame takes at most half the screen's width and
+// half its height; at least 1.
+int32_t ScaleForScreen(int32_t screenWidth, int32_t screenHeight);
 
-// One run of the program, from the window to the last frame.
+// Opens the centred main window with the game's fixed values, at the given scale (0: the
+// screen's, ScaleForScreen), on the whole screen if asked.
+bool CreateMainWindow(int32_t scale = 0, bool fullscreen = false);
+
+// One run of the program, from the window to the last frame. The settings say how the
+// window starts; save, when given, keeps the player's later choices.
 class Application {
 public:
-    explicit Application(SceneFactory factory) : factory_(std::move(factory)) {}
+    using SettingsSaver = std::function<void(const Settings&)>;
+    explicit Application(SceneFactory factory, Settings settings = {}, SettingsSaver save = {})
+        : factory_(std::move(factory)), settings_(settings), save_(std::move(save)) {}
     ~Application();
 
     // The window, the back buffer and the first scene. False when the window cannot be made.
@@ -38,19 +48,28 @@ public:
     // Runs until the quit message.
     void RunMainLoop();
 
+    bool Paused() const { return paused_; }
+
 private:
     void Frame();
+    void ShellKeys();
+    bool Pressed(int virtualKey) const;  // down now, not at the last read
+    void SetPaused(bool paused);
     void ShowFrameRate();
 
     SceneFactory factory_;
+    Settings settings_;
+    SettingsSaver save_;
     std::unique_ptr<scene::Scene> currentScene_;
     scene::KeySnapshot keys_;
+    scene::KeySnapshot lastKeys_;
     FramePacer pacer_;
     bool showFps_ = false;
+    bool paused_ = false;
 };
 
 // The whole program: 0 after the window is closed, -1 when it cannot be created; the
 // platform has the last word on the way out (platform::Shutdown).
-int Run(SceneFactory factory);
+int Run(SceneFactory factory, Settings settings = {}, Application::SettingsSaver save = {});
 
 }  // namespace app

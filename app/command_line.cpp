@@ -10,6 +10,18 @@ namespace {
 
 constexpr const char* kProgram = "kippeldash";
 
+bool ParseScale(const std::string& text, int32_t* scale) {
+    if (text.empty() || text.size() > 2) return false;
+    int32_t n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        n = n * 10 + (c - '0');
+    }
+    if (n < 1 || n > kMaxScale) return false;
+    *scale = n;
+    return true;
+}
+
 // One row per option; a new option is one more row.
 struct OptionRow {
     const char* name;
@@ -36,6 +48,24 @@ const OptionRow kOptions[] = {
              return false;
          }
          line->dataDir = value;
+         return true;
+     }},
+    {"--scale", true,
+     [](CommandLine* line, const std::string& value, std::string* error) {
+         if (!ParseScale(value, &line->scale)) {
+             *error = "--scale wants a whole number from 1 to " + std::to_string(kMaxScale);
+             return false;
+         }
+         return true;
+     }},
+    {"--fullscreen", false,
+     [](CommandLine* line, const std::string&, std::string*) {
+         line->fullscreen = true;
+         return true;
+     }},
+    {"--pause-on-focus-loss", false,
+     [](CommandLine* line, const std::string&, std::string*) {
+         line->pauseOnFocusLoss = true;
          return true;
      }},
 };
@@ -91,14 +121,18 @@ std::string RecordDirectory(const CommandLine& line) {
 }
 
 std::string HelpText(const std::string& recordPath) {
-    return std::string("usage: kippeldash [--data-dir DIR]\n"
+    return std::string("usage: kippeldash [--data-dir DIR] [--scale N] [--fullscreen] [--pause-on-focus-loss]\n"
                        "       kippeldash --help | --version\n"
                        "Kippel Dash!! " KD_VERSION ": steer Kippel up and down between the trees.\n"
                        "\n"
                        "Options:\n"
-                       "  --data-dir DIR  keep the record (hiscore.cfg) in DIR, made on the first save\n"
-                       "  --help          show this and exit\n"
-                       "  --version       show the version and exit\n"
+                       "  --data-dir DIR         keep the record (hiscore.cfg) in DIR, made on the first save\n"
+                       "  --scale N              show the frame N times over (1-16; by default as large as\n"
+                       "                         half the screen allows), kept in settings.cfg\n"
+                       "  --fullscreen           start on the whole screen, kept in settings.cfg\n"
+                       "  --pause-on-focus-loss  pause a game when the window loses the keyboard\n"
+                       "  --help                 show this and exit\n"
+                       "  --version              show the version and exit\n"
                        "\n"
                        "Keys:\n"
                        "  a letter, Space, an arrow  on the title: start a game\n"
@@ -106,6 +140,10 @@ std::string HelpText(const std::string& recordPath) {
                        "  1-9, 0                     practice: jump to level 0-8, 9 (the run is not recorded)\n"
                        "  W / Q                      practice: show / hide the hit boxes (W: not recorded)\n"
                        "  F1 / F2                    frame rate in the title bar on / off\n"
+                       "  Alt+Enter / F11            fullscreen and back\n"
+                       "  P / Pause                  in a game: pause and go on\n"
+                       "  a gamepad                  d-pad or left stick steer, A B X Y start, Start\n"
+                       "                             starts or pauses\n"
                        "\n"
                        "The record on this machine: ") +
            recordPath + "\n";
@@ -120,13 +158,20 @@ StartUp ReadCommandLine(const std::vector<std::string>& args) {
         start.err = std::string(kProgram) + ": " + error + "\n";
         return start;
     }
-    store::SetRecordDirectory(RecordDirectory(line));
+    start.settingsDirectory = RecordDirectory(line);
+    store::SetRecordDirectory(start.settingsDirectory);
     if (line.help) {
         start.out = HelpText(platform::AbsolutePath(store::RecordPath()));
     } else if (line.version) {
         start.out = "Kippel Dash!! " KD_VERSION "\n";
     } else {
         start.runGame = true;
+        Settings& settings = start.settings;
+        settings = LoadSettings(start.settingsDirectory);
+        settings.pauseOnFocusLoss = settings.pauseOnFocusLoss || line.pauseOnFocusLoss;
+        if (line.scale > 0) settings.scale = line.scale;
+        if (line.fullscreen) settings.fullscreen = true;
+        if (line.scale > 0 || line.fullscreen) SaveSettings(start.settingsDirectory, settings);
     }
     return start;
 }

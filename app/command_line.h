@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "app/settings.h"
 
 // The game's command line: its options, the place of the record, and the answers given
 // instead of a window.
@@ -11,6 +14,9 @@ struct CommandLine {
     bool help = false;
     bool version = false;
     std::string dataDir;  // --data-dir; empty when not given
+    int32_t scale = 0;    // --scale N; 0 when not given
+    bool fullscreen = false;
+    bool pauseOnFocusLoss = false;
 };
 
 // Reads the arguments after the program's name ("--name value" or "--name=value").
@@ -32,11 +38,15 @@ std::string HelpText(const std::string& recordPath);
 
 // What the command line asks for. --help and --version: their text for standard output
 // and status 0; a bad command line: one line for standard error and status 2; both
-// without a window. Otherwise runGame, once the record's place is set.
+// without a window. Otherwise runGame, once the record's place is set, with the window's
+// settings: settings.cfg beside the record, then the options (a scale or fullscreen given
+// is saved there for the next start).
 struct StartUp {
     bool runGame = false;
     int status = 0;
     std::string out, err;
+    Settings settings;
+    std::string settingsDirectory;  // where settings.cfg lives, as the record's directory
 };
 StartUp ReadCommandLine(const std::vector<std::string>& args);
 

@@ -4,6 +4,12 @@
 
 namespace app {
 
+void FramePacer::Restart() {
+    started = false;
+    budget = 0;
+    skipFrames = 0;
+}
+
 void FramePacer::WaitNextFrame() {
     if (!started) {
         started = true;

@@ -20,6 +20,9 @@ struct FramePacer {
 
     // Called once per frame after the draw: sleeps out the rest of the frame.
     void WaitNextFrame();
+    // Forgets the time since the last frame, as after a pause: the next frame is measured
+    // from its own wait, as the very first one is, and owes no catch-up.
+    void Restart();
 };
 
 }  // namespace app

@@ -10,5 +10,8 @@ int main(int argc, char** argv) {
     const app::StartUp start = app::ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     std::fputs(start.out.c_str(), stdout);
     std::fputs(start.err.c_str(), stderr);
-    return start.runGame ? app::Run(app::MakeScene) : start.status;
+    if (!start.runGame) return start.status;
+    const std::string directory = start.settingsDirectory;
+    return app::Run(app::MakeScene, start.settings,
+                    [directory](const app::Settings& settings) { app::SaveSettings(directory, settings); });
 }

@@ -10,6 +10,7 @@ constexpr int Return = 0x0D;
 constexpr int Shift = 0x10;
 constexpr int Control = 0x11;
 constexpr int Menu = 0x12;  // Alt
+constexpr int Pause = 0x13;
 constexpr int Escape = 0x1B;
 constexpr int Space = 0x20;
 constexpr int Prior = 0x21;  // Page Up
@@ -24,6 +25,7 @@ constexpr int Insert = 0x2D;
 constexpr int Delete = 0x2E;
 constexpr int Digit0 = 0x30;  // '0'..'9' are 0x30..0x39
 constexpr int LetterA = 0x41;  // 'A'..'Z' are 0x41..0x5A
+constexpr int LetterP = LetterA + ('P' - 'A');
 constexpr int Numpad0 = 0x60;  // keypad digits with NumLock on are 0x60..0x69
 constexpr int Multiply = 0x6A;
 constexpr int Add = 0x6B;
@@ -32,6 +34,8 @@ constexpr int Decimal = 0x6E;
 constexpr int Divide = 0x6F;
 constexpr int F1 = 0x70;
 constexpr int F2 = 0x71;
+constexpr int F11 = 0x7A;
+constexpr int GamepadStart = 0xCF;  // VK_GAMEPAD_MENU: the shell decides what it means
 
 constexpr unsigned char DownBit = 0x80;
 }  // namespace vk

@@ -15,10 +15,14 @@ struct WindowParams {
     const char* className = "";  // X11 WM_CLASS, Win32 window class
     const char* title = "";
     // Client area: top-left corner on the screen and size, in pixels.
+    // The frame is width x height; the client area shows it scale times over, nearest
+    // neighbour, so it is width * scale x height * scale.
     int32_t left = 0;
     int32_t top = 0;
     int32_t width = 0;
     int32_t height = 0;
+    int32_t scale = 1;
+    bool fullscreen = false;  // start on the whole screen (see ToggleFullscreen)
     int iconId = 0;  // Windows takes it from the resources
     // The same icon as 32-bit 0xAARRGGBB pixels, row by row, for backends that cannot
     // read Windows resources; null when none.
@@ -28,13 +32,25 @@ struct WindowParams {
     void (*onPaint)() = nullptr;
 };
 
-// Size of the primary screen in pixels.
+// Connects to the display, once for the whole run. The class is the one the main window
+// will have (X11 takes it as the connection opens). On failure returns false and
+// LastError() names the cause.
+bool OpenDisplay(const char* className);
+
+// Size of the primary screen in pixels (after OpenDisplay).
 void ScreenSize(int32_t* width, int32_t* height);
 
-// Opens the main window, visible, fixed size, minimisable. On failure returns false and
-// LastError() names the cause.
+// Opens the main window, visible, fixed size, minimisable, mapped once. On failure returns
+// false and LastError() names the cause.
 bool CreateMainWindow(const WindowParams& params);
 const char* LastError();
+
+// Between the window and the whole of its current screen, where the frame sits centred at
+// the largest whole scale that fits, black around it. Returns true when now fullscreen.
+bool ToggleFullscreen();
+
+// True while the main window has the keyboard focus.
+bool WindowActive();
 
 enum class Message {
     Empty,    // nothing pending
@@ -52,7 +68,10 @@ void Invalidate();
 // Only valid inside onPaint: shows a frame of 0x00RRGGBB pixels, row by row.
 void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height);
 
-// Fills 256 bytes indexed by virtual-key code; the top bit is set while a key is down.
+// Fills 256 bytes indexed by virtual-key code; the top bit is set while a key is down, and
+// for one read after a key went down and up again since the last read. Gamepads land here
+// too: the d-pad and the left stick as Up and Down, A, B, X and Y as Space, Start as
+// vk::GamepadStart.
 void ReadKeyboard(uint8_t keys[256]);
 
 void SetTitle(const char* title);

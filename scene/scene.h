@@ -21,6 +21,8 @@ public:
     virtual SceneResult Update(const KeySnapshot& keys) = 0;
     // Paints the whole frame into the back buffer.
     virtual void Draw() = 0;
+    // True when the player may pause this scene (the shell then stops calling Update).
+    virtual bool Pausable() const { return false; }
 };
 
 }  // namespace scene

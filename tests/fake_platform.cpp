@@ -19,6 +19,12 @@ namespace platform {
 
 using fake::current;
 
+bool OpenDisplay(const char* className) {
+    if (current.windowFails) return false;
+    current.displayClass = className;
+    return true;
+}
+
 void ScreenSize(int32_t* width, int32_t* height) {
     *width = current.screenWidth;
     *height = current.screenHeight;
@@ -28,8 +34,17 @@ bool CreateMainWindow(const WindowParams& params) {
     if (current.windowFails) return false;
     current.window = params;
     current.windowOpen = true;
+    current.fullscreen = params.fullscreen;
     return true;
 }
+
+bool ToggleFullscreen() {
+    current.fullscreen = !current.fullscreen;
+    current.log.push_back(current.fullscreen ? "fullscreen" : "windowed");
+    return current.fullscreen;
+}
+
+bool WindowActive() { return current.active; }
 
 const char* LastError() { return "no display (fake)"; }
 
@@ -61,6 +76,7 @@ void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
 void ReadKeyboard(uint8_t keys[256]) {
     std::memset(keys, 0, 256);
     if (current.keyboard) current.keyboard(keys);
+    current.pressed.Apply(keys);
     current.log.push_back("keyboard");
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_latch.h"
 #include "platform/platform.h"
 
 // The platform as the tests see it: a clock that moves only when slept on, told to, or read
@@ -29,13 +30,18 @@ struct Platform {
     bool windowFails = false;
     bool windowOpen = false;
     platform::WindowParams window;
+    std::string displayClass;  // as given to OpenDisplay
+    bool fullscreen = false;
+    bool active = true;  // the window has the keyboard focus
 
     // Messages still pending; Handled ones are dispatched (and logged), Quit ends the loop.
     std::deque<platform::Message> queue;
     bool invalidated = false;
 
-    // Called at each ReadKeyboard with the 256 bytes to fill.
+    // Called at each ReadKeyboard with the 256 bytes to fill: the keys held at the read.
     std::function<void(uint8_t*)> keyboard;
+    // Keys that went down since the last read, as key messages would say (see KeyDown).
+    platform::KeyLatch pressed;
 
     // What Shutdown returns in place of the status it is given, as when the window was taken away.
     bool overridesStatus = false;

@@ -190,22 +190,30 @@ TEST_F(MainLoopTest, PlatformShutsDownLastAndGivesTheStatus) {
 }
 
 TEST_F(MainLoopTest, WindowIsCentredWithItsFixedValues) {
+    // The scale is the largest whole one at which the frame takes at most half the screen
+    // each way, unless one is asked for.
     struct Case {
-        int32_t screenW, screenH, left, top;
+        int32_t screenW, screenH, askedScale, scale, left, top;
     };
-    for (const Case c : {Case{1920, 1080, 720, 360}, Case{1921, 1081, 720, 360}, Case{400, 300, -40, -30},
-                         Case{479, 359, 0, 0}}) {
+    for (const Case c : {Case{1920, 1080, 0, 1, 720, 360}, Case{1921, 1081, 0, 1, 720, 360},
+                         Case{400, 300, 0, 1, -40, -30}, Case{479, 359, 0, 1, 0, 0},
+                         Case{1024, 768, 0, 1, 272, 204}, Case{2560, 1440, 0, 2, 800, 360},
+                         Case{3840, 2160, 0, 3, 1200, 540}, Case{1919, 2160, 0, 1, 719, 900},
+                         Case{1920, 1080, 2, 2, 480, 180}, Case{3840, 2160, 1, 1, 1680, 900}}) {
         fake::Reset();
         fake::state().screenWidth = c.screenW;
         fake::state().screenHeight = c.screenH;
-        ASSERT_TRUE(app::CreateMainWindow());
+        ASSERT_TRUE(app::CreateMainWindow(c.askedScale));
         const platform::WindowParams& w = fake::state().window;
+        EXPECT_EQ(w.scale, c.scale) << c.screenW << " x " << c.screenH;
         EXPECT_EQ(w.left, c.left) << c.screenW;
         EXPECT_EQ(w.top, c.top) << c.screenH;
         EXPECT_EQ(w.width, 480);
         EXPECT_EQ(w.height, 360);
+        EXPECT_FALSE(w.fullscreen);
         EXPECT_STREQ(w.title, "Kippel Dash!!");
         EXPECT_STREQ(w.className, "kippeldash");
+        EXPECT_EQ(fake::state().displayClass, "kippeldash");
         EXPECT_EQ(w.iconId, 103);
     }
 }

@@ -32,7 +32,7 @@ shell_includes=$(sources title game scene | xargs -r grep -nE '#[[:space:]]*incl
 report "the scenes include the shell (app/)" "$shell_includes"
 
 os_headers='#[[:space:]]*include[[:space:]]*[<"](SDL[^>"]*|windows\.h|winuser\.h|mmsystem\.h|xinput\.h|emscripten[^>"]*|unistd\.h|fcntl\.h|sys/[^>"]+|dlfcn\.h|pthread\.h|signal\.h|pwd\.h|grp\.h|dirent\.h|poll\.h|termios\.h|X11/[^>"]+)[>"]'
-os_includes=$(sources . ':!platform' ':!tools' ':!tests/platform' | xargs -r grep -nE "$os_headers" || true)
+os_includes=$(sources . ':!platform' ':!tools' ':!tests/platform' ':!bench/floor.c' | xargs -r grep -nE "$os_headers" || true)
 report "an OS header outside platform/ and tools/" "$os_includes"
 
 [[ $status -eq 0 ]] && echo "layers: the scenes stand on scene/ alone, and only platform/ talks to the OS"

@@ -50,6 +50,11 @@ const std::string& Title() { return state.title; }
 
 }  // namespace headless
 
+bool OpenDisplay(const char*) {
+    Interrupt();
+    return true;
+}
+
 void ScreenSize(int32_t* width, int32_t* height) {
     Interrupt();
     *width = 1920;
@@ -66,6 +71,16 @@ bool CreateMainWindow(const WindowParams& params) {
 }
 
 const char* LastError() { return ""; }
+
+bool ToggleFullscreen() {
+    Interrupt();
+    return false;  // there is no screen to fill
+}
+
+bool WindowActive() {
+    Interrupt();
+    return true;
+}
 
 Message TakeMessage() {
     Interrupt();

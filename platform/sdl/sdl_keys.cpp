@@ -21,6 +21,7 @@ constexpr FixedKey kFixedKeys[] = {
     {SDL_SCANCODE_KP_ENTER, vk::Return}, {SDL_SCANCODE_ESCAPE, vk::Escape},
     {SDL_SCANCODE_TAB, vk::Tab},         {SDL_SCANCODE_BACKSPACE, vk::Back},
     {SDL_SCANCODE_F1, vk::F1},           {SDL_SCANCODE_F2, vk::F2},
+    {SDL_SCANCODE_F11, vk::F11},         {SDL_SCANCODE_PAUSE, vk::Pause},
     {SDL_SCANCODE_LSHIFT, vk::Shift},    {SDL_SCANCODE_RSHIFT, vk::Shift},
     {SDL_SCANCODE_LCTRL, vk::Control},   {SDL_SCANCODE_RCTRL, vk::Control},
     {SDL_SCANCODE_LALT, vk::Menu},       {SDL_SCANCODE_RALT, vk::Menu},

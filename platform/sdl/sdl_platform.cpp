@@ -1,6 +1,7 @@
-// The SDL2 backend: one window, shown through a streaming texture on a GPU or straight
-// through the window's own surface without one; SDL events as messages; the keyboard in
-// virtual-key codes; a millisecond clock that does not burn the CPU.
+// The SDL2 backend: one window, shown straight through the window's own surface (or a
+// renderer when the player names one in SDL_RENDER_DRIVER); SDL events as messages; the
+// keyboard and game controllers in virtual-key codes; a millisecond clock that does not
+// burn the CPU.
 #include "platform/platform.h"
 
 #include <SDL.h>
@@ -10,10 +11,20 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/key_latch.h"
 #include "platform/sdl/poll_clock.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_pads.h"
 #include "platform/sdl/sdl_shutdown.h"
+
+#if defined(KD_WATCH_X11) && defined(SDL_VIDEO_DRIVER_X11)
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#define KD_ASK_X11 1
+#endif
 
 namespace platform {
 
@@ -23,8 +34,8 @@ struct MainWindow {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
-    int32_t clientWidth = 0;
-    int32_t clientHeight = 0;
+    int32_t frameWidth = 0;  // the frame as the game draws it, before scaling
+    int32_t frameHeight = 0;
     int32_t textureWidth = 0;
     int32_t textureHeight = 0;
     void (*onPaint)() = nullptr;
@@ -36,10 +47,19 @@ struct MainWindow {
     int32_t left = 0;                // where the client area was asked to be
     int32_t top = 0;
     bool placed = false;
+    int32_t scale = 1;
+    bool fullscreen = false;
+    bool byHand = false;  // fullscreen made by sizing the window, with no window manager
+    int windowedX = 0;    // where the client area was before fullscreen by hand
+    int windowedY = 0;
+    bool frameShown = false;
+    std::vector<uint32_t> lastFrame;  // the frame on screen, when the surface is not it
 };
 
 MainWindow mainWindow;
 std::string lastError;
+KeyLatch latch;
+bool padsOpen = false;
 
 uint64_t SteadyNanos() {
     using namespace std::chrono;
@@ -83,12 +103,35 @@ bool OpenVideo() {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // SDL is shut down by Shutdown, never from an exit handler, which may run with the
     // display already gone.
-    return sdl_shutdown::StartVideo();
+    if (sdl_shutdown::StartVideo()) return true;
+    // An X server whose last client has just left resets itself, and for that moment it
+    // drops new connections: try again a few times before calling the display gone.
+    const char* display = SDL_getenv("DISPLAY");
+    for (int retry = 0; retry < 10 && display != nullptr && *display != 0; ++retry) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (sdl_shutdown::StartVideo()) return true;
+    }
+    return false;
 }
 
 bool Fail(const char* what) {
     lastError = std::string(what) + ": " + SDL_GetError();
     return false;
+}
+
+// A renderer only when the player names one: for a frame this small, the window surface
+// costs less than starting a GPU's driver (and Mesa's software GL, without a GPU, costs
+// threads and tens of megabytes). SDL's own software renderer would only copy the frame
+// once more on its way to that surface.
+bool WantsRenderer() {
+    const char* driver = SDL_getenv("SDL_RENDER_DRIVER");
+    return driver != nullptr && *driver != 0 && std::strcmp(driver, "software") != 0;
+}
+
+// The largest whole scale at which the frame fits in an area of the given size, at least 1.
+int32_t FitScale(int32_t areaWidth, int32_t areaHeight, int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0) return 1;
+    return std::max<int32_t>(1, std::min(areaWidth / width, areaHeight / height));
 }
 
 // The frame's own size decides the texture; the window keeps its size regardless.
@@ -102,26 +145,6 @@ bool FitTexture(int32_t width, int32_t height) {
     w.textureWidth = w.texture != nullptr ? width : 0;
     w.textureHeight = w.texture != nullptr ? height : 0;
     return w.texture != nullptr;
-}
-
-// A GL that draws on the CPU (Mesa's llvmpipe under Xvfb, say) calls itself accelerated,
-// yet costs a thread per core and far more time than copying the frame ourselves.
-bool RastersInSoftware(SDL_Renderer* renderer) {
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
-    if ((info.flags & SDL_RENDERER_SOFTWARE) != 0) return true;  // asked for by SDL_RENDER_DRIVER
-    if (std::strncmp(info.name, "opengl", 6) != 0) return false;
-    using GetString = const unsigned char* (*)(unsigned int);
-    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    if (getString == nullptr) return false;
-    constexpr unsigned int kGlRenderer = 0x1F01;  // GL_RENDERER
-    const unsigned char* name = getString(kGlRenderer);
-    if (name == nullptr) return false;
-    const char* text = reinterpret_cast<const char*>(name);
-    for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
-        if (std::strstr(text, software) != nullptr) return true;
-    }
-    return false;
 }
 
 // A window manager puts its frame, not the client area, at the corner asked for. Once it
@@ -139,6 +162,31 @@ void PlaceOnceFramed() {
     SDL_SetWindowPosition(w.window, w.left, w.top);
 }
 
+// Whether a window manager runs, which would answer SDL's request to go fullscreen. Only
+// X11 can be without one; elsewhere the desktop always has its compositor.
+bool WindowManagerRuns(SDL_Window* window) {
+#ifdef KD_ASK_X11
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return true;
+    Display* display = info.info.x11.display;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* value = nullptr;
+    const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
+                                          XA_WINDOW, &type, &format, &count, &after, &value);
+    if (value != nullptr) XFree(value);
+    return status == Success && type == XA_WINDOW && count == 1;
+#else
+    (void)window;
+    return true;
+#endif
+}
+
 void SetIcon(const WindowParams& params) {
     if (params.iconPixels == nullptr || params.iconSize <= 0) return;
     SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -149,71 +197,136 @@ void SetIcon(const WindowParams& params) {
     SDL_FreeSurface(icon);
 }
 
+// Rows [first, first + count) of a frame, each pixel repeated scale times across and each
+// row scale times down, into the surface at where: nearest neighbour, whole factors.
+void ScaleRows(const uint32_t* frame, int32_t width, int32_t first, int32_t count, int32_t scale,
+               SDL_Surface* surface, const SDL_Rect& where) {
+    const size_t rowBytes = static_cast<size_t>(width) * scale * 4;
+    for (int32_t y = first; y < first + count; ++y) {
+        const uint32_t* from = frame + static_cast<size_t>(y) * width;
+        uint8_t* top = static_cast<uint8_t*>(surface->pixels) +
+                       static_cast<size_t>(where.y + y * scale) * surface->pitch + where.x * 4;
+        uint32_t* to = reinterpret_cast<uint32_t*>(top);
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t pixel = from[x];
+            for (int32_t k = 0; k < scale; ++k) *to++ = pixel;
+        }
+        for (int32_t k = 1; k < scale; ++k) std::memcpy(top + static_cast<size_t>(k) * surface->pitch, top, rowBytes);
+    }
+}
+
 }  // namespace
+
+bool OpenDisplay(const char* className) {
+    Clock().Interrupt();
+    // X11 reads the class (res_name and res_class alike) from the environment as video
+    // starts, and only then: video starts once, here. (Started and stopped to measure the
+    // screen, it used to be the X server's last client for a moment, and a server that
+    // resets itself then refuses the next connection.)
+    SDL_setenv("SDL_VIDEO_X11_WMCLASS", className, 1);
+    SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", className, 1);
+    if (OpenVideo()) return true;
+    const char* display = SDL_getenv("DISPLAY");
+    if (display == nullptr || *display == 0) {
+        SDL_SetError("DISPLAY is not set");
+        return Fail("cannot open the display");
+    }
+    return Fail((std::string("cannot open the display ") + display).c_str());
+}
 
 void ScreenSize(int32_t* width, int32_t* height) {
     Clock().Interrupt();
     *width = 0;
     *height = 0;
-    const bool wasOpen = SDL_WasInit(SDL_INIT_VIDEO) != 0;
     SDL_DisplayMode mode;
-    if (OpenVideo() && SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_GetDesktopDisplayMode(0, &mode) == 0) {
         *width = mode.w;
         *height = mode.h;
     }
-    // X11 takes the window class when video starts: leave the start to CreateMainWindow,
-    // once the class is known.
-    if (!wasOpen) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 bool CreateMainWindow(const WindowParams& params) {
     Clock().Interrupt();
     MainWindow& w = mainWindow;
-    // X11 reads the class (res_name and res_class alike) from the environment as video starts.
-    SDL_setenv("SDL_VIDEO_X11_WMCLASS", params.className, 1);
-    SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", params.className, 1);
-    if (!OpenVideo()) {
-        const char* display = SDL_getenv("DISPLAY");
-        if (display == nullptr || *display == 0) {
-            SDL_SetError("DISPLAY is not set");
-            return Fail("cannot open the display");
-        }
-        return Fail((std::string("cannot open the display ") + display).c_str());
-    }
+    if (!OpenDisplay(params.className)) return false;
 
+    // How the frame is shown is settled before the window exists, so that the window is
+    // made and mapped once: a GL renderer would otherwise remake it.
+    const bool renderer = WantsRenderer();
+    const char* driver = SDL_getenv("SDL_RENDER_DRIVER");
+    const bool gl = renderer && std::strncmp(driver, "opengl", 6) == 0;
     // Fixed size (no SDL_WINDOW_RESIZABLE), minimisable, shown at once; SDL places the
     // client area itself at the given corner.
-    w.window = SDL_CreateWindow(params.title, params.left, params.top, params.width, params.height,
-                                SDL_WINDOW_SHOWN);
+    const int32_t scale = std::max<int32_t>(1, params.scale);
+    Uint32 flags = SDL_WINDOW_SHOWN;
+    if (gl) flags |= SDL_WINDOW_OPENGL;
+    w.window = SDL_CreateWindow(params.title, params.left, params.top, params.width * scale,
+                                params.height * scale, flags);
     if (w.window == nullptr) return Fail("cannot create the window");
     SetIcon(params);
 
-    // No vsync: the game's pacer holds the rate.
-    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-    w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_ACCELERATED);
-    if (w.renderer != nullptr && RastersInSoftware(w.renderer)) {
-        SDL_DestroyRenderer(w.renderer);
-        w.renderer = nullptr;
-    }
-    if (w.renderer != nullptr && !FitTexture(params.width, params.height)) {
-        SDL_DestroyRenderer(w.renderer);
-        w.renderer = nullptr;
-    }
-    if (w.renderer == nullptr) {
-        // Without a GPU, SDL's software renderer would only copy the frame once more on
-        // its way to the window surface: write into that surface directly, which the
-        // display's own image calls (shared memory on X11) put on the screen.
+    if (renderer) {
+        // No vsync: the game's pacer holds the rate. Whole multiples, never blurred.
+        SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        w.renderer = SDL_CreateRenderer(w.window, -1, 0);
+        if (w.renderer == nullptr) return Fail("cannot draw into the window");
+        SDL_RenderSetLogicalSize(w.renderer, params.width, params.height);
+        SDL_RenderSetIntegerScale(w.renderer, SDL_TRUE);
+    } else {
+        // The display's own image calls (shared memory on X11) put the surface on the
+        // screen; SDL would otherwise go through a GL texture to get there.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_GetWindowSurface(w.window) == nullptr) return Fail("cannot draw into the window");
     }
 
     w.left = params.left;
     w.top = params.top;
-    w.clientWidth = params.width;
-    w.clientHeight = params.height;
+    w.frameWidth = params.width;
+    w.frameHeight = params.height;
+    w.scale = scale;
     w.onPaint = params.onPaint;
     w.paintPending = true;  // the first paint, as a newly shown window gets
+    if (params.fullscreen) ToggleFullscreen();
     return true;
+}
+
+bool ToggleFullscreen() {
+    Clock().Interrupt();
+    MainWindow& w = mainWindow;
+    if (w.window == nullptr) return false;
+    w.showWhole = true;
+    w.paintPending = true;
+    if (w.byHand) {
+        SDL_SetWindowSize(w.window, w.frameWidth * w.scale, w.frameHeight * w.scale);
+        SDL_SetWindowPosition(w.window, w.windowedX, w.windowedY);
+        w.byHand = false;
+        w.fullscreen = false;
+        return false;
+    }
+    if (!w.fullscreen && !WindowManagerRuns(w.window)) {
+        // No window manager would answer SDL's request to go fullscreen: the window covers
+        // its screen itself.
+        SDL_Rect screen;
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(w.window)), &screen) != 0) {
+            return false;
+        }
+        SDL_GetWindowPosition(w.window, &w.windowedX, &w.windowedY);
+        SDL_SetWindowSize(w.window, screen.w, screen.h);
+        SDL_SetWindowPosition(w.window, screen.x, screen.y);
+        w.byHand = true;
+        w.fullscreen = true;
+        return true;
+    }
+    w.fullscreen = !w.fullscreen;
+    SDL_SetWindowFullscreen(w.window, w.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    return w.fullscreen;
+}
+
+bool WindowActive() {
+    Clock().Interrupt();
+    return mainWindow.window != nullptr &&
+           (SDL_GetWindowFlags(mainWindow.window) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }
 
 const char* LastError() { return lastError.c_str(); }
@@ -234,11 +347,20 @@ Message TakeMessage() {
         if (event.type == SDL_WINDOWEVENT) {
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) return Message::Quit;
             PlaceOnceFramed();
-            if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 w.paintPending = true;
                 w.showWhole = true;
             }
         }
+        if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
+            latch.Down(sdl_keys::VirtualKeyFor(event.key.keysym.scancode, event.key.keysym.sym,
+                                               (event.key.keysym.mod & KMOD_NUM) != 0));
+        }
+        if (event.type == SDL_CONTROLLERBUTTONDOWN) {
+            latch.Down(sdl_pads::VirtualKeyFor(static_cast<SDL_GameControllerButton>(event.cbutton.button)));
+        }
+        sdl_pads::OnEvent(event);
         if (event.type == SDL_RENDER_DEVICE_RESET && w.texture != nullptr) {
             // The GPU lost its textures: the next paint makes the frame's anew.
             SDL_DestroyTexture(w.texture);
@@ -270,51 +392,74 @@ void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
     Clock().Interrupt();
     MainWindow& w = mainWindow;
     if (!w.painting || width <= 0 || height <= 0) return;
-    // A frame smaller than the window leaves black around it; a whole frame needs no clear.
-    const bool partial = width < w.clientWidth || height < w.clientHeight;
+    w.frameShown = true;
     if (w.renderer != nullptr) {
+        // The logical size and whole scaling centre the frame and clear around it.
         if (!FitTexture(width, height)) return;
         SDL_UpdateTexture(w.texture, nullptr, pixels, width * 4);
-        const SDL_Rect where = {0, 0, width, height};
-        if (partial) SDL_RenderClear(w.renderer);
-        SDL_RenderCopy(w.renderer, w.texture, nullptr, &where);
+        SDL_RenderClear(w.renderer);
+        SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
         SDL_RenderPresent(w.renderer);
         return;
     }
     SDL_Surface* surface = SDL_GetWindowSurface(w.window);
     if (surface == nullptr) return;
-    const bool whole = w.showWhole || surface != w.shownOn;
+    bool whole = w.showWhole || surface != w.shownOn;
     w.showWhole = false;
     w.shownOn = surface;
-    const int32_t rows = std::min(height, surface->h);
-    const Uint32 format = surface->format->format;
-    if (format != SDL_PIXELFORMAT_RGB888 && format != SDL_PIXELFORMAT_ARGB8888) {
-        // The display wants another pixel layout: convert the whole frame.
-        if (partial) SDL_FillRect(surface, nullptr, 0);
-        SDL_ConvertPixels(std::min(width, surface->w), rows, SDL_PIXELFORMAT_RGB888, pixels,
-                          width * 4, format, surface->pixels, surface->pitch);
-        SDL_UpdateWindowSurface(w.window);
-        return;
-    }
+    // Centred at the largest whole scale that fits: the window's own scale in a window,
+    // as large as the screen allows in fullscreen.
+    const int32_t scale = FitScale(surface->w, surface->h, width, height);
+    // (A surface smaller than the frame shows its top-left corner.)
+    const SDL_Rect where = {std::max(0, (surface->w - width * scale) / 2),
+                            std::max(0, (surface->h - height * scale) / 2), width * scale,
+                            height * scale};
+    const bool partial = where.x > 0 || where.y > 0;
     if (whole && partial) SDL_FillRect(surface, nullptr, 0);
-    // The surface still holds the last frame: only the band of rows that changed is copied
-    // and sent to the display. Most title frames repeat the last one and send nothing.
-    const size_t rowBytes = static_cast<size_t>(std::min(width, surface->w)) * 4;
+    const Uint32 format = surface->format->format;
+    // Unscaled in the game's own pixel layout, the surface itself holds the last frame;
+    // otherwise a copy of it does, and SDL's blit scales (nearest neighbour at whole
+    // factors) or converts what changed.
+    const bool direct =
+        scale == 1 && (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888);
+    const size_t frameSize = static_cast<size_t>(width) * height;
+    if (!direct && w.lastFrame.size() != frameSize) {
+        w.lastFrame.assign(frameSize, 0);
+        whole = true;
+    }
+    // Only the band of rows that changed since the last frame is copied and sent to the
+    // display. Most title frames repeat the last one and send nothing.
+    const int32_t rows = direct ? std::min(height, surface->h - where.y) : height;
+    const size_t rowBytes = static_cast<size_t>(direct ? std::min(width, surface->w - where.x) : width) * 4;
     int32_t first = -1;
     int32_t last = -1;
     for (int32_t y = 0; y < rows; ++y) {
         const uint32_t* from = pixels + static_cast<size_t>(y) * width;
-        uint8_t* to =
-            static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch;
-        if (!whole && std::memcmp(to, from, rowBytes) == 0) continue;
-        std::memcpy(to, from, rowBytes);
+        void* seen = direct ? static_cast<uint8_t*>(surface->pixels) +
+                                  static_cast<size_t>(y + where.y) * surface->pitch + where.x * 4
+                            : static_cast<void*>(&w.lastFrame[static_cast<size_t>(y) * width]);
+        if (!whole && std::memcmp(seen, from, rowBytes) == 0) continue;
+        std::memcpy(seen, from, rowBytes);
         if (first < 0) first = y;
         last = y;
     }
+    if (first < 0) return;
+    const int32_t bandRows = last - first + 1;
+    if (!direct && (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888)) {
+        ScaleRows(w.lastFrame.data(), width, first, bandRows, scale, surface, where);
+    } else if (!direct) {
+        SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
+            w.lastFrame.data(), width, height, 32, width * 4, SDL_PIXELFORMAT_RGB888);
+        if (frame == nullptr) return;
+        SDL_Rect from = {0, first, width, bandRows};
+        SDL_Rect to = {where.x, where.y + first * scale, width * scale, bandRows * scale};
+        SDL_BlitScaled(frame, &from, surface, &to);
+        SDL_FreeSurface(frame);
+    }
     if (whole) {
         SDL_UpdateWindowSurface(w.window);
-    } else if (first >= 0) {
-        const SDL_Rect band = {0, first, surface->w, last - first + 1};
+    } else {
+        const SDL_Rect band = {0, where.y + first * scale, surface->w, bandRows * scale};
         SDL_UpdateWindowSurfaceRects(w.window, &band, 1);
     }
 }
@@ -324,6 +469,14 @@ void ReadKeyboard(uint8_t keys[256]) {
     int count = 0;
     const Uint8* state = SDL_GetKeyboardState(&count);
     sdl_keys::Snapshot(state, count, (SDL_GetModState() & KMOD_NUM) != 0, keys);
+    latch.Apply(keys);
+    // Controllers are looked for once the first frame is on the screen, so as not to hold
+    // it up; SDL then reports the ones already plugged in as newly added.
+    if (!padsOpen && mainWindow.frameShown) {
+        padsOpen = true;
+        SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    }
+    sdl_pads::Read(keys);
 }
 
 void SetTitle(const char* title) {

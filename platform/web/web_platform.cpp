@@ -37,6 +37,9 @@ Page page;
 
 }  // namespace
 
+// The canvas is the page's, and the page is there before the game.
+bool OpenDisplay(const char*) { return true; }
+
 // The page is the whole screen the game can have.
 void ScreenSize(int32_t* width, int32_t* height) {
     *width = page.width;
@@ -52,6 +55,11 @@ bool CreateMainWindow(const WindowParams& params) {
 }
 
 const char* LastError() { return "the page has no canvas with a 2D context"; }
+
+// The browser's own fullscreen is the player's (F11); the canvas stays the frame's size.
+bool ToggleFullscreen() { return false; }
+
+bool WindowActive() { return true; }
 
 // The page has no queue of its own: the browser delivers its events during sleeps. What
 // is left is the paint, and the quit the program posts itself (closing the page simply

@@ -1,10 +1,13 @@
 // platform.h on the real Windows calls: one window class, one window, the PeekMessage loop,
-// the frame shown with SetDIBitsToDevice inside WM_PAINT.
+// the frame shown with SetDIBitsToDevice (StretchDIBits at whole scales) inside WM_PAINT,
+// game controllers through XInput when the system has it.
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <algorithm>
 #include <cstdio>
 
+#include "platform/key_latch.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -15,11 +18,40 @@ namespace {
 constexpr DWORD kWindowStyle = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 static_assert(kWindowStyle == 0x90CA0000, "the window's style");
 
+// Fullscreen: no frame, the whole monitor.
+constexpr DWORD kFullscreenStyle = WS_POPUP | WS_VISIBLE;
+
 HINSTANCE appInstance = nullptr;
 HWND mainWindow = nullptr;
 void (*paintFrame)() = nullptr;
 HDC paintDc = nullptr;  // set only while WM_PAINT is being handled
 char lastError[128] = "";
+KeyLatch latch;
+bool fullscreen = false;
+RECT windowedRect = {};  // where the framed window was before fullscreen
+
+// XInput, loaded at run time so that the game needs no DLL beyond the system's own.
+struct PadState {  // XINPUT_STATE
+    DWORD packetNumber;
+    WORD buttons;
+    BYTE leftTrigger;
+    BYTE rightTrigger;
+    SHORT thumbLX;
+    SHORT thumbLY;
+    SHORT thumbRX;
+    SHORT thumbRY;
+};
+using PadGetState = DWORD(WINAPI*)(DWORD, PadState*);
+PadGetState padGetState = nullptr;
+bool padsLoaded = false;
+bool padConnected[4] = {};
+DWORD padLastLook = 0;  // an empty slot is slow to ask: once a second
+
+constexpr WORD kPadUp = 0x0001;
+constexpr WORD kPadDown = 0x0002;
+constexpr WORD kPadStart = 0x0010;
+constexpr WORD kPadFaceButtons = 0x1000 | 0x2000 | 0x4000 | 0x8000;  // A, B, X, Y
+constexpr SHORT kPadDeadZone = 8192;  // a quarter of the stick's throw
 
 void SetLastErrorText(const char* what) {
     std::snprintf(lastError, sizeof lastError, "%s failed (error %lu)", what,
@@ -36,6 +68,14 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         paintDc = nullptr;
         return 0;
     }
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        // Bit 30: the key was already down (auto-repeat).
+        if ((lParam & (1 << 30)) == 0) latch.Down(static_cast<int>(wParam & 0xFF));
+        break;
+    case WM_SYSCHAR:
+        if (wParam == '\r') return 0;  // Alt+Enter is the game's: no beep for a missing menu
+        break;
     case WM_DESTROY:
         PostQuitMessage(0);
         break;
@@ -50,6 +90,8 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 }
 
 }  // namespace
+
+bool OpenDisplay(const char*) { return true; }
 
 void ScreenSize(int32_t* width, int32_t* height) {
     *width = GetSystemMetrics(SM_CXSCREEN);
@@ -75,7 +117,9 @@ bool CreateMainWindow(const WindowParams& params) {
     }
 
     // The rectangle asked for is the client area; the window is that grown by its frame.
-    RECT rc = {params.left, params.top, params.left + params.width, params.top + params.height};
+    const int32_t scale = std::max<int32_t>(1, params.scale);
+    RECT rc = {params.left, params.top, params.left + params.width * scale,
+               params.top + params.height * scale};
     AdjustWindowRect(&rc, kWindowStyle, FALSE);
     mainWindow = CreateWindowExA(0, params.className, params.title, kWindowStyle, rc.left, rc.top,
                                  rc.right - rc.left, rc.bottom - rc.top, nullptr, nullptr,
@@ -84,8 +128,35 @@ bool CreateMainWindow(const WindowParams& params) {
         SetLastErrorText("CreateWindowExA");
         return false;
     }
+    if (params.fullscreen) ToggleFullscreen();
     return true;
 }
+
+bool ToggleFullscreen() {
+    if (mainWindow == nullptr) return false;
+    if (!fullscreen) {
+        MONITORINFO monitor = {};
+        monitor.cbSize = sizeof monitor;
+        if (!GetMonitorInfoA(MonitorFromWindow(mainWindow, MONITOR_DEFAULTTONEAREST), &monitor)) {
+            return false;
+        }
+        GetWindowRect(mainWindow, &windowedRect);
+        const RECT& r = monitor.rcMonitor;
+        SetWindowLongA(mainWindow, GWL_STYLE, static_cast<LONG>(kFullscreenStyle));
+        SetWindowPos(mainWindow, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+    } else {
+        const RECT& r = windowedRect;
+        SetWindowLongA(mainWindow, GWL_STYLE, static_cast<LONG>(kWindowStyle));
+        SetWindowPos(mainWindow, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_FRAMECHANGED | SWP_SHOWWINDOW | SWP_NOZORDER);
+    }
+    fullscreen = !fullscreen;
+    InvalidateRect(mainWindow, nullptr, FALSE);
+    return fullscreen;
+}
+
+bool WindowActive() { return mainWindow != nullptr && GetForegroundWindow() == mainWindow; }
 
 const char* LastError() { return lastError; }
 
@@ -109,11 +180,67 @@ void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;  // 0x00RRGGBB in memory is a 32-bit BI_RGB pixel
     info.bmiHeader.biCompression = BI_RGB;
-    SetDIBitsToDevice(paintDc, 0, 0, width, height, 0, 0, 0, height, pixels, &info,
-                      DIB_RGB_COLORS);
+    // Centred at the largest whole scale that fits the client area, black around it.
+    RECT client = {};
+    GetClientRect(mainWindow, &client);
+    const int32_t areaWidth = client.right - client.left;
+    const int32_t areaHeight = client.bottom - client.top;
+    const int32_t scale =
+        width > 0 && height > 0 ? std::max<int32_t>(1, std::min(areaWidth / width, areaHeight / height)) : 1;
+    const int32_t left = std::max<int32_t>(0, (areaWidth - width * scale) / 2);
+    const int32_t top = std::max<int32_t>(0, (areaHeight - height * scale) / 2);
+    if (left > 0 || top > 0) {
+        const int saved = SaveDC(paintDc);
+        ExcludeClipRect(paintDc, left, top, left + width * scale, top + height * scale);
+        FillRect(paintDc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        RestoreDC(paintDc, saved);
+    }
+    if (scale == 1) {
+        SetDIBitsToDevice(paintDc, left, top, width, height, 0, 0, 0, height, pixels, &info,
+                          DIB_RGB_COLORS);
+        return;
+    }
+    SetStretchBltMode(paintDc, COLORONCOLOR);  // whole pixels repeated, never blended
+    StretchDIBits(paintDc, left, top, width * scale, height * scale, 0, 0, width, height, pixels,
+                  &info, DIB_RGB_COLORS, SRCCOPY);
 }
 
-void ReadKeyboard(uint8_t keys[256]) { GetKeyboardState(keys); }
+namespace {
+
+void ReadPads(uint8_t keys[256]) {
+    if (!padsLoaded) {
+        padsLoaded = true;
+        HMODULE xinput = LoadLibraryA("xinput1_4.dll");
+        if (xinput == nullptr) xinput = LoadLibraryA("xinput9_1_0.dll");
+        if (xinput != nullptr) {
+            padGetState = reinterpret_cast<PadGetState>(
+                reinterpret_cast<void*>(GetProcAddress(xinput, "XInputGetState")));
+        }
+        padLastLook = timeGetTime() - 1001;
+    }
+    if (padGetState == nullptr) return;
+    const DWORD now = timeGetTime();
+    const bool lookAtEmpty = now - padLastLook > 1000;
+    if (lookAtEmpty) padLastLook = now;
+    for (DWORD slot = 0; slot < 4; ++slot) {
+        if (!padConnected[slot] && !lookAtEmpty) continue;
+        PadState state = {};
+        padConnected[slot] = padGetState(slot, &state) == ERROR_SUCCESS;
+        if (!padConnected[slot]) continue;
+        if ((state.buttons & kPadUp) != 0 || state.thumbLY > kPadDeadZone) keys[vk::Up] = vk::DownBit;
+        if ((state.buttons & kPadDown) != 0 || state.thumbLY < -kPadDeadZone) keys[vk::Down] = vk::DownBit;
+        if ((state.buttons & kPadFaceButtons) != 0) keys[vk::Space] = vk::DownBit;
+        if ((state.buttons & kPadStart) != 0) keys[vk::GamepadStart] = vk::DownBit;
+    }
+}
+
+}  // namespace
+
+void ReadKeyboard(uint8_t keys[256]) {
+    GetKeyboardState(keys);
+    latch.Apply(keys);
+    ReadPads(keys);
+}
 
 void SetTitle(const char* title) { SetWindowTextA(mainWindow, title); }
 

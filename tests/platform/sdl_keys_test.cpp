@@ -40,6 +40,8 @@ TEST(SdlKeysTest, KeysMapToTheVirtualKeyCodesTheGameReads) {
         {"AltGr", SDL_SCANCODE_RALT, SDLK_RALT, vk::Menu, vk::Menu},
         {"frame-rate display on", SDL_SCANCODE_F1, SDLK_F1, vk::F1, vk::F1},
         {"frame-rate display off", SDL_SCANCODE_F2, SDLK_F2, vk::F2, vk::F2},
+        {"fullscreen and back", SDL_SCANCODE_F11, SDLK_F11, vk::F11, vk::F11},
+        {"pause key", SDL_SCANCODE_PAUSE, SDLK_PAUSE, vk::Pause, vk::Pause},
         {"space", SDL_SCANCODE_SPACE, SDLK_SPACE, vk::Space, vk::Space},
         {"a key the game has no code for", SDL_SCANCODE_F3, SDLK_F3, 0, 0},
         {"punctuation", SDL_SCANCODE_SEMICOLON, SDLK_SEMICOLON, 0, 0},

@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# The window on a 3840 x 2160 screen, checked from outside: shown 3 times over (a 1440 x
+# 1080 client area, centred, fixed size) and pixel for pixel the headless runner's frame
+# once sampled down; Alt+Enter gives the whole screen with the frame at 6 times, centred,
+# black around it, and Alt+Enter again the window; in a game P stops the picture, dimmed,
+# while F1 still shows the frame rate, and P again lets it go on; then fullscreen and back
+# under a window manager.
+#   .ci/window_scale_check.sh build/app/kippeldash [build/tools/sim/kippeldash-sim]
+# Needs xvfb, xdotool, x11-utils, imagemagick and openbox. Prints PASS/FAIL lines; exits nonzero on
+# any failure.
+set -uo pipefail
+
+game=$(realpath "${1:?usage: $0 path/to/kippeldash [path/to/kippeldash-sim]}")
+here=$(cd "$(dirname "$0")/.." && pwd)
+sim=$(realpath "${2:-$here/build/tools/sim/kippeldash-sim}")
+screen_w=3840
+screen_h=2160
+
+failures=0
+pass() { echo "PASS: $*"; }
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+source "$here/.ci/xvfb.sh"
+work=$(mktemp -d)
+game_pid=""
+wm_pid=""
+cleanup() {
+    # The game first, so that it does not see its display vanish under it.
+    if [[ -n "$game_pid" ]]; then kill "$game_pid" 2>/dev/null; wait "$game_pid" 2>/dev/null; fi
+    [[ -n "$wm_pid" ]] && kill "$wm_pid" 2>/dev/null
+    xvfb_stop
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+if ! xvfb_start "$work/xvfb" "${screen_w}x${screen_h}x24" >"$work/xvfb.why"; then
+    fail "$(cat "$work/xvfb.why")"
+    exit 1
+fi
+DISPLAY=$xvfb_display
+export DISPLAY
+echo "Xvfb on $DISPLAY, screen ${screen_w}x${screen_h}"
+
+# The settled title in its two looks (the caption blinks), from the headless runner; the game
+# keeps a record of its own in the empty run directory, so that both show a high score of 0.
+mkdir "$work/sim" "$work/run"
+(cd "$work/sim" && "$sim" --updates 45 --shot 30:"$work/caption_on.png" --shot 45:"$work/caption_off.png") ||
+    { fail "kippeldash-sim could not make the reference frames"; exit 1; }
+
+# geometry WINDOW: "left top width height" of its client area.
+geometry() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+        /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
+}
+# block FILE SCALE LEFT TOP: the screen's block at LEFT,TOP sampled down by SCALE.
+block() {
+    import -window root "$work/screen.png" 2>/dev/null &&
+        convert "$work/screen.png" -crop "$((480 * $2))x$((360 * $2))+$3+$4" +repage -sample 480x360 "$1"
+}
+differing() { { compare -metric AE "$1" "$2" null: 2>&1 >/dev/null || true; } | awk '{printf "%d", $1}'; }
+# shows_title SCALE LEFT TOP: the block is one of the title's two looks (a few tries).
+shows_title() {
+    local on off
+    for _ in 1 2 3 4 5 6; do
+        block "$work/block.png" "$@" || return 1
+        on=$(differing "$work/block.png" "$work/caption_on.png")
+        off=$(differing "$work/block.png" "$work/caption_off.png")
+        [[ "$on" == 0 || "$off" == 0 ]] && return 0
+        sleep 0.3
+    done
+    echo "$on / $off pixels differ"
+    return 1
+}
+key() { xdotool keydown "$@"; sleep 0.15; xdotool keyup "$@"; sleep 0.4; }
+# placed WHAT "W x H at L,T": the client area is there.
+placed() {
+    local l t w h
+    read -r l t w h < <(geometry "$window")
+    if [[ "$w x $h at $l,$t" == "$2" ]]; then pass "$1: client area $2"; else fail "$1: client area $w x $h at $l,$t, not $2"; fi
+}
+
+(cd "$work/run" && exec "$game" --data-dir .) >"$work/game.out" 2>"$work/game.err" &
+game_pid=$!
+window=""
+for _ in $(seq 100); do
+    window=$(xdotool search --name '^Kippel Dash!!$' 2>/dev/null | head -n 1)
+    [[ -n "$window" ]] && break
+    sleep 0.1
+done
+[[ -n "$window" ]] || { fail "no window appeared ($(head -n 3 "$work/game.err"))"; exit 1; }
+
+left=$(((screen_w - 1440) / 2)) top=$(((screen_h - 1080) / 2))
+placed "3 times over, centred" "1440 x 1080 at $left,$top"
+hints=$(xprop -id "$window" WM_NORMAL_HINTS)
+if grep -q "minimum size: 1440 by 1080" <<<"$hints" && grep -q "maximum size: 1440 by 1080" <<<"$hints"; then
+    pass "fixed size at 1440 x 1080"
+else
+    fail "the window can be resized: $(tr '\n' ' ' <<<"$hints")"
+fi
+sleep 3  # the logo lands and the caption blinks
+if why=$(shows_title 3 "$left" "$top"); then
+    pass "sampled down by 3 the window is the runner's title, pixel for pixel"
+else
+    fail "sampled down by 3 the window is not the runner's title: $why"
+fi
+
+xdotool mousemove --window "$window" 240 180
+timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null
+key alt+Return
+placed "Alt+Enter: the whole screen" "$screen_w x $screen_h at 0,0"
+if why=$(shows_title 6 480 0); then
+    pass "fullscreen: the centre 2880 x 2160 block, sampled down by 6, is the runner's title"
+else
+    fail "fullscreen: the centre block is not the runner's title: $why"
+fi
+convert "$work/screen.png" -fill black -draw "rectangle 480,0 3359,2159" -format '%[fx:maxima]' info: \
+    >"$work/border" 2>/dev/null
+if [[ "$(cat "$work/border")" == 0 ]]; then
+    pass "fullscreen: black around the frame"
+else
+    fail "fullscreen: the screen around the frame is not black"
+fi
+key alt+Return
+placed "Alt+Enter again: the window" "1440 x 1080 at $left,$top"
+
+# Pause, in a game: the picture stands still and dimmed; F1 still shows the frame rate.
+timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null
+key space
+sleep 0.5
+key p
+block "$work/paused1.png" 3 "$left" "$top"
+sleep 1
+block "$work/paused2.png" 3 "$left" "$top"
+title=$(xdotool getwindowname "$window")
+brightest=$(convert "$work/paused1.png" -format '%[fx:maxima]' info:)
+if [[ "$(differing "$work/paused1.png" "$work/paused2.png")" == 0 ]] &&
+   awk -v m="$brightest" 'BEGIN { exit !(m <= 0.5) }' && [[ "$title" == "Kippel Dash!! - Paused" ]]; then
+    pass "P pauses: two pictures a second apart are the same, dimmed, under \"$title\""
+else
+    fail "after P: $(differing "$work/paused1.png" "$work/paused2.png") pixels changed in a second, brightest $brightest, title \"$title\""
+fi
+key F1
+sleep 1.2
+title=$(xdotool getwindowname "$window")
+if [[ "$title" =~ ^"Kippel Dash!! FPS : "[0-9]+" SkipFrame : "[0-9]+$ ]]; then
+    pass "paused, F1 shows the frame rate: \"$title\""
+else
+    fail "paused, after F1 the title is \"$title\""
+fi
+key p
+block "$work/going1.png" 3 "$left" "$top"
+sleep 1
+block "$work/going2.png" 3 "$left" "$top"
+changed=$(differing "$work/going1.png" "$work/going2.png")
+if ((changed > 1000)); then
+    pass "P again: the game goes on ($changed pixels changed in a second)"
+else
+    fail "after P again the picture changed in only $changed pixels"
+fi
+
+# Under a window manager fullscreen is the manager's: asked for, and given back.
+if command -v openbox >/dev/null; then
+    openbox >"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 50); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        sleep 0.1
+    done
+    sleep 0.5
+    timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null
+    key alt+Return
+    sleep 0.5
+    placed "under openbox, Alt+Enter: the whole screen" "$screen_w x $screen_h at 0,0"
+    timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null
+    key alt+Return
+    sleep 0.5
+    read -r _ _ width height < <(geometry "$window")
+    if [[ "$width x $height" == "1440 x 1080" ]]; then
+        pass "under openbox, Alt+Enter again: the window, 1440 x 1080"
+    else
+        fail "under openbox, after the second Alt+Enter the client area is $width x $height"
+    fi
+    kill "$wm_pid" 2>/dev/null
+    wait "$wm_pid" 2>/dev/null
+else
+    fail "openbox is not installed: fullscreen under a window manager was not checked"
+fi
+
+if ((failures > 0)); then
+    echo "window scale check: $failures failure(s)"
+    exit 1
+fi
+echo "window scale check: all passed"

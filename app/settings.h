@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The player's window choices, kept beside the record in "settings.cfg": key=value lines.
+namespace app {
+
+constexpr const char* kSettingsFile = "settings.cfg";
+constexpr int32_t kMaxScale = 16;
+
+struct Settings {
+    int32_t scale = 0;  // 0: chosen from the screen's size
+    bool fullscreen = false;
+    bool pauseOnFocusLoss = false;
+};
+
+// Reads the lines of a settings file over the defaults. A line that is not a known key with
+// a good value is left out and named in *warnings, one line each.
+Settings ParseSettings(const std::string& text, std::string* warnings);
+std::string FormatSettings(const Settings& settings);
+
+// The file in a directory ("" for the current one); no file gives the defaults. Bad lines
+// go to stderr.
+Settings LoadSettings(const std::string& directory);
+// Replaces the file so that a failed write leaves the last one whole, making the directory
+// first if need be. Never reports a failure.
+void SaveSettings(const std::string& directory, const Settings& settings);
+
+}  // namespace app

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/settings.h"
+
+namespace {
+
+TEST(SettingsTest, GoodLinesAreReadAndEveryBadOneIsNamedOnce) {
+    struct Case {
+        const char* text;
+        int32_t scale;
+        bool fullscreen;
+        bool pauseOnFocusLoss;
+        int warnings;
+    };
+    const Case cases[] = {
+        {"", 0, false, false, 0},
+        {"scale=3\nfullscreen=1\npause_on_focus_loss=1\n", 3, true, true, 0},
+        {"scale=2\r\nfullscreen=0\r\n", 2, false, false, 0},  // written on Windows
+        {"fullscreen=1", 0, true, false, 0},                  // no last newline
+        {"\n\nscale=16\n\n", 16, false, false, 0},
+        {"scale=0\nscale=17\nscale=-1\nscale=2x\nscale=\n", 0, false, false, 5},
+        {"fullscreen=2\nfullscreen=yes\n", 0, false, false, 2},
+        {"colour=blue\nscale\n=1\nSCALE=2\n", 0, false, false, 4},
+        {"scale=4\nvolume=3\nfullscreen=1\n", 4, true, false, 1},  // the good lines around a bad one count
+    };
+    for (const Case& c : cases) {
+        std::string warnings;
+        const app::Settings s = app::ParseSettings(c.text, &warnings);
+        EXPECT_EQ(s.scale, c.scale) << c.text;
+        EXPECT_EQ(s.fullscreen, c.fullscreen) << c.text;
+        EXPECT_EQ(s.pauseOnFocusLoss, c.pauseOnFocusLoss) << c.text;
+        EXPECT_EQ(static_cast<int>(std::count(warnings.begin(), warnings.end(), '\n')), c.warnings) << c.text;
+    }
+}
+
+TEST(SettingsTest, WhatIsWrittenReadsBackTheSame) {
+    app::Settings s;
+    s.scale = 5;
+    s.fullscreen = true;
+    std::string warnings;
+    const app::Settings back = app::ParseSettings(app::FormatSettings(s), &warnings);
+    EXPECT_EQ(back.scale, 5);
+    EXPECT_TRUE(back.fullscreen);
+    EXPECT_FALSE(back.pauseOnFocusLoss);
+    EXPECT_EQ(warnings, "");
+    // A scale left to the screen stays so.
+    EXPECT_EQ(app::ParseSettings(app::FormatSettings(app::Settings{}), &warnings).scale, 0);
+}
+
+TEST(CommandLineTest, WindowOptionsAndTheirErrors) {
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+        int32_t scale;
+        bool fullscreen;
+        bool pause;
+    };
+    const Case cases[] = {
+        {{}, true, 0, false, false},
+        {{"--scale", "2"}, true, 2, false, false},
+        {{"--scale=3", "--fullscreen"}, true, 3, true, false},
+        {{"--pause-on-focus-loss"}, true, 0, false, true},
+        {{"--scale"}, false, 0, false, false},
+        {{"--scale", "0"}, false, 0, false, false},
+        {{"--scale", "17"}, false, 0, false, false},
+        {{"--scale", "two"}, false, 0, false, false},
+        {{"--fullscreen=1"}, false, 0, false, false},
+        {{"--windowed"}, false, 0, false, false},
+        {{"stray"}, false, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        app::CommandLine line;
+        std::string error;
+        const bool ok = app::ParseCommandLine(c.args, &line, &error);
+        const std::string args = c.args.empty() ? "(none)" : c.args[0];
+        EXPECT_EQ(ok, c.ok) << args;
+        EXPECT_EQ(error.empty(), c.ok) << args << ": " << error;
+        if (!ok) continue;
+        EXPECT_EQ(line.scale, c.scale) << args;
+        EXPECT_EQ(line.fullscreen, c.fullscreen) << args;
+        EXPECT_EQ(line.pauseOnFocusLoss, c.pause) << args;
+    }
+}
+
+}  // namespace

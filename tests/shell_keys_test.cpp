@@ -1,0 +1,142 @@
+// The keys the shell keeps for itself (pause, fullscreen, a gamepad's Start) and taps
+// between two keyboard reads, through the real loop on the fake platform.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "gfx/back_buffer.h"
+#include "tests/fake_platform.h"
+
+namespace {
+
+constexpr uint32_t kDrawn = 0x808080;  // what the scene paints; halved when paused
+
+// Which keys each read gives: read number (from 1) to the keys held at it.
+std::map<int, std::vector<int>> held;
+int reads = 0;
+std::map<int, int> updatesAtRead;  // read number to the updates run after it
+std::vector<int> spaceAtRead;      // reads whose updates saw Space down
+bool pausable = false;
+int quitAtRead = 0;
+int tapAfterRead = 0;  // Space goes down and up again during the frame after this read
+
+class KeyScene : public scene::Scene {
+public:
+    scene::SceneResult Update(const scene::KeySnapshot& keys) override {
+        ++updatesAtRead[reads];
+        if (keys.IsDown(vk::Space)) spaceAtRead.push_back(reads);
+        return scene::kStay;
+    }
+    void Draw() override {
+        for (uint32_t& p : gfx::Surface().pixels) p = kDrawn;
+        if (reads == tapAfterRead) fake::state().pressed.Down(vk::Space);
+    }
+    bool Pausable() const override { return pausable; }
+};
+
+std::unique_ptr<scene::Scene> MakeKeyScene(scene::SceneResult) { return std::make_unique<KeyScene>(); }
+
+class ShellKeysTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fake::Reset();
+        gfx::ReleaseSurface();
+        held.clear();
+        reads = 0;
+        updatesAtRead.clear();
+        spaceAtRead.clear();
+        pausable = false;
+        quitAtRead = 10;
+        tapAfterRead = 0;
+        fake::state().keyboard = [](uint8_t* keys) {
+            ++reads;
+            for (int key : held[reads]) keys[key] = vk::DownBit;
+            if (reads == quitAtRead) platform::PostQuit();
+        };
+    }
+    static int Updates(int read) { return updatesAtRead.count(read) != 0 ? updatesAtRead[read] : 0; }
+};
+
+TEST_F(ShellKeysTest, TapBetweenTwoReadsIsDownForOneReadAndHeldKeysStayDown) {
+    // Space goes down and up between reads 2 and 3, and is held over reads 5 and 6.
+    tapAfterRead = 2;
+    held[5] = held[6] = {vk::Space};
+    ASSERT_EQ(app::Run(MakeKeyScene), 0);
+    EXPECT_EQ(spaceAtRead, (std::vector<int>{3, 5, 6}));
+}
+
+TEST_F(ShellKeysTest, PauseKeysStopTheGameDimItsFrameAndResumeWithoutCatchUp) {
+    for (int key : {static_cast<int>(vk::LetterP), vk::Pause, vk::GamepadStart}) {
+        SetUp();
+        pausable = true;
+        held[2] = {key};  // pause
+        held[3] = {key};  // still held: no second toggle
+        held[4] = {vk::F1};
+        held[6] = {key};  // resume
+        fake::state().keyboard = [](uint8_t* keys) {
+            ++reads;
+            for (int k : held[reads]) keys[k] = vk::DownBit;
+            if (reads == 5) fake::Advance(500);  // held up while paused
+            if (reads == quitAtRead) platform::PostQuit();
+        };
+        ASSERT_EQ(app::Run(MakeKeyScene), 0);
+        for (int read = 1; read < quitAtRead; ++read) {
+            EXPECT_EQ(Updates(read), read >= 2 && read <= 5 ? 0 : 1) << "key " << key << ", read " << read;
+        }
+        const std::vector<std::string>& titles = fake::state().titles;
+        ASSERT_FALSE(titles.empty());
+        EXPECT_EQ(titles.front(), "Kippel Dash!! - Paused") << key;
+        bool frameRate = false;
+        for (const std::string& t : titles) frameRate = frameRate || t.rfind("Kippel Dash!! FPS : ", 0) == 0;
+        EXPECT_TRUE(frameRate) << "F1 while paused, key " << key;
+        // Frames shown: drawn, then dimmed while paused, then drawn again.
+        const std::vector<uint32_t>& frames = fake::state().frames;
+        ASSERT_GE(frames.size(), 7u);
+        EXPECT_EQ(frames[0], kDrawn);
+        EXPECT_EQ(frames[2], kDrawn >> 1) << key;
+        EXPECT_EQ(frames[6], kDrawn) << key;
+    }
+}
+
+TEST_F(ShellKeysTest, OnASceneThatCannotPausePauseKeysDoNothingAndStartIsSpace) {
+    held[2] = {vk::LetterP};
+    held[3] = {vk::Pause};
+    held[4] = {vk::GamepadStart};
+    ASSERT_EQ(app::Run(MakeKeyScene), 0);
+    for (int read = 1; read < quitAtRead; ++read) EXPECT_EQ(Updates(read), 1) << read;
+    EXPECT_TRUE(fake::state().titles.empty());
+    EXPECT_EQ(spaceAtRead, (std::vector<int>{4}));
+}
+
+TEST_F(ShellKeysTest, FocusLossPausesAGameOnlyWhenAsked) {
+    for (bool asked : {false, true}) {
+        SetUp();
+        pausable = true;
+        fake::state().active = false;
+        app::Settings settings;
+        settings.pauseOnFocusLoss = asked;
+        ASSERT_EQ(app::Run(MakeKeyScene, settings), 0);
+        EXPECT_EQ(Updates(3), asked ? 0 : 1) << asked;
+    }
+}
+
+TEST_F(ShellKeysTest, AltEnterAndF11ToggleFullscreenOnAFreshPressAndAreSaved) {
+    held[2] = held[3] = {vk::F11};
+    held[5] = {vk::Menu};
+    held[6] = {vk::Menu, vk::Return};
+    held[7] = {vk::Return};  // Enter alone does nothing
+    std::vector<bool> saved;
+    ASSERT_EQ(app::Run(MakeKeyScene, app::Settings{}, [&](const app::Settings& s) { saved.push_back(s.fullscreen); }), 0);
+    EXPECT_EQ(saved, (std::vector<bool>{true, false}));
+    std::vector<std::string> toggles;
+    for (const std::string& e : fake::state().log) {
+        if (e == "fullscreen" || e == "windowed") toggles.push_back(e);
+    }
+    EXPECT_EQ(toggles, (std::vector<std::string>{"fullscreen", "windowed"}));
+}
+
+}  // namespace
