@@ -22,7 +22,7 @@ sources() {
     else
         local excludes=() paths=()
         for p in "$@"; do
-            if [[ $p == ':!'* ]]; then excludes+=(-not -path "./${p#:!}/*"); else paths+=("$p"); fi
+            if [[ $p == ':!'* ]]; then excludes+=(-not -path "./${p#:!}" -not -path "./${p#:!}/*"); else paths+=("$p"); fi
         done
         find "${paths[@]}" -type f "${excludes[@]}" -not -path './build*'
     fi | grep -E '\.(c|cc|cpp|h|hpp)$'
