@@ -58,6 +58,13 @@ start_game() {
     return 1
 }
 
+# Where a game that stopped answering stands, for the log (when gdb is there).
+stack_of_game() {
+    command -v gdb >/dev/null || return 0
+    echo "the game's threads, as it stands:"
+    timeout 20 gdb -p "$game_pid" -batch -ex 'thread apply all bt 25' 2>/dev/null | grep -E '^(#|Thread)' | head -n 80
+}
+
 # One run of the game; $1 names the setting in the PASS/FAIL lines.
 check_game() {
     local setting=$1
@@ -138,6 +145,7 @@ check_game() {
         pass "$setting: F1 shows the frame rate: \"$title\""
     else
         fail "$setting: after F1 the title is \"$title\""
+        stack_of_game
     fi
 
     # A start key: the title gives way to a game, and the screen follows.
