@@ -32,7 +32,7 @@ gfx::ResourceBytes IconFromExecutable(int id) {
 
 }  // namespace
 
-void UseExecutableResources() { gfx::SetResourceSource({BitmapFromExecutable, IconFromExecutable}); }
+void UseExecutableResources() { gfx::SetResourceSource(BitmapFromExecutable); }
 
 int32_t ScaleForScreen(int32_t screenWidth, int32_t screenHeight) {
     return std::max<int32_t>(1, std::min(screenWidth / (2 * kClientWidth), screenHeight / (2 * kClientHeight)));

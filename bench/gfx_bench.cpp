@@ -90,7 +90,7 @@ gfx::ResourceBytes Lookup(const char* name) {
 
 void BM_MaskedSprite100x260(benchmark::State& state) {
     gfx::InitSurface(kWidth, kHeight);
-    gfx::SetResourceSource({Lookup, nullptr});
+    gfx::SetResourceSource(Lookup);
     gfx::Sprite tree;
     if (!tree.Load("TREE", "TREE_MASK")) state.SkipWithError("fixture did not load");
     tree.x = 190;
@@ -99,7 +99,7 @@ void BM_MaskedSprite100x260(benchmark::State& state) {
         benchmark::DoNotOptimize(tree.Draw());
         benchmark::ClobberMemory();
     }
-    gfx::SetResourceSource({});
+    gfx::SetResourceSource(nullptr);
 }
 
 void Decode(benchmark::State& state, const dibw::Bytes& bytes) {

@@ -3,16 +3,14 @@
 namespace gfx {
 
 namespace {
-ResourceSource source;
+BitmapLookup source = nullptr;
 }
 
-void SetResourceSource(ResourceSource s) { source = s; }
+void SetResourceSource(BitmapLookup lookup) { source = lookup; }
 
 ResourceBytes FindBitmapResource(const char* name) {
-    if (name == nullptr || source.bitmap == nullptr) return {};
-    return source.bitmap(name);
+    if (name == nullptr || source == nullptr) return {};
+    return source(name);
 }
-
-ResourceBytes FindIconResource(int id) { return source.icon != nullptr ? source.icon(id) : ResourceBytes{}; }
 
 }  // namespace gfx

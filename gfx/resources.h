@@ -11,16 +11,12 @@ struct ResourceBytes {
 };
 
 // Where pictures come from: a bitmap by name (for example "SYOGAI1") as the packed DIB a
-// Windows bitmap resource holds, the icon by id as the bytes of a .ico file. The shell
-// hands in the executable's own resources; tests hand in fixtures.
-struct ResourceSource {
-    ResourceBytes (*bitmap)(const char* name) = nullptr;
-    ResourceBytes (*icon)(int id) = nullptr;
-};
-void SetResourceSource(ResourceSource source);
+// Windows bitmap resource holds. The shell hands in the executable's own resources; tests
+// hand in fixtures; nullptr leaves none.
+using BitmapLookup = ResourceBytes (*)(const char* name);
+void SetResourceSource(BitmapLookup lookup);
 
 // Empty when absent, or when no source has been set.
 ResourceBytes FindBitmapResource(const char* name);
-ResourceBytes FindIconResource(int id);
 
 }  // namespace gfx

@@ -92,12 +92,12 @@ inline gfx::ResourceBytes GamePicture(const char* name) {
 }
 
 // The game's own pictures, as the shell hands them to gfx.
-inline void UseGamePictures() { gfx::SetResourceSource({GamePicture, nullptr}); }
+inline void UseGamePictures() { gfx::SetResourceSource(GamePicture); }
 
 // Sprites load from Pictures() until Restore(); names not there load nothing.
 inline void Use() {
     Pictures().clear();
-    gfx::SetResourceSource({Lookup, nullptr});
+    gfx::SetResourceSource(Lookup);
 }
 inline void Restore() {
     UseGamePictures();

@@ -71,12 +71,12 @@ protected:
         for (auto& row : inverted)
             for (auto& v : row) v ^= 1;
         Pictures()["PUFF_MASK_WHITE_FIRST"] = Indexed(1, inverted, {kWhite, kBlack});
-        gfx::SetResourceSource({Lookup, nullptr});
+        gfx::SetResourceSource(Lookup);
         gfx::InitSurface(480, 360);
         Clear();
     }
     void TearDown() override {
-        gfx::SetResourceSource({});
+        gfx::SetResourceSource(nullptr);
         gfx::ReleaseSurface();
     }
     static void Clear() { std::fill(gfx::Surface().pixels.begin(), gfx::Surface().pixels.end(), kPaper); }

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <string>
 
 // The platform with no window, for kippeldash-sim and the soak: a virtual millisecond clock
 // that moves only when the game sleeps, when it polls the clock, or when the runner moves
@@ -21,8 +20,5 @@ void Start(Setup setup);
 
 // Moves the clock on, as if the game had been held up for that long.
 void AdvanceClock(uint32_t milliseconds);
-uint32_t Now();
-// The window title as the game last set it; empty before the window exists.
-const std::string& Title();
 
 }  // namespace platform::headless

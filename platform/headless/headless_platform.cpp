@@ -22,7 +22,6 @@ struct State {
     bool quitPosted = false;
     void (*onPaint)() = nullptr;
     bool painting = false;
-    std::string title;
 };
 
 State state;
@@ -45,8 +44,6 @@ void AdvanceClock(uint32_t milliseconds) {
     state.now += milliseconds;
 }
 
-uint32_t Now() { return state.now; }
-const std::string& Title() { return state.title; }
 
 }  // namespace headless
 
@@ -64,7 +61,6 @@ void ScreenSize(int32_t* width, int32_t* height) {
 bool CreateMainWindow(const WindowParams& params) {
     Interrupt();
     state.windowOpen = true;
-    state.title = params.title;
     state.onPaint = params.onPaint;
     state.paintPending = true;  // the first paint, as a newly shown window gets
     return true;
@@ -114,10 +110,8 @@ void ReadKeyboard(uint8_t keys[256]) {
     if (state.setup.keyboard) state.setup.keyboard(keys);
 }
 
-void SetTitle(const char* title) {
-    Interrupt();
-    state.title = title;
-}
+// No window, so no title to show.
+void SetTitle(const char*) { Interrupt(); }
 
 void PostQuit() {
     Interrupt();

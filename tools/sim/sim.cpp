@@ -154,7 +154,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
         } else if (option == "--random-keys") {
             int64_t seed = 0;
             if (!ParseCount(value, INT64_MAX, &seed)) {
-                *error = "--random-keys: '" + value + "' is not a whole number";
+                *error = "--random-keys: '" + Escaped(value) + "' is not a whole number";
                 return false;
             }
             options->randomKeys = static_cast<uint64_t>(seed);
