@@ -195,10 +195,7 @@ check_game "bare display"
 if command -v openbox >/dev/null; then
     openbox >"$work/openbox.log" 2>&1 &
     wm_pid=$!
-    for _ in $(seq 50); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-        sleep 0.1
-    done
+    wm_wait_ready
     check_game "under openbox"
     kill "$wm_pid" 2>/dev/null
     wait "$wm_pid" 2>/dev/null

@@ -37,3 +37,24 @@ xvfb_stop() {
     wait "$xvfb_pid" 2>/dev/null || true
     xvfb_pid=""
 }
+
+# Waits until a window manager just started on the display maps new windows: its check
+# property alone comes before it handles map requests, and a window shown in between is
+# never mapped (SDL then waits for it for good).
+wm_wait_ready() {
+    local _ probe window=""
+    for _ in $(seq 50); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        sleep 0.1
+    done
+    xmessage -name kd_wm_probe -timeout 10 probe >/dev/null 2>&1 &
+    probe=$!
+    for _ in $(seq 100); do
+        window=$(xdotool search --onlyvisible --classname kd_wm_probe 2>/dev/null | head -n 1)
+        [[ -n "$window" ]] && xwininfo -id "$window" 2>/dev/null | grep -q IsViewable && break
+        sleep 0.05
+    done
+    kill "$probe" 2>/dev/null
+    wait "$probe" 2>/dev/null
+    return 0
+}
