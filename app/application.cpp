@@ -6,6 +6,7 @@
 #include "gfx/back_buffer.h"
 #include "gfx/dib.h"
 #include "gfx/resources.h"
+#include "platform/common/fit_frame.h"
 #include "platform/platform.h"
 
 namespace app {
@@ -35,7 +36,7 @@ gfx::ResourceBytes IconFromExecutable(int id) {
 void UseExecutableResources() { gfx::SetResourceSource(BitmapFromExecutable); }
 
 int32_t ScaleForScreen(int32_t screenWidth, int32_t screenHeight) {
-    return std::max<int32_t>(1, std::min(screenWidth / (2 * kClientWidth), screenHeight / (2 * kClientHeight)));
+    return platform::FitFrame(screenWidth / 2, screenHeight / 2, kClientWidth, kClientHeight).scale;
 }
 
 bool CreateMainWindow(int32_t scale, bool fullscreen) {
