@@ -1,6 +1,9 @@
 #include "app/controls.h"
 
 #include <algorithm>
+#include <cctype>
+
+#include "platform/common/key_table.h"
 
 namespace app {
 
@@ -20,34 +23,29 @@ bool IsShellKey(int key) {
 
 void Set(scene::KeySnapshot& keys, int key, bool down) { keys.keys[key & 0xFF] = down ? vk::DownBit : 0; }
 
-// Until the shared key table: the names the runner's key scripts use.
-int CodeOfName(std::string name) {
-    for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    if (name.size() == 1 && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= '0' && name[0] <= '9'))) {
-        return name[0];
+bool SameName(const std::string& a, const char* b) {
+    size_t i = 0;
+    for (; i < a.size() && b[i] != 0; ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
     }
-    static const struct {
-        const char* name;
-        int code;
-    } kNamed[] = {{"UP", vk::Up},          {"DOWN", vk::Down},         {"LEFT", vk::Left},
-                  {"RIGHT", vk::Right},    {"SPACE", vk::Space},       {"KP8", vk::Numpad0 + 8},
-                  {"KP2", vk::Numpad0 + 2}};
-    for (const auto& key : kNamed) {
-        if (name == key.name) return key.code;
+    return i == a.size() && b[i] == 0;
+}
+
+// The key table's names, in any case.
+int CodeOfName(const std::string& name) {
+    for (size_t i = 0; i < platform::keys::kKeyRowCount; ++i) {
+        if (SameName(name, platform::keys::kKeyRows[i].name)) return platform::keys::kKeyRows[i].virtualKey;
     }
     return 0;
 }
 
 std::string NameOfCode(int code) {
-    if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9')) return std::string(1, static_cast<char>(code));
-    if (code == vk::Up) return "Up";
-    if (code == vk::Down) return "Down";
-    if (code == vk::Left) return "Left";
-    if (code == vk::Right) return "Right";
-    if (code == vk::Space) return "Space";
-    if (code == vk::Numpad0 + 8) return "KP8";
-    if (code == vk::Numpad0 + 2) return "KP2";
-    return "?";
+    for (size_t i = 0; i < platform::keys::kKeyRowCount; ++i) {
+        if (platform::keys::kKeyRows[i].virtualKey == code) return platform::keys::kKeyRows[i].name;
+    }
+    return "key " + std::to_string(code);
 }
 
 }  // namespace
