@@ -88,6 +88,11 @@ int Shutdown(int status);
 // Milliseconds from an arbitrary start; wraps at 2^32.
 uint32_t Milliseconds();
 void Sleep(uint32_t milliseconds);
+// Sleeps until Milliseconds() reads `milliseconds` or later (a time already past returns at
+// once; at most 2^31 ms ahead) and returns true: one wake-up, where the system can sleep to
+// a point in time that precisely. Where it cannot, returns false at once, and the caller
+// waits with Sleep and the clock instead.
+bool SleepUntil(uint32_t milliseconds);
 
 // The executable's own resources: a bitmap by name as the packed DIB a Windows bitmap
 // resource holds (no file header), the icon by id as the bytes of a .ico file. Empty when
@@ -111,6 +116,14 @@ FileRead ReadSmallFile(const std::string& path, size_t maxBytes, std::string* by
 // Writes bytes as the file's whole content so that the file holds either the old content
 // or the new one, whatever fails. False with *why when nothing could be written.
 bool ReplaceSmallFile(const std::string& path, const std::string& bytes, std::string* why);
+
+// An advisory lock for a read-then-replace of the small file at path that must not interleave
+// with another process's (two games sharing one record): every process that takes it for the
+// same path waits for the others. Waits up to waitMs for a peer that holds it; false with *why
+// when it cannot be had in that time or the file system keeps no locks. One lock at a time,
+// held until UnlockSmallFile (or the process's end).
+bool LockSmallFile(const std::string& path, uint32_t waitMs, std::string* why);
+void UnlockSmallFile();
 
 // Where this user's data of the program `name` belongs: $XDG_DATA_HOME/name (by default
 // ~/.local/share/name) on POSIX systems, %APPDATA%\name on Windows. Not made here; empty
