@@ -10,6 +10,7 @@
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/scene_factory.h"
+#include "app/whole_number.h"
 #include "game/game_scene.h"
 #include "gfx/bitmap.h"
 #include "gfx/digit_readout.h"
@@ -84,7 +85,7 @@ struct Options {
 bool SplitUpdate(const std::string& value, int64_t* update, std::string* rest) {
     const size_t colon = value.find(':');
     if (colon == std::string::npos || colon + 1 == value.size()) return false;
-    if (!ParseCount(value.substr(0, colon), INT64_C(1) << 40, update) || *update < 1) return false;
+    if (!app::ParseWholeNumber(value.substr(0, colon), 0, INT64_C(1) << 40, update) || *update < 1) return false;
     *rest = value.substr(colon + 1);
     return true;
 }
@@ -137,12 +138,12 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
             }
             options->startInGame = value == "game";
         } else if (option == "--updates") {
-            if (!ParseCount(value, INT64_C(1) << 40, &options->updates)) {
+            if (!app::ParseWholeNumber(value, 0, INT64_C(1) << 40, &options->updates)) {
                 *error = "--updates: '" + Escaped(value) + "' is not a whole number of updates";
                 return false;
             }
         } else if (option == "--games") {
-            if (!ParseCount(value, INT64_C(1) << 40, &options->games) || options->games < 1) {
+            if (!app::ParseWholeNumber(value, 0, INT64_C(1) << 40, &options->games) || options->games < 1) {
                 *error = "--games: '" + Escaped(value) + "' is not a whole number of games from 1 on";
                 return false;
             }
@@ -150,7 +151,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
             options->dataDir = value;
         } else if (option == "--start-clock") {
             int64_t start = 0;
-            if (!ParseCount(value, UINT32_MAX, &start)) {
+            if (!app::ParseWholeNumber(value, 0, int64_t{UINT32_MAX}, &start)) {
                 *error = "--start-clock: '" + Escaped(value) + "' is not a reading of the 32-bit millisecond clock";
                 return false;
             }
@@ -159,7 +160,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
             Stall stall;
             std::string ms;
             int64_t length = 0;
-            if (!SplitUpdate(value, &stall.update, &ms) || !ParseCount(ms, INT32_MAX, &length)) {
+            if (!SplitUpdate(value, &stall.update, &ms) ||
+                !app::ParseWholeNumber(ms, 0, int64_t{INT32_MAX}, &length)) {
                 *error = "--stall: '" + Escaped(value) + "' is not N:MS with N an update from 1 on";
                 return false;
             }
@@ -172,7 +174,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
             options->stalls.push_back(stall);
         } else if (option == "--random-keys") {
             int64_t seed = 0;
-            if (!ParseCount(value, INT64_MAX, &seed)) {
+            if (!app::ParseWholeNumber(value, 0, INT64_MAX, &seed)) {
                 *error = "--random-keys: '" + Escaped(value) + "' is not a whole number";
                 return false;
             }
