@@ -14,7 +14,8 @@ struct CommandLine {
     bool help = false;
     bool version = false;
     std::string dataDir;  // --data-dir; empty when not given
-    int32_t scale = 0;    // --scale N; 0 when not given
+    int32_t scale = 0;    // --scale N; 0 when not given or auto
+    bool autoScale = false;  // --scale auto: back to the screen's choice
     bool fullscreen = false;
     bool pauseOnFocusLoss = false;
 };
@@ -39,8 +40,8 @@ std::string HelpText(const std::string& recordPath);
 // What the command line asks for. --help and --version: their text for standard output
 // and status 0; a bad command line: one line for standard error and status 2; both
 // without a window. Otherwise runGame, once the record's place is set, with the window's
-// settings: settings.cfg beside the record, then the options (a scale or fullscreen given
-// is saved there for the next start).
+// settings: settings.cfg beside the record, then the options (a scale, fullscreen or the
+// focus-loss pause given is saved there for the next start).
 struct StartUp {
     bool runGame = false;
     int status = 0;

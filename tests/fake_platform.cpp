@@ -30,6 +30,11 @@ void ScreenSize(int32_t* width, int32_t* height) {
     *height = current.screenHeight;
 }
 
+void WorkAreaSize(int32_t* width, int32_t* height) {
+    *width = current.workWidth > 0 ? current.workWidth : current.screenWidth;
+    *height = current.workHeight > 0 ? current.workHeight : current.screenHeight;
+}
+
 bool CreateMainWindow(const WindowParams& params) {
     if (current.windowFails) return false;
     current.window = params;

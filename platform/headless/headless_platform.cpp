@@ -58,6 +58,8 @@ void ScreenSize(int32_t* width, int32_t* height) {
     *height = 1080;
 }
 
+void WorkAreaSize(int32_t* width, int32_t* height) { ScreenSize(width, height); }
+
 bool CreateMainWindow(const WindowParams& params) {
     Interrupt();
     state.windowOpen = true;

@@ -245,6 +245,17 @@ void ScreenSize(int32_t* width, int32_t* height) {
     }
 }
 
+void WorkAreaSize(int32_t* width, int32_t* height) {
+    Clock().Interrupt();
+    SDL_Rect usable;
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        *width = usable.w;
+        *height = usable.h;
+        return;
+    }
+    ScreenSize(width, height);
+}
+
 bool CreateMainWindow(const WindowParams& params) {
     Clock().Interrupt();
     MainWindow& w = mainWindow;

@@ -55,6 +55,8 @@ void ScreenSize(int32_t* width, int32_t* height) {
     *height = page.height;
 }
 
+void WorkAreaSize(int32_t* width, int32_t* height) { ScreenSize(width, height); }
+
 bool CreateMainWindow(const WindowParams& params) {
     page.width = params.width;
     page.height = params.height;

@@ -98,6 +98,16 @@ void ScreenSize(int32_t* width, int32_t* height) {
     *height = GetSystemMetrics(SM_CYSCREEN);
 }
 
+void WorkAreaSize(int32_t* width, int32_t* height) {
+    RECT area;
+    if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0)) {
+        ScreenSize(width, height);
+        return;
+    }
+    *width = area.right - area.left;
+    *height = area.bottom - area.top;
+}
+
 bool CreateMainWindow(const WindowParams& params) {
     appInstance = GetModuleHandleA(nullptr);
     paintFrame = params.onPaint;
