@@ -6,6 +6,7 @@
 #include "gfx/back_buffer.h"
 #include "gfx/dib.h"
 #include "gfx/resources.h"
+#include "gfx/sprite.h"
 #include "platform/common/escaped.h"
 #include "platform/platform.h"
 
@@ -19,6 +20,21 @@ void OnPaint() {
     if (!gfx::SurfaceReady()) return;
     const gfx::Bitmap& surface = gfx::Surface();
     platform::ShowFrame(surface.pixels.data(), surface.width, surface.height);
+}
+
+// "Paused" and "P to go on" over the dimmed frame, centred. Loaded only while needed, so
+// that the shell holds no pictures between pauses.
+void LetterPausedFrame() {
+    gfx::Sprite paused;
+    gfx::Sprite goOn;
+    paused.Load("PAUSED", "PAUSED_MASK");
+    goOn.Load("GOON", "GOON_MASK");
+    paused.x = (kClientWidth - paused.width) / 2;
+    paused.y = 130;
+    goOn.x = (kClientWidth - goOn.width) / 2;
+    goOn.y = paused.y + paused.height + 12;
+    paused.Draw(gfx::Surface());
+    goOn.Draw(gfx::Surface());
 }
 
 gfx::ResourceBytes BitmapFromExecutable(const char* name) {
@@ -86,6 +102,8 @@ bool Application::Init() {
     UseExecutableResources();
     if (!CreateMainWindow(settings_.scale, settings_.fullscreen)) return false;
     gfx::InitSurface(kClientWidth, kClientHeight);
+    // A slower game is a slower pacer: the rules per update stay the same.
+    pacer_.targetFps = FramePacer{}.targetFps * settings_.speed / kFullSpeed;
     currentScene_ = factory_(scene::kStay);
     return true;
 }
@@ -107,7 +125,8 @@ void Application::Frame() {
     // is neither updated nor drawn: its dimmed frame stays in the back buffer.
     scene::SceneResult result = scene::kStay;
     if (!paused_) {
-        for (int32_t i = 0; i <= pacer_.skipFrames; ++i) result = currentScene_->Update(keys_);
+        const scene::KeySnapshot seen = SeenKeys(keys_, settings_.controls, currentScene_->InPlay());
+        for (int32_t i = 0; i <= pacer_.skipFrames; ++i) result = currentScene_->Update(seen);
         currentScene_->Draw();
     }
     pacer_.WaitNextFrame();
@@ -126,7 +145,8 @@ bool Application::Pressed(int virtualKey) const {
 
 // The keys the shell keeps for itself; the scenes see them too, and have no use for them.
 void Application::ShellKeys() {
-    if (Pressed(vk::F11) || (keys_.IsDown(vk::Menu) && Pressed(vk::Return))) {
+    const bool leaveFullscreen = settings_.fullscreen && Pressed(vk::Escape);
+    if (leaveFullscreen || Pressed(vk::F11) || (keys_.IsDown(vk::Menu) && Pressed(vk::Return))) {
         settings_.fullscreen = platform::ToggleFullscreen();
         if (save_) save_(settings_);
     }
@@ -136,6 +156,8 @@ void Application::ShellKeys() {
     if (!pausable) return;
     if (Pressed(vk::LetterP) || Pressed(vk::Pause) || Pressed(vk::GamepadStart)) {
         SetPaused(!paused_);
+    } else if (!paused_ && Pressed(vk::Escape)) {
+        SetPaused(true);  // Esc only pauses: going on is P's, as the paused frame says
     } else if (!paused_ && settings_.pauseOnFocusLoss && !platform::WindowActive()) {
         SetPaused(true);
     }
@@ -146,6 +168,7 @@ void Application::SetPaused(bool paused) {
     if (events_ != nullptr) events_->Report({paused ? scene::EventKind::Pause : scene::EventKind::Resume, 0});
     if (paused_) {
         gfx::DarkenSurface();
+        LetterPausedFrame();
         platform::SetTitle(kPausedTitle);
         return;
     }

@@ -11,15 +11,28 @@ namespace {
 
 constexpr const char* kProgram = "kippeldash";
 
-bool ParseScale(const std::string& text, int32_t* scale) {
-    if (text.empty() || text.size() > 2) return false;
+bool ParseWholeNumber(const std::string& text, int32_t low, int32_t high, int32_t* value) {
+    if (text.empty() || text.size() > 3) return false;
     int32_t n = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return false;
         n = n * 10 + (c - '0');
     }
-    if (n < 1 || n > kMaxScale) return false;
-    *scale = n;
+    if (n < low || n > high) return false;
+    *value = n;
+    return true;
+}
+
+bool ParseScale(const std::string& text, int32_t* scale) { return ParseWholeNumber(text, 1, kMaxScale, scale); }
+
+bool ReadKeyList(const char* option, const std::string& value, std::optional<std::vector<int>>* keys,
+                 std::string* error) {
+    std::vector<int> codes;
+    if (!ParseKeyList(value, &codes, error)) {
+        *error = std::string(option) + ": " + *error;
+        return false;
+    }
+    *keys = codes;
     return true;
 }
 
@@ -72,6 +85,39 @@ const OptionRow kOptions[] = {
     {"--pause-on-focus-loss", false,
      [](CommandLine* line, const std::string&, std::string*) {
          line->pauseOnFocusLoss = true;
+         return true;
+     }},
+    {"--up", true,
+     [](CommandLine* line, const std::string& value, std::string* error) {
+         return ReadKeyList("--up", value, &line->up, error);
+     }},
+    {"--down", true,
+     [](CommandLine* line, const std::string& value, std::string* error) {
+         return ReadKeyList("--down", value, &line->down, error);
+     }},
+    {"--practice-keys", true,
+     [](CommandLine* line, const std::string& value, std::string* error) {
+         if (value != "0" && value != "1") {
+             *error = "--practice-keys wants 0 (off) or 1 (on)";
+             return false;
+         }
+         line->practiceKeys = value == "1";
+         return true;
+     }},
+    {"--one-button", false,
+     [](CommandLine* line, const std::string&, std::string*) {
+         line->oneButton = true;
+         return true;
+     }},
+    {"--speed", true,
+     [](CommandLine* line, const std::string& value, std::string* error) {
+         int32_t speed = 0;
+         if (!ParseWholeNumber(value, kMinSpeed, kFullSpeed, &speed)) {
+             *error = "--speed wants a whole number from " + std::to_string(kMinSpeed) + " to " +
+                      std::to_string(kFullSpeed) + " (percent of full speed)";
+             return false;
+         }
+         line->speed = speed;
          return true;
      }},
 };
@@ -158,6 +204,31 @@ std::string HelpText(const std::string& recordPath) {
            recordPath + "\n";
 }
 
+bool ApplyOptions(const CommandLine& line, Settings* settings, std::string* error, std::string* warning) {
+    Controls& controls = settings->controls;
+    const std::string fromFile = CheckControls(controls);
+    if (line.up) controls.up = *line.up;
+    if (line.down) controls.down = *line.down;
+    if (line.practiceKeys) controls.practiceKeys = *line.practiceKeys;
+    if (line.oneButton) controls.oneButton = true;
+    if (line.speed > 0) settings->speed = line.speed;
+    if (line.scale > 0 || line.autoScale) settings->scale = line.scale;
+    if (line.fullscreen) settings->fullscreen = true;
+    settings->pauseOnFocusLoss = settings->pauseOnFocusLoss || line.pauseOnFocusLoss;
+    const std::string refused = CheckControls(controls);
+    if (!refused.empty()) {
+        if (line.up || line.down || fromFile.empty()) {
+            *error = refused;
+            return false;
+        }
+        *warning = std::string(kSettingsFile) + ": " + refused + "; the arrows steer";
+        const Controls defaults;
+        controls.up = defaults.up;
+        controls.down = defaults.down;
+    }
+    return true;
+}
+
 StartUp ReadCommandLine(const std::vector<std::string>& args) {
     StartUp start;
     CommandLine line;
@@ -177,12 +248,16 @@ StartUp ReadCommandLine(const std::vector<std::string>& args) {
         start.runGame = true;
         Settings& settings = start.settings;
         settings = LoadSettings(start.settingsDirectory);
-        settings.pauseOnFocusLoss = settings.pauseOnFocusLoss || line.pauseOnFocusLoss;
-        if (line.scale > 0 || line.autoScale) settings.scale = line.scale;
-        if (line.fullscreen) settings.fullscreen = true;
-        if (line.scale > 0 || line.autoScale || line.fullscreen || line.pauseOnFocusLoss) {
-            SaveSettings(start.settingsDirectory, settings);
+        std::string warning;
+        if (!ApplyOptions(line, &settings, &error, &warning)) {
+            start.runGame = false;
+            start.status = 2;
+            start.err = std::string(kProgram) + ": " + error + "\n";
+            return start;
         }
+        if (!warning.empty()) start.err = std::string(kProgram) + ": " + warning + "\n";
+        const bool controlsGiven = line.up || line.down || line.practiceKeys || line.oneButton || line.speed > 0;
+        if (line.scale > 0 || line.autoScale || line.fullscreen || line.pauseOnFocusLoss || controlsGiven) SaveSettings(start.settingsDirectory, settings);
     }
     return start;
 }

@@ -12,7 +12,9 @@ int main(int argc, char** argv) {
     std::fputs(start.err.c_str(), stderr);
     if (!start.runGame) return start.status;
     const std::string directory = start.settingsDirectory;
-    return app::Run([](scene::SceneResult result) { return app::MakeScene(result); }, start.settings,
+    const bool keepsRecord = start.settings.speed == app::kFullSpeed;
+    return app::Run([keepsRecord](scene::SceneResult result) { return app::MakeScene(result, keepsRecord); },
+                    start.settings,
                     [directory](const app::Settings& settings) { app::SaveSettings(directory, settings); },
                     &app::TheServices().events);
 }

@@ -59,6 +59,7 @@ Settings ParseSettings(const std::string& text, std::string* warnings) {
         const std::string key = line.substr(0, equals);
         const std::string value = equals == std::string::npos ? "" : line.substr(equals + 1);
         bool good = false;
+        std::string why;
         if (equals != std::string::npos) {
             if (key == "scale" && value == "auto") {
                 settings.scale = 0;
@@ -68,10 +69,15 @@ Settings ParseSettings(const std::string& text, std::string* warnings) {
             }
             if (key == "fullscreen") good = ParseFlag(value, &settings.fullscreen);
             if (key == "pause_on_focus_loss") good = ParseFlag(value, &settings.pauseOnFocusLoss);
+            if (key == "practice_keys") good = ParseFlag(value, &settings.controls.practiceKeys);
+            if (key == "one_button") good = ParseFlag(value, &settings.controls.oneButton);
+            if (key == "speed") good = ParseWhole(value, kMinSpeed, kFullSpeed, &settings.speed);
+            if (key == "up") good = ParseKeyList(value, &settings.controls.up, &why);
+            if (key == "down") good = ParseKeyList(value, &settings.controls.down, &why);
         }
         if (!good) {
             *warnings += std::string(kSettingsFile) + " line " + std::to_string(lineNumber) +
-                         " ignored: " + platform::Escaped(line.substr(0, 60)) + "\n";
+                         " ignored: " + platform::Escaped(line.substr(0, 60)) + (why.empty() ? "" : " (" + why + ")") + "\n";
         }
     }
     return settings;
@@ -82,6 +88,11 @@ std::string FormatSettings(const Settings& settings) {
     if (settings.scale > 0) text += "scale=" + std::to_string(settings.scale) + "\n";
     text += std::string("fullscreen=") + (settings.fullscreen ? "1" : "0") + "\n";
     text += std::string("pause_on_focus_loss=") + (settings.pauseOnFocusLoss ? "1" : "0") + "\n";
+    text += "up=" + FormatKeyList(settings.controls.up) + "\n";
+    text += "down=" + FormatKeyList(settings.controls.down) + "\n";
+    text += std::string("practice_keys=") + (settings.controls.practiceKeys ? "1" : "0") + "\n";
+    text += std::string("one_button=") + (settings.controls.oneButton ? "1" : "0") + "\n";
+    text += "speed=" + std::to_string(settings.speed) + "\n";
     return text;
 }
 

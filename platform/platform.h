@@ -91,6 +91,11 @@ int Shutdown(int status);
 // Milliseconds from an arbitrary start; wraps at 2^32.
 uint32_t Milliseconds();
 void Sleep(uint32_t milliseconds);
+// Sleeps until Milliseconds() reads `milliseconds` or later (a time already past returns at
+// once; at most 2^31 ms ahead) and returns true: one wake-up, where the system can sleep to
+// a point in time that precisely. Where it cannot, returns false at once, and the caller
+// waits with Sleep and the clock instead.
+bool SleepUntil(uint32_t milliseconds);
 
 // The executable's own resources: a bitmap by name as the packed DIB a Windows bitmap
 // resource holds (no file header), the icon by id as the bytes of a .ico file. Empty when

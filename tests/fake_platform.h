@@ -23,7 +23,14 @@ struct Platform {
     uint32_t clockBase = 0;
     uint64_t micros = 0;
     uint64_t readCostMicros = 1;
-    uint32_t oversleepMs = 0;  // added to every Sleep
+    uint32_t oversleepMs = 0;  // added to every Sleep and SleepUntil
+    // SleepUntil sleeps to its time (plus oversleepMs) instead of leaving the wait to Sleep
+    // and the clock.
+    bool preciseSleep = false;
+    // The thread held up once: whatever sleep or read passes heldFromMicros ends no earlier
+    // than heldFromMicros + heldForMicros.
+    uint64_t heldFromMicros = UINT64_MAX;
+    uint64_t heldForMicros = 0;
 
     int32_t screenWidth = 1920;
     int32_t screenHeight = 1080;
@@ -49,7 +56,9 @@ struct Platform {
     bool overridesStatus = false;
     int shutdownStatus = 0;
 
-    std::vector<std::string> log;  // "message", "paint", "keyboard", "invalidate", "title:...", "sleep:5", "shutdown:0"
+    // "message", "paint", "keyboard", "invalidate", "title:...", "sleep:5", "sleepuntil:33"
+    // (the milliseconds ahead), "shutdown:0"
+    std::vector<std::string> log;
     std::vector<std::string> titles;
     std::vector<uint32_t> frames;  // first pixel of each frame shown
 };
@@ -57,6 +66,7 @@ struct Platform {
 Platform& state();
 void Reset();  // a fresh platform for each test
 void Advance(uint32_t ms);
+void MoveTo(uint64_t micros);  // the clock to that time, or later if the thread is held up there
 uint32_t Now();  // the clock as the game reads it, without the cost of a read
 
 }  // namespace fake

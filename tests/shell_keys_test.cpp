@@ -150,3 +150,42 @@ TEST_F(ShellKeysTest, AltEnterAndF11ToggleFullscreenOnAFreshPressAndAreSaved) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ShellKeysTest, EscPausesAGameWithLetteringAndLeavesFullscreenButNeverResumes) {
+    pausable = true;
+    held[2] = {vk::Escape};
+    held[4] = {vk::Escape};  // paused already: Esc does not go on
+    uint32_t letteredPixels = 0;
+    fake::state().keyboard = [&letteredPixels](uint8_t* keys) {
+        ++reads;
+        for (int k : held[reads]) keys[k] = vk::DownBit;
+        if (reads == 3) {
+            // "Paused" and "P to go on" over the dimmed frame.
+            for (uint32_t p : gfx::Surface().pixels) letteredPixels += p != (kDrawn >> 1);
+        }
+        if (reads == quitAtRead) platform::PostQuit();
+    };
+    app::Settings settings;
+    settings.fullscreen = true;
+    std::vector<bool> saved;
+    ASSERT_EQ(app::Run(MakeKeyScene, settings, [&](const app::Settings& s) { saved.push_back(s.fullscreen); }), 0);
+    for (int read = 2; read < quitAtRead; ++read) EXPECT_EQ(Updates(read), 0) << read;
+    EXPECT_GT(letteredPixels, 2000u);
+    EXPECT_EQ(saved, (std::vector<bool>{false}));  // the window back once; a windowed Esc toggles nothing
+}
+
+TEST_F(ShellKeysTest, HalfSpeedIsFifteenFramesASecond) {
+    app::Settings settings;
+    settings.speed = 50;
+    quitAtRead = 40;
+    fake::state().readCostMicros = 300;  // frames take some work, as real ones do
+    for (int read = 1; read < quitAtRead; ++read) held[read] = {vk::F1};
+    ASSERT_EQ(app::Run(MakeKeyScene, settings), 0);
+    ASSERT_FALSE(fake::state().titles.empty());
+    const std::string title = fake::state().titles.back();
+    EXPECT_EQ(title.rfind("Kippel Dash!! FPS : 15 ", 0), 0u) << title;
+}
+
+}  // namespace

@@ -25,6 +25,7 @@ struct State {
 };
 
 State state;
+bool precise = true;  // SleepUntil sleeps; else the caller's own poll does
 
 // Any call but a clock read ends a poll.
 void Interrupt() { state.readsOfNow = 0; }
@@ -38,6 +39,8 @@ void Start(Setup setup) {
     state.setup = std::move(setup);
     state.now = state.setup.clockStart;
 }
+
+void UsePreciseSleep(bool on) { precise = on; }
 
 void AdvanceClock(uint32_t milliseconds) {
     Interrupt();
@@ -137,6 +140,14 @@ uint32_t Milliseconds() {
 void Sleep(uint32_t milliseconds) {
     Interrupt();
     state.now += milliseconds;
+}
+
+// The virtual clock sleeps to any time exactly, the way a poll reaches it.
+bool SleepUntil(uint32_t milliseconds) {
+    if (!precise) return false;  // the fallback: no call, not even an interruption
+    Interrupt();
+    if (static_cast<int32_t>(milliseconds - state.now) > 0) state.now = milliseconds;
+    return true;
 }
 
 }  // namespace platform

@@ -15,6 +15,7 @@
 
 #include "platform/key_latch.h"
 #include "platform/sdl/poll_clock.h"
+#include "platform/sdl/precise_sleep.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_pads.h"
 #include "platform/sdl/sdl_shutdown.h"
@@ -61,11 +62,7 @@ std::string lastError;
 KeyLatch latch;
 bool padsOpen = false;
 
-uint64_t SteadyNanos() {
-    using namespace std::chrono;
-    return static_cast<uint64_t>(
-        duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
-}
+constexpr uint64_t kNanosPerMilli = 1000000;
 
 void SleepUntilNanos(uint64_t when) {
     using namespace std::chrono;
@@ -74,7 +71,7 @@ void SleepUntilNanos(uint64_t when) {
 }
 
 PollClock& Clock() {
-    static PollClock clock(SteadyNanos, SleepUntilNanos);
+    static PollClock clock(precise_sleep::Now, SleepUntilNanos);
     return clock;
 }
 
@@ -507,6 +504,17 @@ uint32_t Milliseconds() { return Clock().Read(); }
 void Sleep(uint32_t milliseconds) {
     Clock().Interrupt();
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// To the nanosecond the millisecond begins, which is where the poll would have ended: the
+// clock read after it is that millisecond, a few tens of microseconds in.
+bool SleepUntil(uint32_t milliseconds) {
+    if (!precise_sleep::Available()) return false;
+    Clock().Interrupt();
+    const uint64_t nowMs = precise_sleep::Now() / kNanosPerMilli;
+    const int32_t ahead = static_cast<int32_t>(milliseconds - static_cast<uint32_t>(nowMs));
+    if (ahead > 0) precise_sleep::SleepUntil((nowMs + static_cast<uint64_t>(ahead)) * kNanosPerMilli);
+    return true;
 }
 
 }  // namespace platform

@@ -124,4 +124,12 @@ uint32_t Milliseconds() {
 
 void Sleep(uint32_t milliseconds) { emscripten_sleep(milliseconds); }
 
+// One timeout for the whole wait: the page's timers are precise to the millisecond, and a
+// poll here would be a busy loop, the page never handed back between its reads.
+bool SleepUntil(uint32_t milliseconds) {
+    const int32_t ahead = static_cast<int32_t>(milliseconds - Milliseconds());
+    if (ahead > 0) emscripten_sleep(static_cast<uint32_t>(ahead));
+    return true;
+}
+
 }  // namespace platform

@@ -259,10 +259,6 @@ void SetTitle(const char* title) { SetWindowTextA(mainWindow, title); }
 // save runs inside a frame, and the session's messages only come between frames.
 int Shutdown(int status) { return status; }
 
-uint32_t Milliseconds() { return timeGetTime(); }
-
-void Sleep(uint32_t milliseconds) { ::Sleep(milliseconds); }
-
 void PostQuit() { PostQuitMessage(0); }
 
 }  // namespace platform

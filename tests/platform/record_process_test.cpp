@@ -19,7 +19,7 @@
 
 #include "platform/platform.h"
 #include "store/high_score.h"
-#include "tests/as_player.h"
+#include "tests/platform/as_player.h"
 
 namespace fs = std::filesystem;
 

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/application.h"
+#include "app/command_line.h"
 #include "app/scene_factory.h"
 #include "game/game_scene.h"
 #include "gfx/bitmap.h"
@@ -28,6 +29,8 @@ constexpr const char* kUsage =
     "usage: kippeldash-sim [--start title|game] [--keys FILE | --random-keys SEED] [--updates N]\n"
     "                      [--games N] [--trace] [--shot N:FILE]... [--stall N:MS]...\n"
     "                      [--start-clock MS] [--data-dir DIR] [--report-memory]\n"
+    "                      [--up KEYS] [--down KEYS] [--practice-keys 0|1] [--one-button]\n"
+    "                      [--speed N]\n"
     "Runs the game's own loop without a window, on a virtual clock.\n"
     "  --start title|game  the first scene (default title)\n"
     "  --keys FILE         key script: lines \"N KEY...\", from update N on exactly these keys\n"
@@ -44,7 +47,10 @@ constexpr const char* kUsage =
     "                      had been dragged: the loop then catches up\n"
     "  --start-clock MS    the clock's first reading (default 0)\n"
     "  --data-dir DIR      read and write the record (hiscore.cfg) in DIR instead of the\n"
-    "                      current directory\n"
+    "                      current directory, and read the game's settings.cfg there\n"
+    "  --up KEYS, --down KEYS, --practice-keys 0|1, --one-button, --speed N\n"
+    "                      the game's controls and pace, as the game takes them (kippeldash\n"
+    "                      --help); the key script still names the physical keys held\n"
     "  --report-memory     after games 1, 10, 100, ... and at the end, the peak resident set\n"
     "                      size on stderr\n";
 
@@ -71,6 +77,7 @@ struct Options {
     std::optional<uint64_t> randomKeys;  // the seed
     bool reportMemory = false;
     bool help = false;
+    app::CommandLine game;  // the game's own options
 };
 
 // "N:REST" with N an update from 1 on and REST not empty.
@@ -98,8 +105,20 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
             options->reportMemory = true;
             continue;
         }
-        static const char* const kWithValue[] = {"--start", "--keys",        "--updates",  "--games",      "--shot",
-                                                 "--stall", "--start-clock", "--data-dir", "--random-keys"};
+        // The game's own options, read as the game reads them.
+        const bool gameFlag = option == "--one-button";
+        const bool gameOption = option == "--up" || option == "--down" || option == "--practice-keys" ||
+                                option == "--speed";
+        if (gameFlag || (gameOption && i + 1 < args.size())) {
+            std::vector<std::string> words = {option};
+            if (gameOption) words.push_back(args[++i]);
+            if (!app::ParseCommandLine(words, &options->game, error)) return false;
+            continue;
+        }
+        static const char* const kWithValue[] = {"--start",       "--keys",     "--updates",     "--games",
+                                                 "--shot",        "--stall",    "--start-clock", "--data-dir",
+                                                 "--random-keys", "--up",       "--down",        "--practice-keys",
+                                                 "--speed"};
         bool known = false;
         for (const char* name : kWithValue) known = known || option == name;
         if (!known) {
@@ -307,6 +326,9 @@ public:
         runner_.lastDrawn = runner_.updates;
     }
 
+    // Not Pausable: a scripted run never waits for a key to go on.
+    bool InPlay() const override { return inner_->InPlay(); }
+
 private:
     std::unique_ptr<scene::Scene> inner_;
     Runner& runner_;
@@ -340,17 +362,26 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     // never overwrites a better record it did not see.
     store::SetRecordDirectory(options.dataDir);
     store::LoadHighScore();
+    // The game's settings beside the record, then the options, as the game takes them.
+    app::Settings settings = app::LoadSettings(options.dataDir);
+    std::string warning;
+    if (!app::ApplyOptions(options.game, &settings, &error, &warning)) {
+        err << "kippeldash-sim: " << error << "\n";
+        return 2;
+    }
+    if (!warning.empty()) err << "kippeldash-sim: " << warning << "\n";
+    const bool keepsRecord = settings.speed == app::kFullSpeed;
     // Services of this run alone: a run in a test process starts as a new program would.
     app::ProcessServices services;
-    const app::SceneFactory factory = [&runner, &services](scene::SceneResult result) {
+    const app::SceneFactory factory = [&runner, &services, keepsRecord](scene::SceneResult result) {
         const bool wasGame = runner.inGame;
         const bool startsGame = result == scene::kGoToGame || (result == scene::kStay && runner.options.startInGame);
         runner.inGame = startsGame;
         if (wasGame && !startsGame) runner.GameEnded();
-        return std::make_unique<RecordedScene>(app::MakeScene(startsGame ? scene::kGoToGame : scene::kGoToTitle, services.Get()),
-                                               runner);
+        return std::make_unique<RecordedScene>(
+            app::MakeScene(startsGame ? scene::kGoToGame : scene::kGoToTitle, services.Get(), keepsRecord), runner);
     };
-    app::Run(factory, {}, {}, &services.events);
+    app::Run(factory, settings, {}, &services.events);
     out.flush();
     if (options.reportMemory) runner.ReportMemory("at the end, " + std::to_string(runner.gamesEnded) + " games");
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "app/settings.h"
-#include "tests/as_player.h"
+#include "tests/platform/as_player.h"
 
 namespace fs = std::filesystem;
 
