@@ -8,6 +8,7 @@
 #include "gfx/resources.h"
 #include "gfx/sprite.h"
 #include "platform/common/escaped.h"
+#include "platform/common/fit_frame.h"
 #include "platform/platform.h"
 
 namespace app {
@@ -52,7 +53,7 @@ gfx::ResourceBytes IconFromExecutable(int id) {
 void UseExecutableResources() { gfx::SetResourceSource(BitmapFromExecutable); }
 
 int32_t ScaleForScreen(int32_t screenWidth, int32_t screenHeight) {
-    return std::max<int32_t>(1, std::min(screenWidth / (2 * kClientWidth), screenHeight / (2 * kClientHeight)));
+    return platform::FitFrame(screenWidth / 2, screenHeight / 2, kClientWidth, kClientHeight).scale;
 }
 
 bool CreateMainWindow(int32_t scale, bool fullscreen) {
@@ -65,7 +66,7 @@ bool CreateMainWindow(int32_t scale, bool fullscreen) {
     int32_t workWidth = 0;
     int32_t workHeight = 0;
     platform::WorkAreaSize(&workWidth, &workHeight);
-    const int32_t fits = std::max<int32_t>(1, std::min(workWidth / kClientWidth, workHeight / kClientHeight));
+    const int32_t fits = platform::FitFrame(workWidth, workHeight, kClientWidth, kClientHeight).scale;
     if (scale > fits) {
         std::fprintf(stderr, "kippeldash: scale %d does not fit the screen's work area (%dx%d): %d is used\n",
                      static_cast<int>(scale), static_cast<int>(workWidth), static_cast<int>(workHeight),

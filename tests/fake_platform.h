@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/message_pump.h"
 #include "platform/key_latch.h"
 #include "platform/platform.h"
 
@@ -43,9 +44,10 @@ struct Platform {
     bool fullscreen = false;
     bool active = true;  // the window has the keyboard focus
 
-    // Messages still pending; Handled ones are dispatched (and logged), Quit ends the loop.
+    // The system's messages still pending; Handled ones are dispatched (and logged), Quit
+    // posts the quit. The pump's quit and paint follow them, as on every backend.
     std::deque<platform::Message> queue;
-    bool invalidated = false;
+    platform::MessagePump pump;
 
     // Called at each ReadKeyboard with the 256 bytes to fill: the keys held at the read.
     std::function<void(uint8_t*)> keyboard;
