@@ -2,8 +2,7 @@
 // game on one button, a slower game that keeps no record.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -27,9 +26,8 @@ std::string ReadFile(const fs::path& path) {
 
 // A data directory of its own, with the settings.cfg given.
 fs::path DataDir(const std::string& name, const std::string& settings) {
-    const fs::path dir = fs::temp_directory_path() / ("kd_controls_" + std::to_string(getpid()) + "_" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    std::string pattern = (fs::temp_directory_path() / ("kd_controls_" + name + "_XXXXXX")).string();
+    const fs::path dir = mkdtemp(pattern.data());
     if (!settings.empty()) std::ofstream(dir / "settings.cfg") << settings;
     return dir;
 }

@@ -104,6 +104,9 @@ uint32_t Milliseconds() {
     return now;
 }
 
+// No pads on the fake platform.
+void UsePadMappings(const std::string&) {}
+
 void PostQuit() { current.queue.push_back(Message::Quit); }
 
 void Sleep(uint32_t milliseconds) {

@@ -1,5 +1,6 @@
 #include "platform/sdl/sdl_pads.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "platform/keys.h"
@@ -17,8 +18,8 @@ std::vector<SDL_GameController*> open;
 
 int VirtualKeyFor(SDL_GameControllerButton button) {
     switch (button) {
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: return vk::Up;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return vk::Down;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return vk::GamepadUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return vk::GamepadDown;
     case SDL_CONTROLLER_BUTTON_A:
     case SDL_CONTROLLER_BUTTON_B:
     case SDL_CONTROLLER_BUTTON_X:
@@ -56,8 +57,16 @@ void Read(uint8_t keys[256]) {
             if (key != 0 && SDL_GameControllerGetButton(pad, button) != 0) keys[key] = vk::DownBit;
         }
         const Sint16 y = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY);
-        if (y < -kDeadZone) keys[vk::Up] = vk::DownBit;
-        if (y > kDeadZone) keys[vk::Down] = vk::DownBit;
+        if (y < -kDeadZone) keys[vk::GamepadUp] = vk::DownBit;
+        if (y > kDeadZone) keys[vk::GamepadDown] = vk::DownBit;
+    }
+}
+
+void LoadMappings(const std::string& path) {
+    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    if (file == nullptr) return;  // none there
+    if (SDL_GameControllerAddMappingsFromRW(file, 1) < 0) {
+        std::fprintf(stderr, "kippeldash: %s: %s\n", path.c_str(), SDL_GetError());
     }
 }
 

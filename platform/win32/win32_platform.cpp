@@ -227,8 +227,8 @@ void ReadPads(uint8_t keys[256]) {
         PadState state = {};
         padConnected[slot] = padGetState(slot, &state) == ERROR_SUCCESS;
         if (!padConnected[slot]) continue;
-        if ((state.buttons & kPadUp) != 0 || state.thumbLY > kPadDeadZone) keys[vk::Up] = vk::DownBit;
-        if ((state.buttons & kPadDown) != 0 || state.thumbLY < -kPadDeadZone) keys[vk::Down] = vk::DownBit;
+        if ((state.buttons & kPadUp) != 0 || state.thumbLY > kPadDeadZone) keys[vk::GamepadUp] = vk::DownBit;
+        if ((state.buttons & kPadDown) != 0 || state.thumbLY < -kPadDeadZone) keys[vk::GamepadDown] = vk::DownBit;
         if ((state.buttons & kPadFaceButtons) != 0) keys[vk::Space] = vk::DownBit;
         if ((state.buttons & kPadStart) != 0) keys[vk::GamepadStart] = vk::DownBit;
     }
@@ -248,6 +248,9 @@ void SetTitle(const char* title) { SetWindowTextA(mainWindow, title); }
 // so the end of a session (WM_ENDSESSION, then the process ended) can cut no save short: a
 // save runs inside a frame, and the session's messages only come between frames.
 int Shutdown(int status) { return status; }
+
+// XInput pads need no mappings.
+void UsePadMappings(const std::string&) {}
 
 void PostQuit() { PostQuitMessage(0); }
 
