@@ -39,6 +39,9 @@ bool OpenDisplay(const char* className);
 
 // Size of the primary screen in pixels (after OpenDisplay).
 void ScreenSize(int32_t* width, int32_t* height);
+// The part of the primary screen that windows may take: the screen less its panels and task
+// bar (after OpenDisplay).
+void WorkAreaSize(int32_t* width, int32_t* height);
 
 // Opens the main window, visible, fixed size, minimisable, mapped once. On failure returns
 // false and LastError() names the cause.

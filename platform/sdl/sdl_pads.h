@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-// Game controllers as keys: the d-pad and the left stick give vk::GamepadUp and GamepadDown
-// (the shell steers with them), A, B, X and Y give Space, Start gives vk::GamepadStart. Controllers come and go while the game runs.
+// Game controllers as keys (platform/common/gamepad.h says which). Controllers come and go
+// while the game runs.
 namespace sdl_pads {
 
 // The virtual-key code for a controller button, or 0 when the game has no use for it.

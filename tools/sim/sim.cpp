@@ -254,11 +254,9 @@ struct Runner {
     std::vector<bool> shotTaken;
     std::string error;  // the first screenshot that could not be written
 
-    void Stop() {
-        if (stopping) return;
-        stopping = true;
-        platform::PostQuit();
-    }
+    // The loop ends once the frame of the last update is painted (see Painted): a quit posted
+    // now would come before that paint.
+    void Stop() { stopping = true; }
 
     // Once a frame, before its updates: the stalls that come before it, then its keys.
     void ReadKeys(uint8_t keys[256]) {
@@ -298,6 +296,7 @@ struct Runner {
             std::string why;
             if (!WriteImageFile(options.shots[i].path, frame, &why) && error.empty()) error = why;
         }
+        if (stopping) platform::PostQuit();
     }
 };
 
