@@ -111,6 +111,9 @@ uint32_t Milliseconds() {
     return now;
 }
 
+// No pads on the fake platform.
+void UsePadMappings(const std::string&) {}
+
 void PostQuit() { current.pump.PostQuit(); }
 
 void Sleep(uint32_t milliseconds) {

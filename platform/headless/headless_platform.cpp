@@ -113,6 +113,9 @@ void ReadKeyboard(uint8_t keys[256]) {
 // No window, so no title to show.
 void SetTitle(const char*) { Interrupt(); }
 
+// No pads without a window.
+void UsePadMappings(const std::string&) {}
+
 void PostQuit() {
     Interrupt();
     state.pump.PostQuit();

@@ -63,6 +63,7 @@ MainWindow mainWindow;
 std::string lastError;
 KeyLatch latch;
 bool padsOpen = false;
+std::string padMappings;  // gamecontrollerdb.txt in the data directory
 
 constexpr uint64_t kNanosPerMilli = 1000000;
 
@@ -476,10 +477,13 @@ void ReadKeyboard(uint8_t keys[256]) {
     // it up; SDL then reports the ones already plugged in as newly added.
     if (!padsOpen && mainWindow.frameShown) {
         padsOpen = true;
+        if (!padMappings.empty()) sdl_pads::LoadMappings(padMappings);
         SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     }
     sdl_pads::Read(keys);
 }
+
+void UsePadMappings(const std::string& path) { padMappings = path; }
 
 void SetTitle(const char* title) {
     Clock().Interrupt();

@@ -116,6 +116,9 @@ void ReadKeyboard(uint8_t keys[256]) { kd_web_read_keys(keys); }
 
 void SetTitle(const char* title) { kd_web_set_title(title); }
 
+// The page reads no pads.
+void UsePadMappings(const std::string&) {}
+
 void PostQuit() { page.pump.PostQuit(); }
 
 // Nothing to let go. A closed tab ends the page between two of the browser's tasks, never in

@@ -284,6 +284,9 @@ void SetTitle(const char* title) { SetWindowTextA(mainWindow, title); }
 // save runs inside a frame, and the session's messages only come between frames.
 int Shutdown(int status) { return status; }
 
+// XInput pads need no mappings.
+void UsePadMappings(const std::string&) {}
+
 void PostQuit() { pump.PostQuit(); }
 
 }  // namespace platform
