@@ -7,6 +7,7 @@
 #include "gfx/dib.h"
 #include "gfx/resources.h"
 #include "gfx/sprite.h"
+#include "platform/common/escaped.h"
 #include "platform/common/fit_frame.h"
 #include "platform/platform.h"
 
@@ -61,6 +62,17 @@ bool CreateMainWindow(int32_t scale, bool fullscreen) {
     int32_t screenHeight = 0;
     platform::ScreenSize(&screenWidth, &screenHeight);
     if (scale <= 0) scale = ScaleForScreen(screenWidth, screenHeight);
+    // A scale asked for that the screen cannot hold would put the window off its edges.
+    int32_t workWidth = 0;
+    int32_t workHeight = 0;
+    platform::WorkAreaSize(&workWidth, &workHeight);
+    const int32_t fits = platform::FitFrame(workWidth, workHeight, kClientWidth, kClientHeight).scale;
+    if (scale > fits) {
+        std::fprintf(stderr, "kippeldash: scale %d does not fit the screen's work area (%dx%d): %d is used\n",
+                     static_cast<int>(scale), static_cast<int>(workWidth), static_cast<int>(workHeight),
+                     static_cast<int>(fits));
+        scale = fits;
+    }
 
     platform::WindowParams params;
     params.className = kWindowClass;
@@ -174,8 +186,8 @@ void Application::ShowFrameRate() {
     }
     if (!showFps_) return;
     char title[80];
-    std::snprintf(title, sizeof title, "Kippel Dash!! FPS : %d SkipFrame : %d", static_cast<int>(pacer_.fps),
-                  static_cast<int>(pacer_.skipFrames));
+    std::snprintf(title, sizeof title, "Kippel Dash!! FPS : %d SkipFrame : %d%s", static_cast<int>(pacer_.fps),
+                  static_cast<int>(pacer_.skipFrames), paused_ ? " - Paused" : "");
     platform::SetTitle(title);
 }
 
@@ -186,7 +198,7 @@ int Run(SceneFactory factory, Settings settings, Application::SettingsSaver save
         if (application.Init()) {
             application.RunMainLoop();
         } else {
-            std::fprintf(stderr, "kippeldash: %s\n", platform::LastError());
+            std::fprintf(stderr, "kippeldash: %s\n", platform::Escaped(platform::LastError()).c_str());
             status = -1;
         }
     }  // the scene and the surface go before the display

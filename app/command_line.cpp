@@ -2,6 +2,7 @@
 
 #include "app/version.h"
 #include "app/whole_number.h"
+#include "platform/common/escaped.h"
 #include "platform/platform.h"
 #include "store/high_score.h"
 
@@ -54,8 +55,13 @@ const OptionRow kOptions[] = {
      }},
     {"--scale", true,
      [](CommandLine* line, const std::string& value, std::string* error) {
+         line->autoScale = value == "auto";
+         if (line->autoScale) {
+             line->scale = 0;
+             return true;
+         }
          if (!ParseScale(value, &line->scale)) {
-             *error = "--scale wants a whole number from 1 to " + std::to_string(kMaxScale);
+             *error = "--scale wants a whole number from 1 to " + std::to_string(kMaxScale) + ", or auto";
              return false;
          }
          return true;
@@ -117,14 +123,14 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* line, s
             if (name == candidate.name) row = &candidate;
         }
         if (row == nullptr) {
-            *error = (arg.rfind("-", 0) == 0 ? "unknown option '" : "unexpected argument '") + arg +
+            *error = (arg.rfind("-", 0) == 0 ? "unknown option '" : "unexpected argument '") + platform::Escaped(arg) +
                      "' (try --help)";
             return false;
         }
         std::string value;
         if (equals != std::string::npos) {
             if (!row->takesValue) {
-                *error = name + " takes no value";
+                *error = platform::Escaped(name) + " takes no value";
                 return false;
             }
             value = arg.substr(equals + 1);
@@ -156,16 +162,18 @@ std::string RecordDirectory(const CommandLine& line) {
 }
 
 std::string HelpText(const std::string& recordPath) {
-    return std::string("usage: kippeldash [--data-dir DIR] [--scale N] [--fullscreen] [--pause-on-focus-loss]\n"
+    return std::string("usage: kippeldash [--data-dir DIR] [--scale N|auto] [--fullscreen] [--pause-on-focus-loss]\n"
                        "       kippeldash --help | --version\n"
                        "Kippel Dash!! " KD_VERSION ": steer Kippel up and down between the trees.\n"
                        "\n"
                        "Options:\n"
                        "  --data-dir DIR         keep the record (hiscore.cfg) in DIR, made on the first save\n"
-                       "  --scale N              show the frame N times over (1-16; by default as large as\n"
-                       "                         half the screen allows), kept in settings.cfg\n"
+                       "  --scale N|auto         show the frame N times over (1-16, lowered to what the\n"
+                       "                         screen's work area holds); auto, the default: as large as\n"
+                       "                         half the screen allows; kept in settings.cfg\n"
                        "  --fullscreen           start on the whole screen, kept in settings.cfg\n"
-                       "  --pause-on-focus-loss  pause a game when the window loses the keyboard\n"
+                       "  --pause-on-focus-loss  pause a game when the window loses the keyboard, kept in\n"
+                       "                         settings.cfg (pause_on_focus_loss=0 there turns it off)\n"
                        "  --help                 show this and exit\n"
                        "  --version              show the version and exit\n"
                        "\n"
@@ -174,7 +182,8 @@ std::string HelpText(const std::string& recordPath) {
                        "  Up / Down                  steer\n"
                        "  1-9, 0                     practice: jump to level 0-8, 9 (the run is not recorded)\n"
                        "  W / Q                      practice: show / hide the hit boxes (W: not recorded)\n"
-                       "  F1 / F2                    frame rate in the title bar on / off\n"
+                       "  F1 / F2                    frame rate in the title bar on / off (F2 stops updating\n"
+                       "                             the title, and its last text stays)\n"
                        "  Alt+Enter / F11            fullscreen and back\n"
                        "  P / Pause                  in a game: pause and go on\n"
                        "  a gamepad                  d-pad or left stick steer, A B X Y start, Start\n"
@@ -192,7 +201,7 @@ bool ApplyOptions(const CommandLine& line, Settings* settings, std::string* erro
     if (line.practiceKeys) controls.practiceKeys = *line.practiceKeys;
     if (line.oneButton) controls.oneButton = true;
     if (line.speed > 0) settings->speed = line.speed;
-    if (line.scale > 0) settings->scale = line.scale;
+    if (line.scale > 0 || line.autoScale) settings->scale = line.scale;
     if (line.fullscreen) settings->fullscreen = true;
     settings->pauseOnFocusLoss = settings->pauseOnFocusLoss || line.pauseOnFocusLoss;
     const std::string refused = CheckControls(controls);
@@ -221,7 +230,7 @@ StartUp ReadCommandLine(const std::vector<std::string>& args) {
     start.settingsDirectory = RecordDirectory(line);
     store::SetRecordDirectory(start.settingsDirectory);
     if (line.help) {
-        start.out = HelpText(platform::AbsolutePath(store::RecordPath()));
+        start.out = HelpText(platform::Escaped(platform::AbsolutePath(store::RecordPath())));
     } else if (line.version) {
         start.out = "Kippel Dash!! " KD_VERSION "\n";
     } else {
@@ -237,7 +246,7 @@ StartUp ReadCommandLine(const std::vector<std::string>& args) {
         }
         if (!warning.empty()) start.err = std::string(kProgram) + ": " + warning + "\n";
         const bool controlsGiven = line.up || line.down || line.practiceKeys || line.oneButton || line.speed > 0;
-        if (line.scale > 0 || line.fullscreen || controlsGiven) SaveSettings(start.settingsDirectory, settings);
+        if (line.scale > 0 || line.autoScale || line.fullscreen || line.pauseOnFocusLoss || controlsGiven) SaveSettings(start.settingsDirectory, settings);
     }
     return start;
 }

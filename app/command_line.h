@@ -15,7 +15,8 @@ struct CommandLine {
     bool help = false;
     bool version = false;
     std::string dataDir;  // --data-dir; empty when not given
-    int32_t scale = 0;    // --scale N; 0 when not given
+    int32_t scale = 0;    // --scale N; 0 when not given or auto
+    bool autoScale = false;  // --scale auto: back to the screen's choice
     bool fullscreen = false;
     bool pauseOnFocusLoss = false;
     // The controls, each over settings.cfg when given.

@@ -18,7 +18,7 @@ bool IsPracticeKey(int key) { return (key >= vk::Digit0 && key <= vk::Digit0 + 9
 // Keys the shell answers before any scene sees them.
 bool IsShellKey(int key) {
     return key == vk::LetterP || key == vk::Pause || key == vk::Escape || key == vk::F1 || key == vk::F2 ||
-           key == vk::F11 || key == vk::GamepadStart;
+           key == vk::F11 || key == vk::GamepadStart || key == vk::GamepadUp || key == vk::GamepadDown;
 }
 
 void Set(scene::KeySnapshot& keys, int key, bool down) { keys.keys[key & 0xFF] = down ? vk::DownBit : 0; }
@@ -52,8 +52,9 @@ std::string NameOfCode(int code) {
 
 scene::KeySnapshot SeenKeys(const scene::KeySnapshot& held, const Controls& controls, bool inGame) {
     scene::KeySnapshot seen = held;
-    const bool up = AnyDown(held, controls.up);
-    const bool down = AnyDown(held, controls.down);
+    // A pad's d-pad and stick steer whatever keys are bound.
+    const bool up = AnyDown(held, controls.up) || held.IsDown(vk::GamepadUp);
+    const bool down = AnyDown(held, controls.down) || held.IsDown(vk::GamepadDown);
     if (!inGame) {
         // Any bound key starts a game, as the arrows do.
         if (up) seen.Press(vk::Up);

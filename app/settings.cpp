@@ -1,13 +1,27 @@
 #include "app/settings.h"
 
 #include <cstdio>
+#include <set>
 
 #include "app/whole_number.h"
+#include "platform/common/escaped.h"
 #include "platform/platform.h"
 
 namespace app {
 
 namespace {
+
+// The settings files that were there but could not be read: saving over one could destroy
+// the player's choices that a passing fault hid. And the lines already said.
+std::set<std::string> unreadable;
+std::set<std::string> said;
+
+void Say(const std::string& line) {
+    if (said.insert(line).second) std::fprintf(stderr, "kippeldash: %s\n", platform::Escaped(line).c_str());
+}
+
+// A file's complaints: the first three, then how many more there were.
+constexpr int kLinesShown = 3;
 
 bool ParseFlag(const std::string& text, bool* value) {
     int32_t n = 0;
@@ -36,7 +50,12 @@ Settings ParseSettings(const std::string& text, std::string* warnings) {
         bool good = false;
         std::string why;
         if (equals != std::string::npos) {
-            if (key == "scale") good = ParseWholeNumber(value, 1, kMaxScale, &settings.scale);
+            if (key == "scale" && value == "auto") {
+                settings.scale = 0;
+                good = true;
+            } else if (key == "scale") {
+                good = ParseWholeNumber(value, 1, kMaxScale, &settings.scale);
+            }
             if (key == "fullscreen") good = ParseFlag(value, &settings.fullscreen);
             if (key == "pause_on_focus_loss") good = ParseFlag(value, &settings.pauseOnFocusLoss);
             if (key == "practice_keys") good = ParseFlag(value, &settings.controls.practiceKeys);
@@ -47,7 +66,7 @@ Settings ParseSettings(const std::string& text, std::string* warnings) {
         }
         if (!good) {
             *warnings += std::string(kSettingsFile) + " line " + std::to_string(lineNumber) +
-                         " ignored: " + line.substr(0, 60) + (why.empty() ? "" : " (" + why + ")") + "\n";
+                         " ignored: " + platform::Escaped(line.substr(0, 60)) + (why.empty() ? "" : " (" + why + ")") + "\n";
         }
     }
     return settings;
@@ -67,26 +86,47 @@ std::string FormatSettings(const Settings& settings) {
 }
 
 Settings LoadSettings(const std::string& directory) {
+    // A settings file is a few lines; anything longer is not one.
+    constexpr size_t kMaxBytes = 4096;
     std::string text;
     std::string why;
-    // A settings file is a few lines; anything longer is not one.
     const std::string path = platform::JoinPath(directory, kSettingsFile);
-    if (platform::ReadSmallFile(path, 4096, &text, &why) != platform::FileRead::Ok) return Settings{};
+    switch (platform::ReadSmallFile(path, kMaxBytes + 1, &text, &why)) {
+        case platform::FileRead::Missing:
+            return Settings{};
+        case platform::FileRead::Unreadable:
+            unreadable.insert(path);
+            Say(path + ": could not be read (" + why + "); the window starts as by default and the file is not "
+                "saved over in this run");
+            return Settings{};
+        case platform::FileRead::Ok:
+            break;
+    }
     std::string warnings;
-    const Settings settings = ParseSettings(text, &warnings);
-    size_t start = 0;
-    while (start < warnings.size()) {
+    const Settings settings = ParseSettings(text.substr(0, kMaxBytes), &warnings);
+    if (text.size() > kMaxBytes) warnings += platform::Escaped(path) + ": only its first " + std::to_string(kMaxBytes) + " bytes are read\n";
+    int lines = 0;
+    for (size_t start = 0; start < warnings.size(); ++lines) {
         const size_t end = warnings.find('\n', start);
-        std::fprintf(stderr, "kippeldash: %s\n", warnings.substr(start, end - start).c_str());
+        if (lines < kLinesShown) std::fprintf(stderr, "kippeldash: %s\n", warnings.substr(start, end - start).c_str());
         start = end + 1;
+    }
+    if (lines > kLinesShown) {
+        std::fprintf(stderr, "kippeldash: %s: %d more complaints left out\n", platform::Escaped(path).c_str(),
+                     lines - kLinesShown);
     }
     return settings;
 }
 
 void SaveSettings(const std::string& directory, const Settings& settings) {
+    const std::string path = platform::JoinPath(directory, kSettingsFile);
+    if (unreadable.count(path) != 0) return;  // the load has said so
     std::string why;
-    if (!directory.empty() && !platform::MakeDirectories(directory, &why)) return;
-    platform::ReplaceSmallFile(platform::JoinPath(directory, kSettingsFile), FormatSettings(settings), &why);
+    if ((directory.empty() || platform::MakeDirectories(directory, &why)) &&
+        platform::ReplaceSmallFile(path, FormatSettings(settings), &why)) {
+        return;
+    }
+    Say(path + ": the settings were not saved: " + why);
 }
 
 }  // namespace app

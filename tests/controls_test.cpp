@@ -40,6 +40,8 @@ TEST(ControlsTest, TheKeysAGameSees) {
         {"the default keys do not steer as before", {}, {vk::Up}, true, {vk::Up}},
         {"the keypad's arrows with NumLock on do not steer", {}, {vk::Numpad0 + 2}, true, {vk::Down}},
         {"the practice keys are lost by default", {}, {'W', '5', 'Q'}, true, {'W', '5', 'Q'}},
+        {"a pad's d-pad does not steer once keys are bound", WasdLike(), {vk::GamepadDown}, true, {vk::Down}},
+        {"a pad's d-pad does not start a game", {}, {vk::GamepadUp}, false, {vk::Up}},
         {"W does not steer up once bound", WasdLike(), {'W'}, true, {vk::Up}},
         {"an arrow left unbound still steers", WasdLike(), {vk::Up, vk::Down}, true, {}},
         {"practice keys off still reach the game", WasdLike(), {'5', 'Q', 'S'}, true, {vk::Down}},

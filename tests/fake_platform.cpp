@@ -38,6 +38,11 @@ void ScreenSize(int32_t* width, int32_t* height) {
     *height = current.screenHeight;
 }
 
+void WorkAreaSize(int32_t* width, int32_t* height) {
+    *width = current.workWidth > 0 ? current.workWidth : current.screenWidth;
+    *height = current.workHeight > 0 ? current.workHeight : current.screenHeight;
+}
+
 bool CreateMainWindow(const WindowParams& params) {
     if (current.windowFails) return false;
     current.window = params;
@@ -105,6 +110,9 @@ uint32_t Milliseconds() {
     fake::MoveTo(current.micros + current.readCostMicros);
     return now;
 }
+
+// No pads on the fake platform.
+void UsePadMappings(const std::string&) {}
 
 void PostQuit() { current.pump.PostQuit(); }
 

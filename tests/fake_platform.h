@@ -35,6 +35,8 @@ struct Platform {
 
     int32_t screenWidth = 1920;
     int32_t screenHeight = 1080;
+    int32_t workWidth = 0;  // the work area; 0: the whole screen
+    int32_t workHeight = 0;
     bool windowFails = false;
     bool windowOpen = false;
     platform::WindowParams window;

@@ -90,8 +90,11 @@ TEST_F(ShellKeysTest, PauseKeysStopTheGameDimItsFrameAndResumeWithoutCatchUp) {
         const std::vector<std::string>& titles = fake::state().titles;
         ASSERT_FALSE(titles.empty());
         EXPECT_EQ(titles.front(), "Kippel Dash!! - Paused") << key;
+        // F1 while paused: the frame rate, and still the word that the game is paused.
         bool frameRate = false;
-        for (const std::string& t : titles) frameRate = frameRate || t.rfind("Kippel Dash!! FPS : ", 0) == 0;
+        for (const std::string& t : titles) {
+            frameRate = frameRate || (t.rfind("Kippel Dash!! FPS : ", 0) == 0 && t.find("Paused") != std::string::npos);
+        }
         EXPECT_TRUE(frameRate) << "F1 while paused, key " << key;
         // Frames shown: drawn, then dimmed while paused, then drawn again.
         const std::vector<uint32_t>& frames = fake::state().frames;
@@ -116,11 +119,18 @@ TEST_F(ShellKeysTest, FocusLossPausesAGameOnlyWhenAsked) {
     for (bool asked : {false, true}) {
         SetUp();
         pausable = true;
-        fake::state().active = false;
+        fake::state().keyboard = [](uint8_t*) {
+            if (++reads == 3) fake::state().active = false;  // the window loses the keyboard
+            if (reads == quitAtRead) platform::PostQuit();
+        };
         app::Settings settings;
         settings.pauseOnFocusLoss = asked;
         ASSERT_EQ(app::Run(MakeKeyScene, settings), 0);
         EXPECT_EQ(Updates(3), asked ? 0 : 1) << asked;
+        // Paused once: the frame is dimmed once, not again at every frame without the focus.
+        const std::vector<uint32_t>& frames = fake::state().frames;
+        ASSERT_GE(frames.size(), 5u);
+        EXPECT_EQ(frames.back(), asked ? kDrawn >> 1 : kDrawn) << asked;
     }
 }
 

@@ -6,8 +6,8 @@ namespace platform::pads {
 
 int KeyFor(Button button) {
     switch (button) {
-    case kUp: return vk::Up;
-    case kDown: return vk::Down;
+    case kUp: return vk::GamepadUp;
+    case kDown: return vk::GamepadDown;
     case kA:
     case kB:
     case kX:
@@ -21,8 +21,8 @@ void AddKeys(const Pad& pad, uint8_t keys[256]) {
     for (int b = 0; b < kButtonCount; ++b) {
         if (pad.held[b]) keys[KeyFor(static_cast<Button>(b))] = vk::DownBit;
     }
-    if (pad.stickY < -kDeadZone) keys[vk::Up] = vk::DownBit;
-    if (pad.stickY > kDeadZone) keys[vk::Down] = vk::DownBit;
+    if (pad.stickY < -kDeadZone) keys[vk::GamepadUp] = vk::DownBit;
+    if (pad.stickY > kDeadZone) keys[vk::GamepadDown] = vk::DownBit;
 }
 
 }  // namespace platform::pads

@@ -3,7 +3,8 @@
 #include <cstdint>
 
 // A game controller as the game's keys, the same on every backend: the d-pad and the left
-// stick give Up and Down, A, B, X and Y give Space, Start gives vk::GamepadStart. Each
+// stick give vk::GamepadUp and GamepadDown (the shell steers with them whatever keys are
+// bound), A, B, X and Y give Space, Start gives vk::GamepadStart. Each
 // backend only says which of these it finds held.
 namespace platform::pads {
 

@@ -61,6 +61,8 @@ void ScreenSize(int32_t* width, int32_t* height) {
     *height = 1080;
 }
 
+void WorkAreaSize(int32_t* width, int32_t* height) { ScreenSize(width, height); }
+
 bool CreateMainWindow(const WindowParams& params) {
     Interrupt();
     state.windowOpen = true;
@@ -110,6 +112,9 @@ void ReadKeyboard(uint8_t keys[256]) {
 
 // No window, so no title to show.
 void SetTitle(const char*) { Interrupt(); }
+
+// No pads without a window.
+void UsePadMappings(const std::string&) {}
 
 void PostQuit() {
     Interrupt();

@@ -1,5 +1,6 @@
 #include "platform/sdl/sdl_pads.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "platform/common/gamepad.h"
@@ -56,6 +57,14 @@ void Read(uint8_t keys[256]) {
         for (const auto& b : kButtons) held.held[b.button] = SDL_GameControllerGetButton(pad, b.sdl) != 0;
         held.stickY = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY);
         platform::pads::AddKeys(held, keys);
+    }
+}
+
+void LoadMappings(const std::string& path) {
+    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    if (file == nullptr) return;  // none there
+    if (SDL_GameControllerAddMappingsFromRW(file, 1) < 0) {
+        std::fprintf(stderr, "kippeldash: %s: %s\n", path.c_str(), SDL_GetError());
     }
 }
 

@@ -63,6 +63,7 @@ MainWindow mainWindow;
 std::string lastError;
 KeyLatch latch;
 bool padsOpen = false;
+std::string padMappings;  // gamecontrollerdb.txt in the data directory
 
 constexpr uint64_t kNanosPerMilli = 1000000;
 
@@ -238,6 +239,17 @@ void ScreenSize(int32_t* width, int32_t* height) {
     }
 }
 
+void WorkAreaSize(int32_t* width, int32_t* height) {
+    Clock().Interrupt();
+    SDL_Rect usable;
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        *width = usable.w;
+        *height = usable.h;
+        return;
+    }
+    ScreenSize(width, height);
+}
+
 bool CreateMainWindow(const WindowParams& params) {
     Clock().Interrupt();
     MainWindow& w = mainWindow;
@@ -346,8 +358,9 @@ Message TakeMessage() {
             }
         }
         if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
-            latch.Down(sdl_keys::VirtualKeyFor(event.key.keysym.scancode, event.key.keysym.sym,
-                                               (event.key.keysym.mod & KMOD_NUM) != 0));
+            const Uint16 mod = event.key.keysym.mod;
+            latch.Down(sdl_keys::VirtualKeyFor(event.key.keysym.scancode, event.key.keysym.sym, (mod & KMOD_NUM) != 0),
+                       (mod & KMOD_ALT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_SHIFT) != 0);
         }
         if (event.type == SDL_CONTROLLERBUTTONDOWN) {
             latch.Down(sdl_pads::VirtualKeyFor(static_cast<SDL_GameControllerButton>(event.cbutton.button)));
@@ -464,10 +477,13 @@ void ReadKeyboard(uint8_t keys[256]) {
     // it up; SDL then reports the ones already plugged in as newly added.
     if (!padsOpen && mainWindow.frameShown) {
         padsOpen = true;
+        if (!padMappings.empty()) sdl_pads::LoadMappings(padMappings);
         SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     }
     sdl_pads::Read(keys);
 }
+
+void UsePadMappings(const std::string& path) { padMappings = path; }
 
 void SetTitle(const char* title) {
     Clock().Interrupt();

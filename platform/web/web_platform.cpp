@@ -62,6 +62,8 @@ void ScreenSize(int32_t* width, int32_t* height) {
     *height = page.height;
 }
 
+void WorkAreaSize(int32_t* width, int32_t* height) { ScreenSize(width, height); }
+
 bool CreateMainWindow(const WindowParams& params) {
     page.width = params.width;
     page.height = params.height;
@@ -113,6 +115,9 @@ void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
 void ReadKeyboard(uint8_t keys[256]) { kd_web_read_keys(keys); }
 
 void SetTitle(const char* title) { kd_web_set_title(title); }
+
+// The page reads no pads.
+void UsePadMappings(const std::string&) {}
 
 void PostQuit() { page.pump.PostQuit(); }
 

@@ -77,8 +77,12 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     }
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
-        // Bit 30: the key was already down (auto-repeat).
-        if ((lParam & (1 << 30)) == 0) latch.Down(static_cast<int>(wParam & 0xFF));
+        // Bit 30: the key was already down (auto-repeat); bit 29: Alt is held. GetKeyState
+        // tells the state as this message was sent.
+        if ((lParam & (1 << 30)) == 0) {
+            latch.Down(static_cast<int>(wParam & 0xFF), (lParam & (1 << 29)) != 0, GetKeyState(VK_CONTROL) < 0,
+                       GetKeyState(VK_SHIFT) < 0);
+        }
         break;
     case WM_SYSCHAR:
         if (wParam == '\r') return 0;  // Alt+Enter is the game's: no beep for a missing menu
@@ -103,6 +107,16 @@ bool OpenDisplay(const char*) { return true; }
 void ScreenSize(int32_t* width, int32_t* height) {
     *width = GetSystemMetrics(SM_CXSCREEN);
     *height = GetSystemMetrics(SM_CYSCREEN);
+}
+
+void WorkAreaSize(int32_t* width, int32_t* height) {
+    RECT area;
+    if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0)) {
+        ScreenSize(width, height);
+        return;
+    }
+    *width = area.right - area.left;
+    *height = area.bottom - area.top;
 }
 
 bool CreateMainWindow(const WindowParams& params) {
@@ -269,6 +283,9 @@ void SetTitle(const char* title) { SetWindowTextA(mainWindow, title); }
 // so the end of a session (WM_ENDSESSION, then the process ended) can cut no save short: a
 // save runs inside a frame, and the session's messages only come between frames.
 int Shutdown(int status) { return status; }
+
+// XInput pads need no mappings.
+void UsePadMappings(const std::string&) {}
 
 void PostQuit() { pump.PostQuit(); }
 

@@ -1,5 +1,7 @@
 #include "tools/sim/sim.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -39,7 +41,8 @@ constexpr const char* kUsage =
     "                      of a frame see the keys of its first update\n"
     "  --random-keys SEED  keys a restless player might hold, drawn from SEED (a whole number):\n"
     "                      start keys on the title, arrows in play, now and then practice keys\n"
-    "  --updates N         stop at the end of the frame that runs update N (default 100000)\n"
+    "  --updates N         stop at the end of the frame that runs update N (1 or more;\n"
+    "                      default 100000)\n"
     "  --games N           stop once N games have ended (default 1), going on through the\n"
     "                      title in between\n"
     "  --trace             one JSON line of state after each update\n"
@@ -90,6 +93,16 @@ bool SplitUpdate(const std::string& value, int64_t* update, std::string* rest) {
     return true;
 }
 
+// Why a path that is there cannot be a file of the run ("" when it can): a directory would
+// fail its reads, and a FIFO or a socket would hold the run up in its open for good.
+std::string NotAFile(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return "";
+    if (S_ISDIR(info.st_mode)) return "is a directory";
+    if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) return "is a FIFO or a socket, not a file";
+    return "";
+}
+
 // Parses the arguments; on failure returns false with one message in *error.
 bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error) {
     for (size_t i = 0; i < args.size(); ++i) {
@@ -138,8 +151,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
             }
             options->startInGame = value == "game";
         } else if (option == "--updates") {
-            if (!app::ParseWholeNumber(value, 0, INT64_C(1) << 40, &options->updates)) {
-                *error = "--updates: '" + Escaped(value) + "' is not a whole number of updates";
+            if (!app::ParseWholeNumber(value, 0, INT64_C(1) << 40, &options->updates) || options->updates < 1) {
+                *error = "--updates: '" + Escaped(value) + "' is not a whole number of updates from 1 on";
                 return false;
             }
         } else if (option == "--games") {
@@ -180,6 +193,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
             }
             options->randomKeys = static_cast<uint64_t>(seed);
         } else if (option == "--keys") {
+            if (const std::string why = NotAFile(value); !why.empty()) {
+                *error = "--keys: '" + Escaped(value) + "' " + why;
+                return false;
+            }
             std::ifstream file(value);
             if (!file) {
                 *error = "--keys: cannot open '" + Escaped(value) + "': " + std::strerror(errno);
@@ -193,6 +210,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
             Shot shot;
             if (!SplitUpdate(value, &shot.update, &shot.path)) {
                 *error = "--shot: '" + Escaped(value) + "' is not N:FILE with N an update from 1 on";
+                return false;
+            }
+            if (const std::string why = NotAFile(shot.path); !why.empty()) {
+                *error = "--shot: '" + Escaped(shot.path) + "' " + why;
                 return false;
             }
             options->shots.push_back(shot);
