@@ -350,11 +350,19 @@ def check(args, page, url, profile):
                              ("0900000000000000ff07", bytes.fromhex("0900000000000000ff07")),
                              ("zz", None)):
         page.eval(f"localStorage.setItem('{RECORD_KEY}', '{text}')")
+        if file_bytes is None:
+            page.eval("localStorage.setItem('settings.cfg', 'zz')")
         expected = sim_frames(args.sim, "title", 60, record=file_bytes)[40:]
         load(page, url)
         wait_for(f"the title with {text!r} stored", lambda: page.canvas_digest() in expected,
                  timeout=10)
     print("web check: stored text read as a file's bytes")
+    # Text that is not hex is corrupt: kept aside, so that the next record is stored.
+    for key in (RECORD_KEY, "settings.cfg"):
+        aside = page.eval(f"[localStorage.getItem('{key}'), localStorage.getItem('{key}.bad')]")
+        if aside != [None, "zz"]:
+            raise Failure(f"after loading 'zz' from {key}, localStorage holds {aside!r} for it and {key}.bad")
+    print("web check: corrupt stored values kept aside as .bad")
 
     # The page sizes the canvas by the game's own fit rule: twice over on this page of
     # 1000 x 780 (see main), once on a page too small for that.
@@ -374,6 +382,25 @@ def check(args, page, url, profile):
     page.key("Pause", "Pause", 0x13)
     wait_for("the game going on", lambda: "Paused" not in page.title(), timeout=5)
     print("web check: Pause pauses the game and goes on")
+    stored = wait_for("the record of a game after a corrupt one", page.storage, timeout=30)
+    print(f"web check: after a corrupt record the next one is stored as {stored!r}")
+
+    # The page's key map, key by key as the browser names them: the keypad by NumLock, Pause,
+    # and a key pressed a second time after it came up.
+    for code, num_lock, steps in (("Numpad8", False, [("keydown", 0x26, 1), ("keyup", 0x26, 0)]),
+                                  ("Numpad8", True, [("keydown", 0x68, 1), ("keyup", 0x68, 0)]),
+                                  ("Numpad2", False, [("keydown", 0x28, 1), ("keyup", 0x28, 0)]),
+                                  ("Pause", False, [("keydown", 0x13, 1), ("keyup", 0x13, 0)]),
+                                  ("Space", False, [("keydown", 0x20, 1), ("keyup", 0x20, 0),
+                                                    ("keydown", 0x20, 1), ("keyup", 0x20, 0)])):
+        for kind, virtual_key, down in steps:
+            held = page.eval(
+                f"window.dispatchEvent(new KeyboardEvent('{kind}', {{code: '{code}', "
+                f"modifierNumLock: {'true' if num_lock else 'false'}}})), kdPage.down[{virtual_key}]")
+            if held != down:
+                raise Failure(f"{code} {kind} with NumLock {'on' if num_lock else 'off'}: "
+                              f"key {virtual_key:#04x} is {'down' if held else 'up'}")
+    print("web check: the key map: the keypad by NumLock, Pause, a second Space")
 
 
 def main():
