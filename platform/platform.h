@@ -112,6 +112,14 @@ FileRead ReadSmallFile(const std::string& path, size_t maxBytes, std::string* by
 // or the new one, whatever fails. False with *why when nothing could be written.
 bool ReplaceSmallFile(const std::string& path, const std::string& bytes, std::string* why);
 
+// An advisory lock for a read-then-replace of the small file at path that must not interleave
+// with another process's (two games sharing one record): every process that takes it for the
+// same path waits for the others. Waits up to waitMs for a peer that holds it; false with *why
+// when it cannot be had in that time or the file system keeps no locks. One lock at a time,
+// held until UnlockSmallFile (or the process's end).
+bool LockSmallFile(const std::string& path, uint32_t waitMs, std::string* why);
+void UnlockSmallFile();
+
 // Where this user's data of the program `name` belongs: $XDG_DATA_HOME/name (by default
 // ~/.local/share/name) on POSIX systems, %APPDATA%\name on Windows. Not made here; empty
 // when the system names no such place.

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/common/key_table.h"
+
 extern "C" {
 // platform/web/web_page.js
 int kd_web_open(int32_t width, int32_t height, const char* title, const uint32_t* iconPixels,
@@ -17,6 +19,7 @@ int kd_web_canvas_blank();
 void kd_web_show(const uint32_t* rgba, int32_t width, int32_t height);
 void kd_web_read_keys(uint8_t* keys);
 void kd_web_set_title(const char* title);
+void kd_web_add_key(const char* code, int numLockOn, int numLockOff, int taken);
 }
 
 namespace platform {
@@ -35,6 +38,12 @@ struct Page {
 
 Page page;
 
+// The keys whose browser default (scrolling, the browser's help) would fight the game.
+bool TakenFromBrowser(int virtualKey) {
+    return virtualKey == vk::Space || virtualKey == vk::Left || virtualKey == vk::Up || virtualKey == vk::Right ||
+           virtualKey == vk::Down || virtualKey == vk::F1 || virtualKey == vk::F2;
+}
+
 }  // namespace
 
 // The canvas is the page's, and the page is there before the game.
@@ -50,6 +59,11 @@ bool CreateMainWindow(const WindowParams& params) {
     page.width = params.width;
     page.height = params.height;
     page.onPaint = params.onPaint;
+    for (size_t i = 0; i < keys::kKeyRowCount; ++i) {
+        const keys::KeyRow& key = keys::kKeyRows[i];
+        if (*key.browserCode == 0) continue;
+        kd_web_add_key(key.browserCode, key.virtualKey, key.numLockOff, TakenFromBrowser(key.virtualKey) ? 1 : 0);
+    }
     return kd_web_open(params.width, params.height, params.title, params.iconPixels,
                        params.iconSize) != 0;
 }
