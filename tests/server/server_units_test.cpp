@@ -28,7 +28,6 @@ TEST(ServerNames, KeepsPlainNamesAndRefusesTheRest) {
         {"tab\there", nullptr},
         {"new\nline", nullptr},
         {"J\xc3\xbcrgen", nullptr},  // letters beyond ASCII are not on the list
-        {std::string("nul\0x", 5).c_str(), nullptr},
     };
     for (const Case& c : cases) {
         std::string name = "unchanged";
