@@ -185,6 +185,7 @@ std::string HelpText(const std::string& recordPath) {
                        "  F1 / F2                    frame rate in the title bar on / off (F2 stops updating\n"
                        "                             the title, and its last text stays)\n"
                        "  Alt+Enter / F11            fullscreen and back\n"
+                       "  Escape                     leave fullscreen; in a game: pause (P goes on)\n"
                        "  P / Pause                  in a game: pause and go on\n"
                        "  a gamepad                  d-pad or left stick steer, A B X Y start, Start\n"
                        "                             starts or pauses\n"
