@@ -5,6 +5,7 @@
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/scene_factory.h"
+#include "platform/platform.h"
 
 int main(int argc, char** argv) {
     const app::StartUp start = app::ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc));
@@ -12,7 +13,10 @@ int main(int argc, char** argv) {
     std::fputs(start.err.c_str(), stderr);
     if (!start.runGame) return start.status;
     const std::string directory = start.settingsDirectory;
-    return app::Run([](scene::SceneResult result) { return app::MakeScene(result); }, start.settings,
+    platform::UsePadMappings(platform::JoinPath(directory, "gamecontrollerdb.txt"));
+    const bool keepsRecord = start.settings.speed == app::kFullSpeed;
+    return app::Run([keepsRecord](scene::SceneResult result) { return app::MakeScene(result, keepsRecord); },
+                    start.settings,
                     [directory](const app::Settings& settings) { app::SaveSettings(directory, settings); },
                     &app::TheServices().events);
 }
