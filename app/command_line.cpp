@@ -1,6 +1,9 @@
 #include "app/command_line.h"
 
+#include "app/replay_shelf.h"
+#include "app/verify_command.h"
 #include "app/version.h"
+#include "replay/format.h"
 #include "platform/platform.h"
 #include "store/high_score.h"
 
@@ -63,6 +66,16 @@ const OptionRow kOptions[] = {
          line->fullscreen = true;
          return true;
      }},
+    {"--verify", true,
+     [](CommandLine* line, const std::string& value, std::string*) {
+         line->verify = value;
+         return true;
+     }},
+    {"--replay", true,
+     [](CommandLine* line, const std::string& value, std::string*) {
+         line->replay = value;
+         return true;
+     }},
     {"--pause-on-focus-loss", false,
      [](CommandLine* line, const std::string&, std::string*) {
          line->pauseOnFocusLoss = true;
@@ -122,7 +135,8 @@ std::string RecordDirectory(const CommandLine& line) {
 
 std::string HelpText(const std::string& recordPath) {
     return std::string("usage: kippeldash [--data-dir DIR] [--scale N] [--fullscreen] [--pause-on-focus-loss]\n"
-                       "       kippeldash --help | --version\n"
+                       "                  [--replay FILE]\n"
+                       "       kippeldash --verify FILE | --help | --version\n"
                        "Kippel Dash!! " KD_VERSION ": steer Kippel up and down between the trees.\n"
                        "\n"
                        "Options:\n"
@@ -131,6 +145,10 @@ std::string HelpText(const std::string& recordPath) {
                        "                         half the screen allows), kept in settings.cfg\n"
                        "  --fullscreen           start on the whole screen, kept in settings.cfg\n"
                        "  --pause-on-focus-loss  pause a game when the window loses the keyboard\n"
+                       "  --replay FILE          watch a replay (.kdreplay) first, then the title\n"
+                       "  --verify FILE          play a replay on the rules without a window and say\n"
+                       "                         its score (exit 0), where it differs (1) or why it\n"
+                       "                         cannot be read (2)\n"
                        "  --help                 show this and exit\n"
                        "  --version              show the version and exit\n"
                        "\n"
@@ -142,11 +160,14 @@ std::string HelpText(const std::string& recordPath) {
                        "  F1 / F2                    frame rate in the title bar on / off\n"
                        "  Alt+Enter / F11            fullscreen and back\n"
                        "  P / Pause                  in a game: pause and go on\n"
+                       "  Enter                      on the title: watch the record's run; while\n"
+                       "                             watching, Enter or Esc ends it, Tab 1x / 4x\n"
                        "  a gamepad                  d-pad or left stick steer, A B X Y start, Start\n"
                        "                             starts or pauses\n"
                        "\n"
                        "The record on this machine: ") +
-           recordPath + "\n";
+           recordPath + "\nEach game is kept as a replay in replays/ beside it, the record's run as " +
+           kBestRunFile + ".\n";
 }
 
 StartUp ReadCommandLine(const std::vector<std::string>& args) {
@@ -157,6 +178,22 @@ StartUp ReadCommandLine(const std::vector<std::string>& args) {
         start.status = 2;
         start.err = std::string(kProgram) + ": " + error + "\n";
         return start;
+    }
+    if (!line.verify.empty()) {
+        const VerifyAnswer answer = VerifyReplayFile(kProgram, line.verify);
+        start.status = answer.status;
+        start.out = answer.out;
+        start.err = answer.err;
+        return start;
+    }
+    if (!line.replay.empty()) {
+        std::string why;
+        replay::Replay replay;
+        if (!ReadReplayFile(line.replay, &start.replay, &why) || !replay::Decode(start.replay, &replay, &why)) {
+            start.status = 2;
+            start.err = std::string(kProgram) + ": " + line.replay + ": " + why + "\n";
+            return start;
+        }
     }
     start.settingsDirectory = RecordDirectory(line);
     store::SetRecordDirectory(start.settingsDirectory);

@@ -17,6 +17,8 @@ struct CommandLine {
     int32_t scale = 0;    // --scale N; 0 when not given
     bool fullscreen = false;
     bool pauseOnFocusLoss = false;
+    std::string verify;  // --verify FILE
+    std::string replay;  // --replay FILE
 };
 
 // Reads the arguments after the program's name ("--name value" or "--name=value").
@@ -37,7 +39,7 @@ std::string RecordDirectory(const CommandLine& line);
 std::string HelpText(const std::string& recordPath);
 
 // What the command line asks for. --help and --version: their text for standard output
-// and status 0; a bad command line: one line for standard error and status 2; both
+// and status 0; --verify FILE: its answer and status (app/verify_command.h); a bad command line: one line for standard error and status 2; both
 // without a window. Otherwise runGame, once the record's place is set, with the window's
 // settings: settings.cfg beside the record, then the options (a scale or fullscreen given
 // is saved there for the next start).
@@ -47,6 +49,7 @@ struct StartUp {
     std::string out, err;
     Settings settings;
     std::string settingsDirectory;  // where settings.cfg lives, as the record's directory
+    std::string replay;             // the bytes of --replay FILE, watched before the title
 };
 StartUp ReadCommandLine(const std::vector<std::string>& args);
 

@@ -6,13 +6,23 @@
 #include "app/command_line.h"
 #include "app/scene_factory.h"
 
+#ifndef KD_REPLAYS_KEPT
+#define KD_REPLAYS_KEPT 50
+#endif
+
 int main(int argc, char** argv) {
     const app::StartUp start = app::ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     std::fputs(start.out.c_str(), stdout);
     std::fputs(start.err.c_str(), stderr);
     if (!start.runGame) return start.status;
     const std::string directory = start.settingsDirectory;
-    return app::Run([](scene::SceneResult result) { return app::MakeScene(result); }, start.settings,
-                    [directory](const app::Settings& settings) { app::SaveSettings(directory, settings); },
-                    &app::TheServices().events);
+    static app::ReplayShelf shelf(directory, KD_REPLAYS_KEPT);
+    static app::ShellScenes shell;
+    shell.shelf = &shelf;
+    shell.attract = start.settings.attract;
+    shell.firstReplay = start.replay;
+    return app::Run(
+        [](scene::SceneResult result) { return app::MakeShellScene(result, app::TheServices().Get(), shell); },
+        start.settings, [directory](const app::Settings& settings) { app::SaveSettings(directory, settings); },
+        &app::TheServices().events);
 }

@@ -44,4 +44,21 @@ std::unique_ptr<scene::Scene> MakeScene(scene::SceneResult result, const scene::
 
 std::unique_ptr<scene::Scene> MakeScene(scene::SceneResult result) { return MakeScene(result, TheServices().Get()); }
 
+std::unique_ptr<scene::Scene> MakeShellScene(scene::SceneResult result, const scene::Services& services,
+                                             ShellScenes& shell) {
+    std::string watch;
+    WatchedReplay::Mode mode = WatchedReplay::Mode::Watch;
+    if (result == scene::kStay && !shell.firstReplay.empty()) {
+        watch.swap(shell.firstReplay);
+    } else if ((result == kWatchBestRun || result == kAttractMode) && shell.shelf != nullptr) {
+        watch = shell.shelf->BestRun();
+        if (result == kAttractMode) mode = WatchedReplay::Mode::Attract;
+    }
+    if (!watch.empty()) {
+        if (auto watched = WatchedReplay::Make(watch, services.surface, services.events, mode)) return watched;
+    }
+    if (result == scene::kGoToGame) return std::make_unique<RecordedGame>(services, shell.shelf, shell.conditions);
+    return std::make_unique<ShellTitle>(services, shell.shelf, shell.attract);
+}
+
 }  // namespace app

@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "app/replay_scenes.h"
+#include "app/replay_shelf.h"
 #include "scene/scene.h"
 #include "scene/services.h"
 
@@ -44,5 +46,16 @@ ProcessServices& TheServices();
 std::unique_ptr<scene::Scene> MakeScene(scene::SceneResult result, const scene::Services& services);
 // The same with this process's services.
 std::unique_ptr<scene::Scene> MakeScene(scene::SceneResult result);
+
+// The window's scenes around those: each game kept on the shelf, the title that plays the
+// record's run on Enter (and, left alone, as the attract mode), a replay asked for at start.
+struct ShellScenes {
+    ReplayShelf* shelf = nullptr;  // null: nothing kept, nothing to watch
+    bool attract = true;
+    RunConditions conditions;
+    std::string firstReplay;  // the bytes of a replay to watch before the title
+};
+std::unique_ptr<scene::Scene> MakeShellScene(scene::SceneResult result, const scene::Services& services,
+                                             ShellScenes& shell);
 
 }  // namespace app

@@ -49,6 +49,7 @@ Settings ParseSettings(const std::string& text, std::string* warnings) {
             if (key == "scale") good = ParseWhole(value, 1, kMaxScale, &settings.scale);
             if (key == "fullscreen") good = ParseFlag(value, &settings.fullscreen);
             if (key == "pause_on_focus_loss") good = ParseFlag(value, &settings.pauseOnFocusLoss);
+            if (key == "attract") good = ParseFlag(value, &settings.attract);
         }
         if (!good) {
             *warnings += std::string(kSettingsFile) + " line " + std::to_string(lineNumber) +
@@ -63,6 +64,7 @@ std::string FormatSettings(const Settings& settings) {
     if (settings.scale > 0) text += "scale=" + std::to_string(settings.scale) + "\n";
     text += std::string("fullscreen=") + (settings.fullscreen ? "1" : "0") + "\n";
     text += std::string("pause_on_focus_loss=") + (settings.pauseOnFocusLoss ? "1" : "0") + "\n";
+    if (!settings.attract) text += "attract=0\n";
     return text;
 }
 

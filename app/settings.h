@@ -13,6 +13,7 @@ struct Settings {
     int32_t scale = 0;  // 0: chosen from the screen's size
     bool fullscreen = false;
     bool pauseOnFocusLoss = false;
+    bool attract = true;  // the record's run plays on a title left alone
 };
 
 // Reads the lines of a settings file over the defaults. A line that is not a known key with
