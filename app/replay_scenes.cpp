@@ -6,7 +6,7 @@ namespace app {
 
 namespace {
 
-constexpr int32_t kMarkX = 416;  // the top right corner, clear of the score
+constexpr int32_t kMarkX = 404;  // the top right corner, clear of the score
 constexpr int32_t kMarkY = 4;
 
 bool AnyKeyDown(const scene::KeySnapshot& keys) {
