@@ -63,11 +63,14 @@ void ReplayShelf::Keep(const std::string& bytes, uint32_t score, bool newRecord)
     if (!platform::MakeDirectories(folder, &why)) {
         std::fprintf(stderr, "kippeldash: the replay was not kept: %s\n", why.c_str());
     } else {
-        // Two games in one second (the runner plays many) each get a name of their own.
+        // Two games in one second (the runner plays many) each get a name of their own, in
+        // order: "...-192251-score", "...-192251.002-score", ...
         const std::string time = platform::LocalTimeText();
         std::string name = ReplayName(time, score, newRecord);
         for (int n = 2; Exists(platform::JoinPath(folder, name)) && n < 1000; ++n) {
-            name = ReplayName(time + "-" + std::to_string(n), score, newRecord);
+            char count[8];
+            std::snprintf(count, sizeof count, ".%03d", n);
+            name = ReplayName(time + count, score, newRecord);
         }
         if (Write(platform::JoinPath(folder, name), bytes)) {
             for (const std::string& old : ReplaysToRemove(platform::FileNames(folder), keep_)) {
