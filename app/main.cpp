@@ -5,6 +5,7 @@
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/scene_factory.h"
+#include "platform/platform.h"
 
 #ifndef KD_REPLAYS_KEPT
 #define KD_REPLAYS_KEPT 50
@@ -16,10 +17,13 @@ int main(int argc, char** argv) {
     std::fputs(start.err.c_str(), stderr);
     if (!start.runGame) return start.status;
     const std::string directory = start.settingsDirectory;
+    platform::UsePadMappings(platform::JoinPath(directory, "gamecontrollerdb.txt"));
     static app::ReplayShelf shelf(directory, KD_REPLAYS_KEPT);
     static app::ShellScenes shell;
     shell.shelf = &shelf;
     shell.attract = start.settings.attract;
+    shell.keepsRecord = start.settings.speed == app::kFullSpeed;
+    shell.conditions = app::ConditionsOf(start.settings);
     shell.firstReplay = start.replay;
     return app::Run(
         [](scene::SceneResult result) { return app::MakeShellScene(result, app::TheServices().Get(), shell); },

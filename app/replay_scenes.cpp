@@ -81,9 +81,11 @@ scene::SceneResult WatchedReplay::Update(const scene::KeySnapshot& keys) {
     } else {
         leave = Pressed(keys, vk::Escape) || (Pressed(keys, vk::Return) && !keys.IsDown(vk::Menu));
         if (Pressed(keys, vk::Tab)) fast_ = !fast_;
+        if (Pressed(keys, vk::LetterP) || Pressed(keys, vk::Pause)) paused_ = !paused_;
     }
     lastKeys_ = keys;
     if (leave) return scene::kGoToTitle;
+    if (paused_) return scene::kStay;
     for (int32_t i = 0; i < (fast_ ? kFastUpdates : 1); ++i) {
         if (played_ == replay_.updates) return scene::kGoToTitle;
         ++played_;
@@ -96,6 +98,8 @@ scene::SceneResult WatchedReplay::Update(const scene::KeySnapshot& keys) {
 }
 
 void WatchedReplay::Draw() {
+    // Paused, the back buffer keeps the last frame: drawing it again would move the banner on.
+    if (paused_) return;
     game_->Draw();
     if (services_.surface != nullptr) mark_.Draw(*services_.surface);
 }

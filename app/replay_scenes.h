@@ -35,7 +35,8 @@ public:
     RecordedGame(const scene::Services& services, ReplayShelf* shelf, RunConditions conditions = {});
     scene::SceneResult Update(const scene::KeySnapshot& keys) override;
     void Draw() override { game_.Draw(); }
-    bool Pausable() const override { return true; }
+    bool Pausable() const override { return game_.Pausable(); }
+    bool InPlay() const override { return game_.InPlay(); }
     const game::GameScene& Game() const { return game_; }
 
 private:
@@ -52,8 +53,9 @@ private:
 };
 
 // A replay played on the game's own scene: its keys drive it, the player's only steer the
-// watching. Watch: Esc or Enter ends it, Tab switches 1x and 4x, P pauses (the shell).
-// Attract: any key ends it. It keeps no record and writes nothing.
+// watching. Watch: Esc or Enter ends it, Tab switches 1x and 4x, P or Pause pauses and goes
+// on (here, not in the shell, whose Esc would pause). Attract: any key ends it. It keeps no
+// record and writes nothing.
 class WatchedReplay : public scene::Scene {
 public:
     enum class Mode { Watch, Attract };
@@ -64,8 +66,8 @@ public:
                                                scene::EventSink* events, Mode mode = Mode::Watch);
     scene::SceneResult Update(const scene::KeySnapshot& keys) override;
     void Draw() override;
-    bool Pausable() const override { return mode_ == Mode::Watch; }
     const game::GameScene& Game() const { return *game_; }
+    bool Paused() const { return paused_; }
 
 private:
     struct NoRecord : scene::RecordStore {
@@ -87,6 +89,7 @@ private:
     scene::KeySnapshot lastKeys_;
     uint32_t played_ = 0;
     bool fast_ = false;
+    bool paused_ = false;
 };
 
 // The title with Enter for the record's run and, left alone, the attract mode.

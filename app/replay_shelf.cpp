@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/common/escaped.h"
 #include "platform/platform.h"
 #include "replay/format.h"
 
@@ -53,7 +54,7 @@ std::vector<std::string> ReplaysToRemove(std::vector<std::string> names, size_t 
 bool ReplayShelf::Write(const std::string& path, const std::string& bytes) {
     std::string why;
     if (platform::ReplaceSmallFile(path, bytes, &why)) return true;
-    std::fprintf(stderr, "kippeldash: the replay was not kept: %s\n", why.c_str());
+    std::fprintf(stderr, "kippeldash: the replay was not kept: %s\n", platform::Escaped(why).c_str());
     return false;
 }
 
@@ -61,7 +62,7 @@ void ReplayShelf::Keep(const std::string& bytes, uint32_t score, bool newRecord)
     std::string why;
     const std::string folder = platform::JoinPath(directory_, kReplayFolder);
     if (!platform::MakeDirectories(folder, &why)) {
-        std::fprintf(stderr, "kippeldash: the replay was not kept: %s\n", why.c_str());
+        std::fprintf(stderr, "kippeldash: the replay was not kept: %s\n", platform::Escaped(why).c_str());
     } else {
         // Two games in one second (the runner plays many) each get a name of their own, in
         // order: "...-192251-score", "...-192251.002-score", ...

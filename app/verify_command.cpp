@@ -1,6 +1,7 @@
 #include "app/verify_command.h"
 
 #include "app/replay_shelf.h"
+#include "platform/common/escaped.h"
 #include "replay/verify.h"
 
 namespace app {
@@ -10,7 +11,7 @@ VerifyAnswer VerifyReplayFile(const std::string& program, const std::string& pat
     std::string bytes;
     std::string why;
     if (!ReadReplayFile(path, &bytes, &why)) {
-        answer.err = program + ": " + path + ": " + why + "\n";
+        answer.err = program + ": " + platform::Escaped(path) + ": " + why + "\n";
         return answer;
     }
     const replay::Verification v = replay::Verify(bytes);
@@ -25,7 +26,7 @@ VerifyAnswer VerifyReplayFile(const std::string& program, const std::string& pat
             answer.out = "mismatch: " + v.reason + "\n";
             break;
         case replay::Verdict::Unreadable:
-            answer.err = program + ": " + path + ": " + v.reason + "\n";
+            answer.err = program + ": " + platform::Escaped(path) + ": " + v.reason + "\n";
             break;
     }
     return answer;

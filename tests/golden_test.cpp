@@ -11,6 +11,7 @@
 #include "gfx/back_buffer.h"
 #include "app/scene_factory.h"
 #include "gfx/dib.h"
+#include "platform/headless/headless.h"
 #include "store/high_score.h"
 #include "tests/scene_support.h"
 #include "title/title_scene.h"
@@ -92,21 +93,29 @@ TEST_P(GoldenRun, TraceMatches) {
     ASSERT_FALSE(args.empty()) << keys << " must start with \"# kippeldash-sim OPTIONS\"";
     args.insert(args.end(), {"--keys", keys.string(), "--trace"});
 
-    fixture::ScratchDir scratch;  // no hiscore.cfg: every golden run starts from 0
-    FreshProgram();
-    std::ostringstream out;
-    std::ostringstream err;
-    ASSERT_EQ(sim::Run(args, out, err), 0) << err.str();
-    EXPECT_EQ(err.str(), "");
+    // The pacer's one sleep to its deadline, then its fallback of short sleeps and a poll:
+    // the same trace either way.
+    for (const bool precise : {true, false}) {
+        SCOPED_TRACE(precise ? "one sleep a frame" : "short sleeps and a poll");
+        platform::headless::UsePreciseSleep(precise);
+        fixture::ScratchDir scratch;  // no hiscore.cfg: every golden run starts from 0
+        FreshProgram();
+        std::ostringstream out;
+        std::ostringstream err;
+        const int status = sim::Run(args, out, err);
+        platform::headless::UsePreciseSleep(true);
+        ASSERT_EQ(status, 0) << err.str();
+        EXPECT_EQ(err.str(), "");
 
-    const char* update = std::getenv("KD_UPDATE_GOLDEN");
-    if (update != nullptr && std::string(update) == "1") {
-        std::ofstream(tracePath, std::ios::binary) << out.str();
-        return;
+        const char* update = std::getenv("KD_UPDATE_GOLDEN");
+        if (update != nullptr && std::string(update) == "1") {
+            if (precise) std::ofstream(tracePath, std::ios::binary) << out.str();
+            continue;
+        }
+        ASSERT_TRUE(fs::exists(tracePath)) << tracePath;
+        const std::string expected = ReadFile(tracePath);
+        EXPECT_TRUE(expected == out.str()) << GetParam() << ": " << FirstDifference(expected, out.str());
     }
-    ASSERT_TRUE(fs::exists(tracePath)) << tracePath;
-    const std::string expected = ReadFile(tracePath);
-    EXPECT_TRUE(expected == out.str()) << GetParam() << ": " << FirstDifference(expected, out.str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Golden, GoldenRun, ::testing::ValuesIn(CaseNames()),

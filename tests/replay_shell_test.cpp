@@ -127,6 +127,7 @@ TEST(ReplayScenes, ARecordRunIsKeptAndEnterOnTheTitleWatchesIt) {
     EXPECT_EQ(watchFor({{}, With(vk::Tab)}, {}), 1 + 32);  // 4x from the second update: 1 + 125 / 4 rounded up
     EXPECT_EQ(watchFor({{}, {}, With(vk::Escape)}, {}), 3);
     EXPECT_EQ(watchFor({{}, With(vk::Return)}, {}), 2);
+    EXPECT_EQ(watchFor({{}, With('P'), {}, {}, {}, With('P')}, {}), 126 + 4);  // four updates paused
     EXPECT_EQ(result, scene::kGoToTitle);
 
     // Watching wrote nothing, saved no record and left the game's generator alone.
@@ -151,9 +152,9 @@ TEST(ReplayScenes, ATitleLeftAloneForAMinutePlaysTheRecordsRunUntilAnyKey) {
     EXPECT_EQ(RunUntilLeft(*title, {}, &result), app::kAttractUpdates);
     EXPECT_EQ(result, app::kAttractMode);
     auto attract = app::MakeShellScene(app::kAttractMode, services.Get(), shell);
-    EXPECT_FALSE(attract->Pausable());  // P is any key here
+    EXPECT_FALSE(attract->Pausable());
     EXPECT_EQ(attract->Update({}), scene::kStay);
-    EXPECT_EQ(attract->Update(With('P')), scene::kGoToTitle);
+    EXPECT_EQ(attract->Update(With('P')), scene::kGoToTitle);  // P too is any key here
 
     shell.attract = false;  // attract=0 in settings.cfg
     title = app::MakeShellScene(scene::kGoToTitle, services.Get(), shell);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 
 #include "platform/platform.h"
 #include "store/high_score.h"
+#include "tests/platform/as_player.h"
 
 namespace fs = std::filesystem;
 
@@ -177,6 +179,24 @@ TEST_F(RecordProcessTest, AFileSizeLimitFailsTheSaveAndPlayGoesOn) {
     ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(Record(), Stored(5)) << "the old record is kept";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RecordProcessTest, ANestedDataDirectoryThatCannotBeMadeNamesTheFirstFailure) {
+    // The first level is refused (EACCES); the ones below it fail only for want of it.
+    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    const std::string inner = (dir_ / "a" / "b" / "c").string();
+    EXPECT_EQ(tests::AsPlayer([&inner] {
+                  std::string why;
+                  if (platform::MakeDirectories(inner, &why)) return 1;
+                  std::fprintf(stderr, "%s\n", why.c_str());
+                  return why.find("Permission denied") != std::string::npos ? 0 : 2;
+              }),
+              0);
 }
 
 }  // namespace

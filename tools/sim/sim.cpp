@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/application.h"
+#include "app/command_line.h"
 #include "app/replay_scenes.h"
 #include "app/replay_shelf.h"
 #include "app/scene_factory.h"
@@ -31,7 +32,9 @@ namespace {
 constexpr const char* kUsage =
     "usage: kippeldash-sim [--start title|game] [--keys FILE | --random-keys SEED] [--updates N]\n"
     "                      [--games N] [--trace] [--shot N:FILE]... [--stall N:MS]...\n"
-    "                      [--start-clock MS] [--data-dir DIR] [--report-memory] [--replay FILE]\n"
+    "                      [--start-clock MS] [--data-dir DIR] [--report-memory]\n"
+    "                      [--up KEYS] [--down KEYS] [--practice-keys 0|1] [--one-button]\n"
+    "                      [--speed N] [--replay FILE]\n"
     "       kippeldash-sim --verify FILE\n"
     "Runs the game's own loop without a window, on a virtual clock.\n"
     "  --start title|game  the first scene (default title)\n"
@@ -49,7 +52,11 @@ constexpr const char* kUsage =
     "                      had been dragged: the loop then catches up\n"
     "  --start-clock MS    the clock's first reading (default 0)\n"
     "  --data-dir DIR      read and write the record (hiscore.cfg) in DIR instead of the\n"
-    "                      current directory, and keep each finished game's replay there\n"
+    "                      current directory, read the game's settings.cfg there, and keep\n"
+    "                      each finished game's replay there\n"
+    "  --up KEYS, --down KEYS, --practice-keys 0|1, --one-button, --speed N\n"
+    "                      the game's controls and pace, as the game takes them (kippeldash\n"
+    "                      --help); the key script still names the physical keys held\n"
     "  --replay FILE       the first scene plays a replay (.kdreplay) as the window shows it,\n"
     "                      its keys instead of a script's\n"
     "  --verify FILE       play a replay on the rules and say its score (exit 0), where it\n"
@@ -82,6 +89,7 @@ struct Options {
     bool help = false;
     std::string verify;  // --verify FILE
     std::string replay;  // the bytes of --replay FILE
+    app::CommandLine game;  // the game's own options
 };
 
 // "N:REST" with N an update from 1 on and REST not empty.
@@ -109,9 +117,20 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
             options->reportMemory = true;
             continue;
         }
-        static const char* const kWithValue[] = {"--start", "--keys",        "--updates",  "--games",      "--shot",
-                                                 "--stall", "--start-clock", "--data-dir", "--random-keys",
-                                                 "--verify", "--replay"};
+        // The game's own options, read as the game reads them.
+        const bool gameFlag = option == "--one-button";
+        const bool gameOption = option == "--up" || option == "--down" || option == "--practice-keys" ||
+                                option == "--speed";
+        if (gameFlag || (gameOption && i + 1 < args.size())) {
+            std::vector<std::string> words = {option};
+            if (gameOption) words.push_back(args[++i]);
+            if (!app::ParseCommandLine(words, &options->game, error)) return false;
+            continue;
+        }
+        static const char* const kWithValue[] = {"--start",       "--keys",     "--updates",     "--games",
+                                                 "--shot",        "--stall",    "--start-clock", "--data-dir",
+                                                 "--random-keys", "--up",       "--down",        "--practice-keys",
+                                                 "--speed",         "--verify",   "--replay"};
         bool known = false;
         for (const char* name : kWithValue) known = known || option == name;
         if (!known) {
@@ -260,11 +279,9 @@ struct Runner {
     std::vector<bool> shotTaken;
     std::string error;  // the first screenshot that could not be written
 
-    void Stop() {
-        if (stopping) return;
-        stopping = true;
-        platform::PostQuit();
-    }
+    // The loop ends once the frame of the last update is painted (see Painted): a quit posted
+    // now would come before that paint.
+    void Stop() { stopping = true; }
 
     // Once a frame, before its updates: the stalls that come before it, then its keys.
     void ReadKeys(uint8_t keys[256]) {
@@ -304,6 +321,7 @@ struct Runner {
             std::string why;
             if (!WriteImageFile(options.shots[i].path, frame, &why) && error.empty()) error = why;
         }
+        if (stopping) platform::PostQuit();
     }
 };
 
@@ -341,6 +359,9 @@ public:
         inner_->Draw();
         runner_.lastDrawn = runner_.updates;
     }
+
+    // Not Pausable: a scripted run never waits for a key to go on.
+    bool InPlay() const override { return inner_->InPlay(); }
 
 private:
     std::unique_ptr<scene::Scene> inner_;
@@ -381,6 +402,15 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     // never overwrites a better record it did not see.
     store::SetRecordDirectory(options.dataDir);
     store::LoadHighScore();
+    // The game's settings beside the record, then the options, as the game takes them.
+    app::Settings settings = app::LoadSettings(options.dataDir);
+    std::string warning;
+    if (!app::ApplyOptions(options.game, &settings, &error, &warning)) {
+        err << "kippeldash-sim: " << error << "\n";
+        return 2;
+    }
+    if (!warning.empty()) err << "kippeldash-sim: " << warning << "\n";
+    const bool keepsRecord = settings.speed == app::kFullSpeed;
     // Services of this run alone: a run in a test process starts as a new program would.
     app::ProcessServices services;
     // Replays are kept only where the run was told to keep its files.
@@ -389,7 +419,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     shell.shelf = options.dataDir.empty() ? nullptr : &shelf;
     shell.attract = false;
     shell.firstReplay = options.replay;
-    const app::SceneFactory factory = [&runner, &services, &shell](scene::SceneResult result) {
+    shell.keepsRecord = keepsRecord;
+    shell.conditions = app::ConditionsOf(settings);
+    const app::SceneFactory factory = [&runner, &services, &shell, keepsRecord](scene::SceneResult result) {
         const bool wasGame = runner.inGame;
         const bool watching = result == scene::kStay && !shell.firstReplay.empty();
         const bool startsGame =
@@ -401,11 +433,11 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             scene = app::MakeShellScene(watching ? scene::kStay : startsGame ? scene::kGoToGame : scene::kGoToTitle,
                                         services.Get(), shell);
         } else {
-            scene = app::MakeScene(startsGame ? scene::kGoToGame : scene::kGoToTitle, services.Get());
+            scene = app::MakeScene(startsGame ? scene::kGoToGame : scene::kGoToTitle, services.Get(), keepsRecord);
         }
         return std::make_unique<RecordedScene>(std::move(scene), runner);
     };
-    app::Run(factory, {}, {}, &services.events);
+    app::Run(factory, settings, {}, &services.events);
     out.flush();
     if (options.reportMemory) runner.ReportMemory("at the end, " + std::to_string(runner.gamesEnded) + " games");
 
