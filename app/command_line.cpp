@@ -3,6 +3,7 @@
 #include "app/replay_shelf.h"
 #include "app/verify_command.h"
 #include "app/version.h"
+#include "app/whole_number.h"
 #include "platform/common/escaped.h"
 #include "replay/format.h"
 #include "platform/platform.h"
@@ -13,18 +14,6 @@ namespace app {
 namespace {
 
 constexpr const char* kProgram = "kippeldash";
-
-bool ParseWholeNumber(const std::string& text, int32_t low, int32_t high, int32_t* value) {
-    if (text.empty() || text.size() > 3) return false;
-    int32_t n = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        n = n * 10 + (c - '0');
-    }
-    if (n < low || n > high) return false;
-    *value = n;
-    return true;
-}
 
 bool ParseScale(const std::string& text, int32_t* scale) { return ParseWholeNumber(text, 1, kMaxScale, scale); }
 

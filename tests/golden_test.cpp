@@ -147,6 +147,8 @@ TEST(SimOptions, BadArgumentsRunNothingAndExitWithTwo) {
     std::ofstream("bad_number.keys") << "UP 5\n";
     std::ofstream("raw_bytes.keys", std::ios::binary) << std::string("1 UP\n2 U\xffP\0\\\n", 13);
     std::ofstream("long_line.keys") << "1 UP\n# fine\n" << std::string(5000, 'A') << "\n";
+    fs::create_directory("a_directory");
+    ASSERT_EQ(std::system("mkfifo a.fifo"), 0);  // no writer or reader ever comes
     struct Case {
         std::vector<std::string> args;
         const char* named;  // what the message must name
@@ -157,6 +159,7 @@ TEST(SimOptions, BadArgumentsRunNothingAndExitWithTwo) {
         {{"--start", "menu"}, "--start"},
         {{"--updates", "-1"}, "--updates"},
         {{"--updates", "12x"}, "--updates"},
+        {{"--updates", "0"}, "--updates: '0'"},  // would never stop
         {{"--shot", "0:a.png"}, "--shot"},
         {{"--shot", "5"}, "--shot"},
         {{"--shot", "5:"}, "--shot"},
@@ -174,6 +177,10 @@ TEST(SimOptions, BadArgumentsRunNothingAndExitWithTwo) {
         {{"--keys", "/dev/zero"}, "/dev/zero:1: longer than 4096 bytes"},  // no line end, ever
         {{"--start", std::string("ti\ntle\x7f", 7)}, "--start: 'ti\\x0atle\\x7f'"},
         {{"--keys", std::string("no\x01such")}, "cannot open 'no\\x01such'"},
+        {{"--keys", "a_directory"}, "--keys: 'a_directory' is a directory"},
+        {{"--keys", "a.fifo"}, "--keys: 'a.fifo' is a FIFO"},
+        {{"--shot", "5:a.fifo"}, "--shot: 'a.fifo' is a FIFO"},
+        {{"--shot", "5:a_directory"}, "--shot: 'a_directory' is a directory"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;

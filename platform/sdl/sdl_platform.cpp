@@ -358,8 +358,9 @@ Message TakeMessage() {
             }
         }
         if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
-            latch.Down(sdl_keys::VirtualKeyFor(event.key.keysym.scancode, event.key.keysym.sym,
-                                               (event.key.keysym.mod & KMOD_NUM) != 0));
+            const Uint16 mod = event.key.keysym.mod;
+            latch.Down(sdl_keys::VirtualKeyFor(event.key.keysym.scancode, event.key.keysym.sym, (mod & KMOD_NUM) != 0),
+                       (mod & KMOD_ALT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_SHIFT) != 0);
         }
         if (event.type == SDL_CONTROLLERBUTTONDOWN) {
             latch.Down(sdl_pads::VirtualKeyFor(static_cast<SDL_GameControllerButton>(event.cbutton.button)));

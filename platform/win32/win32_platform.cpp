@@ -77,8 +77,12 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     }
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
-        // Bit 30: the key was already down (auto-repeat).
-        if ((lParam & (1 << 30)) == 0) latch.Down(static_cast<int>(wParam & 0xFF));
+        // Bit 30: the key was already down (auto-repeat); bit 29: Alt is held. GetKeyState
+        // tells the state as this message was sent.
+        if ((lParam & (1 << 30)) == 0) {
+            latch.Down(static_cast<int>(wParam & 0xFF), (lParam & (1 << 29)) != 0, GetKeyState(VK_CONTROL) < 0,
+                       GetKeyState(VK_SHIFT) < 0);
+        }
         break;
     case WM_SYSCHAR:
         if (wParam == '\r') return 0;  // Alt+Enter is the game's: no beep for a missing menu

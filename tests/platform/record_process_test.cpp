@@ -200,3 +200,22 @@ TEST_F(RecordProcessTest, ANestedDataDirectoryThatCannotBeMadeNamesTheFirstFailu
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RecordProcessTest, ARelativeLinkInTheRecordDirectoryLeadsFromThatDirectory) {
+    // The link's target is taken from the link's own directory, never from the current one.
+    fs::create_directory(dir_ / "saves");
+    WriteFile(dir_ / "saves" / "real.cfg", Stored(5));
+    fs::create_symlink("saves/real.cfg", dir_ / "hiscore.cfg");
+    ASSERT_FALSE(fs::exists("saves")) << "the test runs elsewhere";
+    store::LoadHighScore();
+    EXPECT_EQ(store::highScore, 5u);
+    store::highScore = 90;
+    store::SaveHighScore();
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir_ / "hiscore.cfg")));
+    EXPECT_EQ(ReadFile(dir_ / "saves" / "real.cfg"), Stored(90));
+    EXPECT_FALSE(fs::exists("saves")) << "nothing made beside the current directory";
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include "tools/sim/sim.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include "app/replay_scenes.h"
 #include "app/replay_shelf.h"
 #include "app/scene_factory.h"
+#include "app/whole_number.h"
 #include "app/verify_command.h"
 #include "replay/format.h"
 #include "game/game_scene.h"
@@ -43,7 +46,8 @@ constexpr const char* kUsage =
     "                      of a frame see the keys of its first update\n"
     "  --random-keys SEED  keys a restless player might hold, drawn from SEED (a whole number):\n"
     "                      start keys on the title, arrows in play, now and then practice keys\n"
-    "  --updates N         stop at the end of the frame that runs update N (default 100000)\n"
+    "  --updates N         stop at the end of the frame that runs update N (1 or more;\n"
+    "                      default 100000)\n"
     "  --games N           stop once N games have ended (default 1), going on through the\n"
     "                      title in between\n"
     "  --trace             one JSON line of state after each update\n"
@@ -96,9 +100,19 @@ struct Options {
 bool SplitUpdate(const std::string& value, int64_t* update, std::string* rest) {
     const size_t colon = value.find(':');
     if (colon == std::string::npos || colon + 1 == value.size()) return false;
-    if (!ParseCount(value.substr(0, colon), INT64_C(1) << 40, update) || *update < 1) return false;
+    if (!app::ParseWholeNumber(value.substr(0, colon), 0, INT64_C(1) << 40, update) || *update < 1) return false;
     *rest = value.substr(colon + 1);
     return true;
+}
+
+// Why a path that is there cannot be a file of the run ("" when it can): a directory would
+// fail its reads, and a FIFO or a socket would hold the run up in its open for good.
+std::string NotAFile(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return "";
+    if (S_ISDIR(info.st_mode)) return "is a directory";
+    if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) return "is a FIFO or a socket, not a file";
+    return "";
 }
 
 // Parses the arguments; on failure returns false with one message in *error.
@@ -149,12 +163,12 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
             }
             options->startInGame = value == "game";
         } else if (option == "--updates") {
-            if (!ParseCount(value, INT64_C(1) << 40, &options->updates)) {
-                *error = "--updates: '" + Escaped(value) + "' is not a whole number of updates";
+            if (!app::ParseWholeNumber(value, 0, INT64_C(1) << 40, &options->updates) || options->updates < 1) {
+                *error = "--updates: '" + Escaped(value) + "' is not a whole number of updates from 1 on";
                 return false;
             }
         } else if (option == "--games") {
-            if (!ParseCount(value, INT64_C(1) << 40, &options->games) || options->games < 1) {
+            if (!app::ParseWholeNumber(value, 0, INT64_C(1) << 40, &options->games) || options->games < 1) {
                 *error = "--games: '" + Escaped(value) + "' is not a whole number of games from 1 on";
                 return false;
             }
@@ -171,7 +185,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
             }
         } else if (option == "--start-clock") {
             int64_t start = 0;
-            if (!ParseCount(value, UINT32_MAX, &start)) {
+            if (!app::ParseWholeNumber(value, 0, int64_t{UINT32_MAX}, &start)) {
                 *error = "--start-clock: '" + Escaped(value) + "' is not a reading of the 32-bit millisecond clock";
                 return false;
             }
@@ -180,7 +194,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
             Stall stall;
             std::string ms;
             int64_t length = 0;
-            if (!SplitUpdate(value, &stall.update, &ms) || !ParseCount(ms, INT32_MAX, &length)) {
+            if (!SplitUpdate(value, &stall.update, &ms) ||
+                !app::ParseWholeNumber(ms, 0, int64_t{INT32_MAX}, &length)) {
                 *error = "--stall: '" + Escaped(value) + "' is not N:MS with N an update from 1 on";
                 return false;
             }
@@ -193,12 +208,16 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
             options->stalls.push_back(stall);
         } else if (option == "--random-keys") {
             int64_t seed = 0;
-            if (!ParseCount(value, INT64_MAX, &seed)) {
+            if (!app::ParseWholeNumber(value, 0, INT64_MAX, &seed)) {
                 *error = "--random-keys: '" + Escaped(value) + "' is not a whole number";
                 return false;
             }
             options->randomKeys = static_cast<uint64_t>(seed);
         } else if (option == "--keys") {
+            if (const std::string why = NotAFile(value); !why.empty()) {
+                *error = "--keys: '" + Escaped(value) + "' " + why;
+                return false;
+            }
             std::ifstream file(value);
             if (!file) {
                 *error = "--keys: cannot open '" + Escaped(value) + "': " + std::strerror(errno);
@@ -212,6 +231,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
             Shot shot;
             if (!SplitUpdate(value, &shot.update, &shot.path)) {
                 *error = "--shot: '" + Escaped(value) + "' is not N:FILE with N an update from 1 on";
+                return false;
+            }
+            if (const std::string why = NotAFile(shot.path); !why.empty()) {
+                *error = "--shot: '" + Escaped(shot.path) + "' " + why;
                 return false;
             }
             options->shots.push_back(shot);
