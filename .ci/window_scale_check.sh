@@ -80,14 +80,21 @@ placed() {
     if [[ "$w x $h at $l,$t" == "$2" ]]; then pass "$1: client area $2"; else fail "$1: client area $w x $h at $l,$t, not $2"; fi
 }
 
-(cd "$work/run" && exec "$game" --data-dir .) >"$work/game.out" 2>"$work/game.err" &
-game_pid=$!
-window=""
-for _ in $(seq 100); do
-    window=$(xdotool search --name '^Kippel Dash!!$' 2>/dev/null | head -n 1)
-    [[ -n "$window" ]] && break
-    sleep 0.1
-done
+# start_game DIR ARGS...: the game in DIR, its window in $window once it shows (empty if none).
+start_game() {
+    local dir=$1
+    shift
+    (cd "$dir" && exec "$game" --data-dir . "$@") >"$work/game.out" 2>"$work/game.err" &
+    game_pid=$!
+    window=""
+    for _ in $(seq 100); do
+        window=$(xdotool search --name '^Kippel Dash!!$' 2>/dev/null | head -n 1)
+        [[ -n "$window" ]] && break
+        sleep 0.1
+    done
+}
+
+start_game "$work/run"
 [[ -n "$window" ]] || { fail "no window appeared ($(head -n 3 "$work/game.err"))"; exit 1; }
 
 left=$(((screen_w - 1440) / 2)) top=$(((screen_h - 1080) / 2))
@@ -198,14 +205,7 @@ if xvfb_start "$work/xvfb2" "2560x1440x24" >"$work/xvfb.why"; then
     DISPLAY=$xvfb_display
     mkdir -p "$work/run16"
     for asked in 16 auto; do
-        (cd "$work/run16" && exec "$game" --data-dir . --scale "$asked") >"$work/game.out" 2>"$work/game.err" &
-        game_pid=$!
-        window=""
-        for _ in $(seq 100); do
-            window=$(xdotool search --name '^Kippel Dash!!$' 2>/dev/null | head -n 1)
-            [[ -n "$window" ]] && break
-            sleep 0.1
-        done
+        start_game "$work/run16" --scale "$asked"
         if [[ -z "$window" ]]; then
             fail "--scale $asked on 2560 x 1440: no window ($(head -n 3 "$work/game.err"))"
         elif [[ $asked == 16 ]]; then
