@@ -425,6 +425,7 @@ def check(args, page, url, profile):
                 raise Failure(f"{code} {kind} with NumLock {'on' if num_lock else 'off'}: "
                               f"key {virtual_key:#04x} is {'down' if held else 'up'}")
     print("web check: the key map: the keypad by NumLock, Pause, a second Space")
+    page.eval("localStorage.clear()")  # what follows starts with no record
     check_touch(args, page, url, game_frames)
     check_panel(page, url)
 
