@@ -26,6 +26,8 @@ struct CommandLine {
     int32_t speed = 0;  // --speed N; 0 when not given
     std::string verify;  // --verify FILE
     std::string replay;  // --replay FILE
+    std::string leaderboard, name;  // --leaderboard URL, --name NAME: over settings.cfg, not kept
+    bool top = false;               // --top: print the leaderboard
 };
 
 // The options over the settings from the file. Bindings that cannot be used (CheckControls)

@@ -45,6 +45,7 @@ HttpServer::HttpServer(Service& service, HttpOptions options) : impl_(std::make_
     http.set_payload_max_length(kMaxReplayBytes);
     http.set_read_timeout(10, 0);
     http.set_write_timeout(10, 0);
+    http.set_tcp_nodelay(true);  // an answer is one small write: never held back for an ACK
     http.set_keep_alive_max_count(100);
     http.set_keep_alive_timeout(2);
     http.set_default_headers({{"X-Content-Type-Options", "nosniff"},
