@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include "platform/listen_queue.h"
+
 namespace server {
 
 namespace {
@@ -33,8 +35,13 @@ const char* Reason(int status) {
 
 }  // namespace
 
+// httplib's server, with its listening socket in reach.
+struct Listener : httplib::Server {
+    int Socket() const { return static_cast<int>(svr_sock_); }
+};
+
 struct HttpServer::Impl {
-    httplib::Server http;
+    Listener http;
 };
 
 HttpServer::HttpServer(Service& service, HttpOptions options) : impl_(std::make_unique<Impl>()) {
@@ -46,8 +53,10 @@ HttpServer::HttpServer(Service& service, HttpOptions options) : impl_(std::make_
     http.set_read_timeout(10, 0);
     http.set_write_timeout(10, 0);
     http.set_tcp_nodelay(true);  // an answer is one small write: never held back for an ACK
-    http.set_keep_alive_max_count(100);
-    http.set_keep_alive_timeout(2);
+    // A client keeps its connection: httplib listens with a backlog of 5, so a crowd of new
+    // connections at once waits for SYNs sent again.
+    http.set_keep_alive_max_count(100000);
+    http.set_keep_alive_timeout(5);
     http.set_default_headers({{"X-Content-Type-Options", "nosniff"},
                               {"Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'"},
                               {"Cache-Control", "no-store"}});
@@ -93,8 +102,10 @@ HttpServer::HttpServer(Service& service, HttpOptions options) : impl_(std::make_
 HttpServer::~HttpServer() = default;
 
 int HttpServer::Bind(const std::string& host, int port) {
-    if (port == 0) return impl_->http.bind_to_any_port(host);
-    return impl_->http.bind_to_port(host, port) ? port : -1;
+    int bound = port == 0 ? impl_->http.bind_to_any_port(host) : impl_->http.bind_to_port(host, port) ? port : -1;
+    // httplib listens with a backlog of 5; a hundred clients connecting at once need more.
+    if (bound > 0) platform::LengthenListenQueue(impl_->http.Socket(), 1024);
+    return bound;
 }
 
 bool HttpServer::Run() { return impl_->http.listen_after_bind(); }

@@ -32,8 +32,8 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<Store> store;
     try {
-        // One connection a request thread, and one a worker would never use: the workers only re-play.
-        store = OpenStore(options.db, options.threads);
+        // The workers only re-play: the database is the request threads' alone.
+        store = OpenStore(options.db, static_cast<int>(options.dbConnections));
     } catch (const StoreError& e) {
         std::fprintf(stderr, "kippeldash-server: %s\n", e.what());
         return 1;
