@@ -16,7 +16,7 @@ pass() { echo "PASS: $*"; passed=$((passed + 1)); }
 fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
 
 source "$here/.ci/xvfb.sh"
-work=$(mktemp -d)
+work=$(mktemp -d -t kd-leaderboard-game.XXXXXX)
 server_pid="" game_pid=""
 cleanup() {
     [[ -n "$game_pid" ]] && kill "$game_pid" 2>/dev/null

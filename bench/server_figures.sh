@@ -17,7 +17,7 @@ cores=${3:-2}
 board_runs=${4:-1000000}
 server=$build/server/kippeldash-server
 
-work=$(mktemp -d)
+work=$(mktemp -d -t kd-server-figures.XXXXXX)
 server_pid=""
 cleanup() {
     [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null

@@ -2,6 +2,10 @@
 
 #include <httplib.h>
 
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
 #include "platform/listen_queue.h"
 
 namespace server {
@@ -33,6 +37,24 @@ const char* Reason(int status) {
     }
 }
 
+// The game's page at /play/, told that this server is its board (the page then shows it).
+void ServeGame(httplib::Server* http, const std::string& dir) {
+    std::ifstream in(dir + "/index.html", std::ios::binary);
+    std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string empty = "<meta name=\"kippeldash-leaderboard\" content=\"\">";
+    size_t at = page.find(empty);
+    if (!in || at == std::string::npos) throw std::runtime_error(dir + "/index.html is not the game's page");
+    page.replace(at, empty.size(), "<meta name=\"kippeldash-leaderboard\" content=\"/\">");
+    auto index = [page](const httplib::Request&, httplib::Response& res) {
+        res.set_content(page, "text/html; charset=utf-8");
+    };
+    http->Get("/play/", index);
+    http->Get("/play/index.html", index);
+    http->Get("/play", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/play/"); });
+    http->set_mount_point("/play", dir);
+    http->set_file_extension_and_mimetype_mapping("wasm", "application/wasm");
+}
+
 }  // namespace
 
 // httplib's server, with its listening socket in reach.
@@ -57,9 +79,7 @@ HttpServer::HttpServer(Service& service, HttpOptions options) : impl_(std::make_
     // connections at once waits for SYNs sent again.
     http.set_keep_alive_max_count(100000);
     http.set_keep_alive_timeout(5);
-    http.set_default_headers({{"X-Content-Type-Options", "nosniff"},
-                              {"Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'"},
-                              {"Cache-Control", "no-store"}});
+    http.set_default_headers({{"X-Content-Type-Options", "nosniff"}, {"Cache-Control", "no-store"}});
 
     bool behindProxy = options.behindProxy;
     http.Post("/api/v1/runs", [&service, behindProxy](const httplib::Request& req, httplib::Response& res) {
@@ -86,6 +106,7 @@ HttpServer::HttpServer(Service& service, HttpOptions options) : impl_(std::make_
     http.Get("/", [&service](const httplib::Request& req, httplib::Response& res) {
         Send(service.Page(Param(req, "period")), &res);
     });
+    if (!options.webDir.empty()) ServeGame(&http, options.webDir);
     http.Get("/healthz", [&service](const httplib::Request&, httplib::Response& res) {
         Send(service.Health(), &res);
     });

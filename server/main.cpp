@@ -44,7 +44,15 @@ int main(int argc, char** argv) {
     HttpOptions http;
     http.threads = options.threads;
     http.behindProxy = options.behindProxy;
-    HttpServer server(service, http);
+    http.webDir = options.webDir;
+    std::unique_ptr<HttpServer> made;
+    try {
+        made = std::make_unique<HttpServer>(service, http);
+    } catch (const std::runtime_error& e) {
+        std::fprintf(stderr, "kippeldash-server: %s\n", e.what());
+        return 1;
+    }
+    HttpServer& server = *made;
     int port = server.Bind(options.host, options.port);
     if (port < 0) {
         std::fprintf(stderr, "kippeldash-server: cannot listen on %s:%d\n", options.host.c_str(), options.port);

@@ -67,6 +67,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
                 *error = "--listen takes ADDRESS:PORT, such as 127.0.0.1:8080";
                 return false;
             }
+        } else if (arg == "--web") {
+            if (!take()) return false;
+            o->webDir = value;
         } else if (arg == "--db") {
             if (!take()) return false;
             o->db = value;
@@ -107,6 +110,8 @@ std::string UsageText() {
            "  --verify-timeout S      the longest a post waits for its check (20)\n"
            "  --posts-per-minute N    posts from one address a minute, 0 for no limit (6)\n"
            "  --burst N               posts from one address at once (3)\n"
+           "  --web DIR               serve the game's page (the web build in DIR) at /play/,\n"
+           "                          with this board under it\n"
            "  --behind-proxy          the poster's address is the last of X-Forwarded-For\n"
            "  --help, --version\n";
 }

@@ -20,6 +20,7 @@ struct Options {
     uint32_t verifyTimeoutS = 20;
     RateLimits limits;
     bool behindProxy = false;
+    std::string webDir;  // --web DIR
 };
 
 // "--name value" or "--name=value"; false with one line in *error.

@@ -268,6 +268,7 @@ Reply Service::Page(const std::optional<std::string>& periodText) {
     Reply r;
     r.contentType = "text/html; charset=utf-8";
     r.body = std::move(html);
+    r.headers.emplace_back("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
     return r;
 }
 
