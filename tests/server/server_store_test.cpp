@@ -33,7 +33,7 @@ protected:
     void Clear() {
         auto store = server::OpenStore(url_, 1);
         // Through the store's own connection string; TRUNCATE has no parameters to bind.
-        std::string command = "psql -q -X -d '" + url_ + "' -c 'TRUNCATE runs, bests RESTART IDENTITY' >/dev/null";
+        std::string command = "psql -q -X -d '" + url_ + "' -c 'TRUNCATE runs, bests, period_bests RESTART IDENTITY' >/dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0);
     }
 
