@@ -45,12 +45,18 @@ void ServeGame(httplib::Server* http, const std::string& dir) {
     size_t at = page.find(empty);
     if (!in || at == std::string::npos) throw std::runtime_error(dir + "/index.html is not the game's page");
     page.replace(at, empty.size(), "<meta name=\"kippeldash-leaderboard\" content=\"/\">");
-    auto index = [page](const httplib::Request&, httplib::Response& res) {
-        res.set_content(page, "text/html; charset=utf-8");
-    };
-    http->Get("/play/", index);
-    http->Get("/play/index.html", index);
-    http->Get("/play", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/play/"); });
+    // Before the folder's own files, which httplib serves ahead of any route.
+    http->set_pre_routing_handler([page](const httplib::Request& req, httplib::Response& res) {
+        if (req.method != "GET") return httplib::Server::HandlerResponse::Unhandled;
+        if (req.path == "/play") {
+            res.set_redirect("/play/");  // so that the page's own files are found beside it
+        } else if (req.path == "/play/" || req.path == "/play/index.html") {
+            res.set_content(page, "text/html; charset=utf-8");
+        } else {
+            return httplib::Server::HandlerResponse::Unhandled;
+        }
+        return httplib::Server::HandlerResponse::Handled;
+    });
     http->set_mount_point("/play", dir);
     http->set_file_extension_and_mimetype_mapping("wasm", "application/wasm");
 }
