@@ -144,7 +144,7 @@ fi
 key F1
 sleep 1.2
 title=$(xdotool getwindowname "$window")
-if [[ "$title" =~ ^"Kippel Dash!! FPS : "[0-9]+" SkipFrame : "[0-9]+$ ]]; then
+if [[ "$title" =~ ^"Kippel Dash!! FPS : "[0-9]+" SkipFrame : "[0-9]+" - Paused"$ ]]; then
     pass "paused, F1 shows the frame rate: \"$title\""
 else
     fail "paused, after F1 the title is \"$title\""
