@@ -1,8 +1,11 @@
 #include "app/command_line.h"
 
+#include "app/replay_shelf.h"
+#include "app/verify_command.h"
 #include "app/version.h"
 #include "app/whole_number.h"
 #include "platform/common/escaped.h"
+#include "replay/format.h"
 #include "platform/platform.h"
 #include "store/high_score.h"
 
@@ -69,6 +72,16 @@ const OptionRow kOptions[] = {
     {"--fullscreen", false,
      [](CommandLine* line, const std::string&, std::string*) {
          line->fullscreen = true;
+         return true;
+     }},
+    {"--verify", true,
+     [](CommandLine* line, const std::string& value, std::string*) {
+         line->verify = value;
+         return true;
+     }},
+    {"--replay", true,
+     [](CommandLine* line, const std::string& value, std::string*) {
+         line->replay = value;
          return true;
      }},
     {"--pause-on-focus-loss", false,
@@ -164,8 +177,8 @@ std::string RecordDirectory(const CommandLine& line) {
 std::string HelpText(const std::string& recordPath) {
     return std::string("usage: kippeldash [--data-dir DIR] [--scale N|auto] [--fullscreen] [--pause-on-focus-loss]\n"
                        "                  [--up KEYS] [--down KEYS] [--practice-keys 0|1] [--one-button]\n"
-                       "                  [--speed N]\n"
-                       "       kippeldash --help | --version\n"
+                       "                  [--speed N] [--replay FILE]\n"
+                       "       kippeldash --verify FILE | --help | --version\n"
                        "Kippel Dash!! " KD_VERSION ": steer Kippel up and down between the trees.\n"
                        "\n"
                        "Options:\n"
@@ -186,6 +199,10 @@ std::string HelpText(const std::string& recordPath) {
                        "                         100 no record is kept\n"
                        "                         All these are kept in settings.cfg (up=, down=,\n"
                        "                         practice_keys=, one_button=, speed=).\n"
+                       "  --replay FILE          watch a replay (.kdreplay) first, then the title\n"
+                       "  --verify FILE          play a replay on the rules without a window and say\n"
+                       "                         its score (exit 0), where it differs (1) or why it\n"
+                       "                         cannot be read (2)\n"
                        "  --help                 show this and exit\n"
                        "  --version              show the version and exit\n"
                        "\n"
@@ -199,11 +216,14 @@ std::string HelpText(const std::string& recordPath) {
                        "  Alt+Enter / F11            fullscreen and back\n"
                        "  P / Pause                  in a game: pause and go on\n"
                        "  Escape                     leave fullscreen; in a game: pause\n"
+                       "  Enter                      on the title: watch the record's run; while\n"
+                       "                             watching, Enter or Esc ends it, Tab 1x / 4x\n"
                        "  a gamepad                  d-pad or left stick steer, A B X Y start, Start\n"
                        "                             starts or pauses\n"
                        "\n"
                        "The record on this machine: ") +
-           recordPath + "\n";
+           recordPath + "\nEach game is kept as a replay in replays/ beside it, the record's run as " +
+           kBestRunFile + ".\n";
 }
 
 bool ApplyOptions(const CommandLine& line, Settings* settings, std::string* error, std::string* warning) {
@@ -239,6 +259,22 @@ StartUp ReadCommandLine(const std::vector<std::string>& args) {
         start.status = 2;
         start.err = std::string(kProgram) + ": " + error + "\n";
         return start;
+    }
+    if (!line.verify.empty()) {
+        const VerifyAnswer answer = VerifyReplayFile(kProgram, line.verify);
+        start.status = answer.status;
+        start.out = answer.out;
+        start.err = answer.err;
+        return start;
+    }
+    if (!line.replay.empty()) {
+        std::string why;
+        replay::Replay replay;
+        if (!ReadReplayFile(line.replay, &start.replay, &why) || !replay::Decode(start.replay, &replay, &why)) {
+            start.status = 2;
+            start.err = std::string(kProgram) + ": " + platform::Escaped(line.replay) + ": " + why + "\n";
+            return start;
+        }
     }
     start.settingsDirectory = RecordDirectory(line);
     store::SetRecordDirectory(start.settingsDirectory);

@@ -7,6 +7,10 @@
 #include "app/scene_factory.h"
 #include "platform/platform.h"
 
+#ifndef KD_REPLAYS_KEPT
+#define KD_REPLAYS_KEPT 50
+#endif
+
 int main(int argc, char** argv) {
     const app::StartUp start = app::ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     std::fputs(start.out.c_str(), stdout);
@@ -14,9 +18,15 @@ int main(int argc, char** argv) {
     if (!start.runGame) return start.status;
     const std::string directory = start.settingsDirectory;
     platform::UsePadMappings(platform::JoinPath(directory, "gamecontrollerdb.txt"));
-    const bool keepsRecord = start.settings.speed == app::kFullSpeed;
-    return app::Run([keepsRecord](scene::SceneResult result) { return app::MakeScene(result, keepsRecord); },
-                    start.settings,
-                    [directory](const app::Settings& settings) { app::SaveSettings(directory, settings); },
-                    &app::TheServices().events);
+    static app::ReplayShelf shelf(directory, KD_REPLAYS_KEPT);
+    static app::ShellScenes shell;
+    shell.shelf = &shelf;
+    shell.attract = start.settings.attract;
+    shell.keepsRecord = start.settings.speed == app::kFullSpeed;
+    shell.conditions = app::ConditionsOf(start.settings);
+    shell.firstReplay = start.replay;
+    return app::Run(
+        [](scene::SceneResult result) { return app::MakeShellScene(result, app::TheServices().Get(), shell); },
+        start.settings, [directory](const app::Settings& settings) { app::SaveSettings(directory, settings); },
+        &app::TheServices().events);
 }

@@ -63,6 +63,7 @@ Settings ParseSettings(const std::string& text, std::string* warnings) {
             if (key == "speed") good = ParseWholeNumber(value, kMinSpeed, kFullSpeed, &settings.speed);
             if (key == "up") good = ParseKeyList(value, &settings.controls.up, &why);
             if (key == "down") good = ParseKeyList(value, &settings.controls.down, &why);
+            if (key == "attract") good = ParseFlag(value, &settings.attract);
         }
         if (!good) {
             *warnings += std::string(kSettingsFile) + " line " + std::to_string(lineNumber) +
@@ -82,6 +83,7 @@ std::string FormatSettings(const Settings& settings) {
     text += std::string("practice_keys=") + (settings.controls.practiceKeys ? "1" : "0") + "\n";
     text += std::string("one_button=") + (settings.controls.oneButton ? "1" : "0") + "\n";
     text += "speed=" + std::to_string(settings.speed) + "\n";
+    if (!settings.attract) text += "attract=0\n";
     return text;
 }
 

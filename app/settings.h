@@ -20,6 +20,7 @@ struct Settings {
     bool pauseOnFocusLoss = false;
     Controls controls;
     int32_t speed = kFullSpeed;  // below full speed no game keeps a record
+    bool attract = true;  // the record's run plays on a title left alone
 };
 
 // Reads the lines of a settings file over the defaults. A line that is not a known key with

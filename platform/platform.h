@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/keys.h"
 
@@ -144,5 +145,13 @@ std::string JoinPath(const std::string& directory, const std::string& name);
 // path from the root, taken from the current directory when relative; path itself when
 // that cannot be told.
 std::string AbsolutePath(const std::string& path);
+
+// The names of the files in a directory, in no order ("." and ".." left out); none when it
+// cannot be read.
+std::vector<std::string> FileNames(const std::string& directory);
+// Removes a file. False with *why when it cannot.
+bool RemoveFile(const std::string& path, std::string* why);
+// The local date and time as "YYYYMMDD-HHMMSS", for names of files kept by date.
+std::string LocalTimeText();
 
 }  // namespace platform

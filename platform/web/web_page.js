@@ -161,5 +161,40 @@ mergeInto(LibraryManager.library, {
     } catch (e) {
       return 0;
     }
+  },
+
+  kd_web_storage_remove: function(name) {
+    try {
+      window.localStorage.removeItem(UTF8ToString(name));
+      return 1;
+    } catch (e) {
+      return 0;
+    }
+  },
+
+  // The entries whose names start with prefix, the prefix cut off, one a line.
+  kd_web_storage_names: function(prefix, buffer, capacity) {
+    var start = UTF8ToString(prefix);
+    var names = [];
+    try {
+      for (var i = 0; i < window.localStorage.length; i++) {
+        var key = window.localStorage.key(i);
+        if (key !== null && key.indexOf(start) === 0) names.push(key.substring(start.length));
+      }
+    } catch (e) {
+      return -1;
+    }
+    var text = names.join("\n");
+    stringToUTF8(text, buffer, capacity);
+    return lengthBytesUTF8(text);
+  },
+
+  kd_web_local_time: function(buffer, capacity) {
+    var d = new Date();
+    var two = function(n) { return (n < 10 ? "0" : "") + n; };
+    var text = d.getFullYear() + two(d.getMonth() + 1) + two(d.getDate()) + "-" + two(d.getHours()) +
+               two(d.getMinutes()) + two(d.getSeconds());
+    stringToUTF8(text, buffer, capacity);
+    return lengthBytesUTF8(text);
   }
 });

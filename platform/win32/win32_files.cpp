@@ -243,4 +243,32 @@ bool MakeDirectories(const std::string& path, std::string* why) {
     return true;
 }
 
+std::vector<std::string> FileNames(const std::string& directory) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA(JoinPath(directory.empty() ? "." : directory, "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::string name = found.cFileName;
+        if (name != "." && name != "..") names.push_back(name);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
+bool RemoveFile(const std::string& path, std::string* why) {
+    if (DeleteFileA(path.c_str())) return true;
+    *why = path + ": " + Reason(GetLastError());
+    return false;
+}
+
+std::string LocalTimeText() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04u%02u%02u-%02u%02u%02u", now.wYear, now.wMonth, now.wDay, now.wHour,
+                  now.wMinute, now.wSecond);
+    return text;
+}
+
 }  // namespace platform

@@ -1,5 +1,5 @@
 // The key table is the one list of keys: the backends read it, and the key lists written for
-// people (--help, the manual, the runner's usage) must name the same keys. A key added to the
+// people (--help, the manual, the README, the runner's usage) must name the same keys. A key added to the
 // table and not to the docs, or named in the docs and missing from the table, fails here.
 #include <gtest/gtest.h>
 
@@ -140,9 +140,29 @@ std::vector<std::string> ManualKeyList() {
     return entries;
 }
 
+// The README's table of keys (### Keys): each row's first cell, the gamepad's row aside.
+std::vector<std::string> ReadmeKeyList() {
+    std::ifstream file(KD_SOURCE_DIR "/README.md");
+    std::vector<std::string> entries;
+    std::string line;
+    bool inKeys = false;
+    int row = 0;
+    while (std::getline(file, line)) {
+        if (line.rfind("#", 0) == 0) inKeys = line == "### Keys";
+        if (!inKeys || line.rfind("| ", 0) != 0 || ++row <= 1) continue;  // the header row
+        std::string cell = Trim(line.substr(2, line.find(" |", 1) - 2));
+        if (cell.rfind("gamepad", 0) == 0) continue;
+        for (size_t at; (at = cell.find("\xE2\x80\x93")) != std::string::npos;) cell.replace(at, 3, "-");  // en dash
+        entries.push_back(cell);
+    }
+    return entries;
+}
+
 TEST(KeyTableTest, TheHelpNamesTheKeysOfTheTable) { CheckKeyList("--help", HelpKeyList()); }
 
 TEST(KeyTableTest, TheManualNamesTheKeysOfTheTable) { CheckKeyList("the manual (packaging/kippeldash.6.in)", ManualKeyList()); }
+
+TEST(KeyTableTest, TheReadmeNamesTheKeysOfTheTable) { CheckKeyList("README.md's table of keys", ReadmeKeyList()); }
 
 // The runner's usage lists the key-script words: exactly the table's rows that scripts accept.
 TEST(KeyTableTest, TheRunnersUsageNamesTheKeysItsScriptsAccept) {

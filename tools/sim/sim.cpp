@@ -11,8 +11,12 @@
 
 #include "app/application.h"
 #include "app/command_line.h"
+#include "app/replay_scenes.h"
+#include "app/replay_shelf.h"
 #include "app/scene_factory.h"
 #include "app/whole_number.h"
+#include "app/verify_command.h"
+#include "replay/format.h"
 #include "game/game_scene.h"
 #include "gfx/bitmap.h"
 #include "gfx/digit_readout.h"
@@ -33,7 +37,8 @@ constexpr const char* kUsage =
     "                      [--games N] [--trace] [--shot N:FILE]... [--stall N:MS]...\n"
     "                      [--start-clock MS] [--data-dir DIR] [--report-memory]\n"
     "                      [--up KEYS] [--down KEYS] [--practice-keys 0|1] [--one-button]\n"
-    "                      [--speed N]\n"
+    "                      [--speed N] [--replay FILE]\n"
+    "       kippeldash-sim --verify FILE\n"
     "Runs the game's own loop without a window, on a virtual clock.\n"
     "  --start title|game  the first scene (default title)\n"
     "  --keys FILE         key script: lines \"N KEY...\", from update N on exactly these keys\n"
@@ -51,10 +56,15 @@ constexpr const char* kUsage =
     "                      had been dragged: the loop then catches up\n"
     "  --start-clock MS    the clock's first reading (default 0)\n"
     "  --data-dir DIR      read and write the record (hiscore.cfg) in DIR instead of the\n"
-    "                      current directory, and read the game's settings.cfg there\n"
+    "                      current directory, read the game's settings.cfg there, and keep\n"
+    "                      each finished game's replay there\n"
     "  --up KEYS, --down KEYS, --practice-keys 0|1, --one-button, --speed N\n"
     "                      the game's controls and pace, as the game takes them (kippeldash\n"
     "                      --help); the key script still names the physical keys held\n"
+    "  --replay FILE       the first scene plays a replay (.kdreplay) as the window shows it,\n"
+    "                      its keys instead of a script's\n"
+    "  --verify FILE       play a replay on the rules and say its score (exit 0), where it\n"
+    "                      differs (1) or why it cannot be read (2); nothing else is run\n"
     "  --report-memory     after games 1, 10, 100, ... and at the end, the peak resident set\n"
     "                      size on stderr\n";
 
@@ -81,6 +91,8 @@ struct Options {
     std::optional<uint64_t> randomKeys;  // the seed
     bool reportMemory = false;
     bool help = false;
+    std::string verify;  // --verify FILE
+    std::string replay;  // the bytes of --replay FILE
     app::CommandLine game;  // the game's own options
 };
 
@@ -132,7 +144,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
         static const char* const kWithValue[] = {"--start",       "--keys",     "--updates",     "--games",
                                                  "--shot",        "--stall",    "--start-clock", "--data-dir",
                                                  "--random-keys", "--up",       "--down",        "--practice-keys",
-                                                 "--speed"};
+                                                 "--speed",         "--verify",   "--replay"};
         bool known = false;
         for (const char* name : kWithValue) known = known || option == name;
         if (!known) {
@@ -162,6 +174,15 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
             }
         } else if (option == "--data-dir") {
             options->dataDir = value;
+        } else if (option == "--verify") {
+            options->verify = value;
+        } else if (option == "--replay") {
+            std::string why;
+            replay::Replay replay;
+            if (!app::ReadReplayFile(value, &options->replay, &why) || !replay::Decode(options->replay, &replay, &why)) {
+                *error = "--replay: '" + Escaped(value) + "': " + why;
+                return false;
+            }
         } else if (option == "--start-clock") {
             int64_t start = 0;
             if (!app::ParseWholeNumber(value, 0, int64_t{UINT32_MAX}, &start)) {
@@ -218,6 +239,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
             }
             options->shots.push_back(shot);
         }
+    }
+    if (!options->replay.empty() && (options->randomKeys || !options->keys.empty())) {
+        *error = "--replay brings its own keys: no --keys or --random-keys with it";
+        return false;
     }
     if (options->randomKeys && !options->keys.empty()) {
         *error = "--keys and --random-keys exclude each other";
@@ -323,6 +348,14 @@ struct Runner {
     }
 };
 
+// The game a scene plays, whether the game's own or one the shell wraps.
+const game::GameScene* GameOf(const scene::Scene* scene) {
+    if (const auto* game = dynamic_cast<const game::GameScene*>(scene)) return game;
+    if (const auto* recorded = dynamic_cast<const app::RecordedGame*>(scene)) return &recorded->Game();
+    if (const auto* watched = dynamic_cast<const app::WatchedReplay*>(scene)) return &watched->Game();
+    return nullptr;
+}
+
 // The game's own scene inside, the trace and the update count around it.
 class RecordedScene : public scene::Scene {
 public:
@@ -333,10 +366,12 @@ public:
         const scene::SceneResult result = inner_->Update(keys);
         const int64_t update = ++runner_.updates;
         if (runner_.options.trace) {
-            if (const auto* game = dynamic_cast<const game::GameScene*>(inner_.get())) {
+            if (const game::GameScene* game = GameOf(inner_.get())) {
                 TraceGame(runner_.out, update, *game);
             } else if (const auto* title = dynamic_cast<const title::TitleScene*>(inner_.get())) {
                 TraceTitle(runner_.out, update, *title);
+            } else if (const auto* shellTitle = dynamic_cast<const app::ShellTitle*>(inner_.get())) {
+                TraceTitle(runner_.out, update, shellTitle->Title());
             }
         }
         if (update == runner_.options.updates) runner_.Stop();
@@ -369,6 +404,12 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         out << kUsage;
         return 0;
     }
+    if (!options.verify.empty()) {
+        const app::VerifyAnswer answer = app::VerifyReplayFile("kippeldash-sim", options.verify);
+        out << answer.out;
+        err << answer.err;
+        return answer.status;
+    }
 
     Runner runner(options, out, err);
     runner.shotTaken.assign(options.shots.size(), false);
@@ -395,13 +436,29 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     const bool keepsRecord = settings.speed == app::kFullSpeed;
     // Services of this run alone: a run in a test process starts as a new program would.
     app::ProcessServices services;
-    const app::SceneFactory factory = [&runner, &services, keepsRecord](scene::SceneResult result) {
+    // Replays are kept only where the run was told to keep its files.
+    app::ReplayShelf shelf(options.dataDir);
+    app::ShellScenes shell;
+    shell.shelf = options.dataDir.empty() ? nullptr : &shelf;
+    shell.attract = false;
+    shell.firstReplay = options.replay;
+    shell.keepsRecord = keepsRecord;
+    shell.conditions = app::ConditionsOf(settings);
+    const app::SceneFactory factory = [&runner, &services, &shell, keepsRecord](scene::SceneResult result) {
         const bool wasGame = runner.inGame;
-        const bool startsGame = result == scene::kGoToGame || (result == scene::kStay && runner.options.startInGame);
+        const bool watching = result == scene::kStay && !shell.firstReplay.empty();
+        const bool startsGame =
+            watching || result == scene::kGoToGame || (result == scene::kStay && runner.options.startInGame);
         runner.inGame = startsGame;
         if (wasGame && !startsGame) runner.GameEnded();
-        return std::make_unique<RecordedScene>(
-            app::MakeScene(startsGame ? scene::kGoToGame : scene::kGoToTitle, services.Get(), keepsRecord), runner);
+        std::unique_ptr<scene::Scene> scene;
+        if (watching || shell.shelf != nullptr) {
+            scene = app::MakeShellScene(watching ? scene::kStay : startsGame ? scene::kGoToGame : scene::kGoToTitle,
+                                        services.Get(), shell);
+        } else {
+            scene = app::MakeScene(startsGame ? scene::kGoToGame : scene::kGoToTitle, services.Get(), keepsRecord);
+        }
+        return std::make_unique<RecordedScene>(std::move(scene), runner);
     };
     app::Run(factory, settings, {}, &services.events);
     out.flush();
