@@ -1,6 +1,11 @@
 #include "app/command_line.h"
 
+#include "app/replay_shelf.h"
+#include "app/verify_command.h"
 #include "app/version.h"
+#include "app/whole_number.h"
+#include "platform/common/escaped.h"
+#include "replay/format.h"
 #include "platform/platform.h"
 #include "store/high_score.h"
 
@@ -10,15 +15,16 @@ namespace {
 
 constexpr const char* kProgram = "kippeldash";
 
-bool ParseScale(const std::string& text, int32_t* scale) {
-    if (text.empty() || text.size() > 2) return false;
-    int32_t n = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        n = n * 10 + (c - '0');
+bool ParseScale(const std::string& text, int32_t* scale) { return ParseWholeNumber(text, 1, kMaxScale, scale); }
+
+bool ReadKeyList(const char* option, const std::string& value, std::optional<std::vector<int>>* keys,
+                 std::string* error) {
+    std::vector<int> codes;
+    if (!ParseKeyList(value, &codes, error)) {
+        *error = std::string(option) + ": " + *error;
+        return false;
     }
-    if (n < 1 || n > kMaxScale) return false;
-    *scale = n;
+    *keys = codes;
     return true;
 }
 
@@ -52,8 +58,13 @@ const OptionRow kOptions[] = {
      }},
     {"--scale", true,
      [](CommandLine* line, const std::string& value, std::string* error) {
+         line->autoScale = value == "auto";
+         if (line->autoScale) {
+             line->scale = 0;
+             return true;
+         }
          if (!ParseScale(value, &line->scale)) {
-             *error = "--scale wants a whole number from 1 to " + std::to_string(kMaxScale);
+             *error = "--scale wants a whole number from 1 to " + std::to_string(kMaxScale) + ", or auto";
              return false;
          }
          return true;
@@ -63,9 +74,52 @@ const OptionRow kOptions[] = {
          line->fullscreen = true;
          return true;
      }},
+    {"--verify", true,
+     [](CommandLine* line, const std::string& value, std::string*) {
+         line->verify = value;
+         return true;
+     }},
+    {"--replay", true,
+     [](CommandLine* line, const std::string& value, std::string*) {
+         line->replay = value;
+         return true;
+     }},
     {"--pause-on-focus-loss", false,
      [](CommandLine* line, const std::string&, std::string*) {
          line->pauseOnFocusLoss = true;
+         return true;
+     }},
+    {"--up", true,
+     [](CommandLine* line, const std::string& value, std::string* error) {
+         return ReadKeyList("--up", value, &line->up, error);
+     }},
+    {"--down", true,
+     [](CommandLine* line, const std::string& value, std::string* error) {
+         return ReadKeyList("--down", value, &line->down, error);
+     }},
+    {"--practice-keys", true,
+     [](CommandLine* line, const std::string& value, std::string* error) {
+         if (value != "0" && value != "1") {
+             *error = "--practice-keys wants 0 (off) or 1 (on)";
+             return false;
+         }
+         line->practiceKeys = value == "1";
+         return true;
+     }},
+    {"--one-button", false,
+     [](CommandLine* line, const std::string&, std::string*) {
+         line->oneButton = true;
+         return true;
+     }},
+    {"--speed", true,
+     [](CommandLine* line, const std::string& value, std::string* error) {
+         int32_t speed = 0;
+         if (!ParseWholeNumber(value, kMinSpeed, kFullSpeed, &speed)) {
+             *error = "--speed wants a whole number from " + std::to_string(kMinSpeed) + " to " +
+                      std::to_string(kFullSpeed) + " (percent of full speed)";
+             return false;
+         }
+         line->speed = speed;
          return true;
      }},
 };
@@ -82,14 +136,14 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* line, s
             if (name == candidate.name) row = &candidate;
         }
         if (row == nullptr) {
-            *error = (arg.rfind("-", 0) == 0 ? "unknown option '" : "unexpected argument '") + arg +
+            *error = (arg.rfind("-", 0) == 0 ? "unknown option '" : "unexpected argument '") + platform::Escaped(arg) +
                      "' (try --help)";
             return false;
         }
         std::string value;
         if (equals != std::string::npos) {
             if (!row->takesValue) {
-                *error = name + " takes no value";
+                *error = platform::Escaped(name) + " takes no value";
                 return false;
             }
             value = arg.substr(equals + 1);
@@ -121,16 +175,34 @@ std::string RecordDirectory(const CommandLine& line) {
 }
 
 std::string HelpText(const std::string& recordPath) {
-    return std::string("usage: kippeldash [--data-dir DIR] [--scale N] [--fullscreen] [--pause-on-focus-loss]\n"
-                       "       kippeldash --help | --version\n"
+    return std::string("usage: kippeldash [--data-dir DIR] [--scale N|auto] [--fullscreen] [--pause-on-focus-loss]\n"
+                       "                  [--up KEYS] [--down KEYS] [--practice-keys 0|1] [--one-button]\n"
+                       "                  [--speed N] [--replay FILE]\n"
+                       "       kippeldash --verify FILE | --help | --version\n"
                        "Kippel Dash!! " KD_VERSION ": steer Kippel up and down between the trees.\n"
                        "\n"
                        "Options:\n"
                        "  --data-dir DIR         keep the record (hiscore.cfg) in DIR, made on the first save\n"
-                       "  --scale N              show the frame N times over (1-16; by default as large as\n"
-                       "                         half the screen allows), kept in settings.cfg\n"
+                       "  --scale N|auto         show the frame N times over (1-16, lowered to what the\n"
+                       "                         screen's work area holds); auto, the default: as large as\n"
+                       "                         half the screen allows; kept in settings.cfg\n"
                        "  --fullscreen           start on the whole screen, kept in settings.cfg\n"
-                       "  --pause-on-focus-loss  pause a game when the window loses the keyboard\n"
+                       "  --pause-on-focus-loss  pause a game when the window loses the keyboard, kept in\n"
+                       "                         settings.cfg (pause_on_focus_loss=0 there turns it off)\n"
+                       "  --up KEYS, --down KEYS the keys that steer, by name, commas between (W or\n"
+                       "                         Up,Keypad 8; by default the arrows and the keypad's)\n"
+                       "  --practice-keys 0|1    0: the digits, Q and W do nothing in a game (needed to\n"
+                       "                         steer with W or a digit)\n"
+                       "  --one-button           hold any steering key, Space or a pad button to rise,\n"
+                       "                         let go to sink\n"
+                       "  --speed N              play at N percent of 30 frames a second (50-100); below\n"
+                       "                         100 no record is kept\n"
+                       "                         All these are kept in settings.cfg (up=, down=,\n"
+                       "                         practice_keys=, one_button=, speed=).\n"
+                       "  --replay FILE          watch a replay (.kdreplay) first, then the title\n"
+                       "  --verify FILE          play a replay on the rules without a window and say\n"
+                       "                         its score (exit 0), where it differs (1) or why it\n"
+                       "                         cannot be read (2)\n"
                        "  --help                 show this and exit\n"
                        "  --version              show the version and exit\n"
                        "\n"
@@ -139,14 +211,44 @@ std::string HelpText(const std::string& recordPath) {
                        "  Up / Down                  steer\n"
                        "  1-9, 0                     practice: jump to level 0-8, 9 (the run is not recorded)\n"
                        "  W / Q                      practice: show / hide the hit boxes (W: not recorded)\n"
-                       "  F1 / F2                    frame rate in the title bar on / off\n"
+                       "  F1 / F2                    frame rate in the title bar on / off (F2 stops updating\n"
+                       "                             the title, and its last text stays)\n"
                        "  Alt+Enter / F11            fullscreen and back\n"
                        "  P / Pause                  in a game: pause and go on\n"
+                       "  Escape                     leave fullscreen; in a game: pause\n"
+                       "  Enter                      on the title: watch the record's run; while\n"
+                       "                             watching, Enter or Esc ends it, Tab 1x / 4x\n"
                        "  a gamepad                  d-pad or left stick steer, A B X Y start, Start\n"
                        "                             starts or pauses\n"
                        "\n"
                        "The record on this machine: ") +
-           recordPath + "\n";
+           recordPath + "\nEach game is kept as a replay in replays/ beside it, the record's run as " +
+           kBestRunFile + ".\n";
+}
+
+bool ApplyOptions(const CommandLine& line, Settings* settings, std::string* error, std::string* warning) {
+    Controls& controls = settings->controls;
+    const std::string fromFile = CheckControls(controls);
+    if (line.up) controls.up = *line.up;
+    if (line.down) controls.down = *line.down;
+    if (line.practiceKeys) controls.practiceKeys = *line.practiceKeys;
+    if (line.oneButton) controls.oneButton = true;
+    if (line.speed > 0) settings->speed = line.speed;
+    if (line.scale > 0 || line.autoScale) settings->scale = line.scale;
+    if (line.fullscreen) settings->fullscreen = true;
+    settings->pauseOnFocusLoss = settings->pauseOnFocusLoss || line.pauseOnFocusLoss;
+    const std::string refused = CheckControls(controls);
+    if (!refused.empty()) {
+        if (line.up || line.down || fromFile.empty()) {
+            *error = refused;
+            return false;
+        }
+        *warning = std::string(kSettingsFile) + ": " + refused + "; the arrows steer";
+        const Controls defaults;
+        controls.up = defaults.up;
+        controls.down = defaults.down;
+    }
+    return true;
 }
 
 StartUp ReadCommandLine(const std::vector<std::string>& args) {
@@ -158,20 +260,42 @@ StartUp ReadCommandLine(const std::vector<std::string>& args) {
         start.err = std::string(kProgram) + ": " + error + "\n";
         return start;
     }
+    if (!line.verify.empty()) {
+        const VerifyAnswer answer = VerifyReplayFile(kProgram, line.verify);
+        start.status = answer.status;
+        start.out = answer.out;
+        start.err = answer.err;
+        return start;
+    }
+    if (!line.replay.empty()) {
+        std::string why;
+        replay::Replay replay;
+        if (!ReadReplayFile(line.replay, &start.replay, &why) || !replay::Decode(start.replay, &replay, &why)) {
+            start.status = 2;
+            start.err = std::string(kProgram) + ": " + platform::Escaped(line.replay) + ": " + why + "\n";
+            return start;
+        }
+    }
     start.settingsDirectory = RecordDirectory(line);
     store::SetRecordDirectory(start.settingsDirectory);
     if (line.help) {
-        start.out = HelpText(platform::AbsolutePath(store::RecordPath()));
+        start.out = HelpText(platform::Escaped(platform::AbsolutePath(store::RecordPath())));
     } else if (line.version) {
         start.out = "Kippel Dash!! " KD_VERSION "\n";
     } else {
         start.runGame = true;
         Settings& settings = start.settings;
         settings = LoadSettings(start.settingsDirectory);
-        settings.pauseOnFocusLoss = settings.pauseOnFocusLoss || line.pauseOnFocusLoss;
-        if (line.scale > 0) settings.scale = line.scale;
-        if (line.fullscreen) settings.fullscreen = true;
-        if (line.scale > 0 || line.fullscreen) SaveSettings(start.settingsDirectory, settings);
+        std::string warning;
+        if (!ApplyOptions(line, &settings, &error, &warning)) {
+            start.runGame = false;
+            start.status = 2;
+            start.err = std::string(kProgram) + ": " + error + "\n";
+            return start;
+        }
+        if (!warning.empty()) start.err = std::string(kProgram) + ": " + warning + "\n";
+        const bool controlsGiven = line.up || line.down || line.practiceKeys || line.oneButton || line.speed > 0;
+        if (line.scale > 0 || line.autoScale || line.fullscreen || line.pauseOnFocusLoss || controlsGiven) SaveSettings(start.settingsDirectory, settings);
     }
     return start;
 }

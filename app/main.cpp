@@ -5,6 +5,11 @@
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/scene_factory.h"
+#include "platform/platform.h"
+
+#ifndef KD_REPLAYS_KEPT
+#define KD_REPLAYS_KEPT 50
+#endif
 
 int main(int argc, char** argv) {
     const app::StartUp start = app::ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc));
@@ -12,7 +17,16 @@ int main(int argc, char** argv) {
     std::fputs(start.err.c_str(), stderr);
     if (!start.runGame) return start.status;
     const std::string directory = start.settingsDirectory;
-    return app::Run([](scene::SceneResult result) { return app::MakeScene(result); }, start.settings,
-                    [directory](const app::Settings& settings) { app::SaveSettings(directory, settings); },
-                    &app::TheServices().events);
+    platform::UsePadMappings(platform::JoinPath(directory, "gamecontrollerdb.txt"));
+    static app::ReplayShelf shelf(directory, KD_REPLAYS_KEPT);
+    static app::ShellScenes shell;
+    shell.shelf = &shelf;
+    shell.attract = start.settings.attract;
+    shell.keepsRecord = start.settings.speed == app::kFullSpeed;
+    shell.conditions = app::ConditionsOf(start.settings);
+    shell.firstReplay = start.replay;
+    return app::Run(
+        [](scene::SceneResult result) { return app::MakeShellScene(result, app::TheServices().Get(), shell); },
+        start.settings, [directory](const app::Settings& settings) { app::SaveSettings(directory, settings); },
+        &app::TheServices().events);
 }

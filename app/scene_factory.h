@@ -4,6 +4,9 @@
 #include <memory>
 #include <vector>
 
+#include "app/replay_scenes.h"
+#include "app/settings.h"
+#include "app/replay_shelf.h"
 #include "scene/scene.h"
 #include "scene/services.h"
 
@@ -40,9 +43,25 @@ struct ProcessServices {
 ProcessServices& TheServices();
 
 // The one place that knows the scenes: a game for kGoToGame, the title for anything else
-// (at start-up and after every game).
-std::unique_ptr<scene::Scene> MakeScene(scene::SceneResult result, const scene::Services& services);
+// (at start-up and after every game). A game that keeps no record (one played below full
+// speed) is handed a record no score beats; the title still shows the real one.
+std::unique_ptr<scene::Scene> MakeScene(scene::SceneResult result, const scene::Services& services,
+                                        bool keepsRecord = true);
 // The same with this process's services.
-std::unique_ptr<scene::Scene> MakeScene(scene::SceneResult result);
+std::unique_ptr<scene::Scene> MakeScene(scene::SceneResult result, bool keepsRecord = true);
+
+// The window's scenes around those: each game kept on the shelf, the title that plays the
+// record's run on Enter (and, left alone, as the attract mode), a replay asked for at start.
+struct ShellScenes {
+    ReplayShelf* shelf = nullptr;  // null: nothing kept, nothing to watch
+    bool attract = true;
+    bool keepsRecord = true;  // as for MakeScene
+    RunConditions conditions;
+    std::string firstReplay;  // the bytes of a replay to watch before the title
+};
+// What a game's replay says of how it was played, from the settings.
+RunConditions ConditionsOf(const Settings& settings);
+std::unique_ptr<scene::Scene> MakeShellScene(scene::SceneResult result, const scene::Services& services,
+                                             ShellScenes& shell);
 
 }  // namespace app

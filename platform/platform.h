@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/keys.h"
 
@@ -39,6 +40,9 @@ bool OpenDisplay(const char* className);
 
 // Size of the primary screen in pixels (after OpenDisplay).
 void ScreenSize(int32_t* width, int32_t* height);
+// The part of the primary screen that windows may take: the screen less its panels and task
+// bar (after OpenDisplay).
+void WorkAreaSize(int32_t* width, int32_t* height);
 
 // Opens the main window, visible, fixed size, minimisable, mapped once. On failure returns
 // false and LastError() names the cause.
@@ -58,8 +62,9 @@ enum class Message {
     Handled,  // one message was taken and dispatched (a paint included)
 };
 
-// Takes and dispatches one pending message. A paint requested by Invalidate is
-// delivered only once no other message is pending, as on Windows.
+// Takes and dispatches one pending message, in the order of every backend (as on Windows,
+// platform/common/message_pump.h): the system's own messages, then the quit PostQuit asked
+// for, then the paint Invalidate asked for.
 Message TakeMessage();
 
 // Asks for a paint of the whole client area (no erase).
@@ -70,11 +75,16 @@ void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height);
 
 // Fills 256 bytes indexed by virtual-key code; the top bit is set while a key is down, and
 // for one read after a key went down and up again since the last read. Gamepads land here
-// too: the d-pad and the left stick as Up and Down, A, B, X and Y as Space, Start as
-// vk::GamepadStart.
+// too: the d-pad and the left stick as vk::GamepadUp and GamepadDown, A, B, X and Y as
+// Space, Start as vk::GamepadStart.
 void ReadKeyboard(uint8_t keys[256]);
 
 void SetTitle(const char* title);
+
+// The gamepad mappings (SDL's gamecontrollerdb.txt format) to use besides the system's, read
+// before the pads are opened; a missing file is no error. Backends without such mappings
+// ignore it.
+void UsePadMappings(const std::string& path);
 
 // Asks the loop to end: a later TakeMessage returns Quit.
 void PostQuit();
@@ -136,5 +146,13 @@ std::string JoinPath(const std::string& directory, const std::string& name);
 // path from the root, taken from the current directory when relative; path itself when
 // that cannot be told.
 std::string AbsolutePath(const std::string& path);
+
+// The names of the files in a directory, in no order ("." and ".." left out); none when it
+// cannot be read.
+std::vector<std::string> FileNames(const std::string& directory);
+// Removes a file. False with *why when it cannot.
+bool RemoveFile(const std::string& path, std::string* why);
+// The local date and time as "YYYYMMDD-HHMMSS", for names of files kept by date.
+std::string LocalTimeText();
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <set>
 
+#include "platform/common/escaped.h"
 #include "platform/platform.h"
 
 namespace store {
@@ -22,7 +23,7 @@ std::set<std::string> reported;
 
 void ReportOnce(const std::string& message) {
     const std::string line = RecordPath() + ": " + message;
-    if (reported.insert(line).second) std::fprintf(stderr, "kippeldash: %s\n", line.c_str());
+    if (reported.insert(line).second) std::fprintf(stderr, "kippeldash: %s\n", platform::Escaped(line).c_str());
 }
 
 }  // namespace

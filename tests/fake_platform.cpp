@@ -38,6 +38,11 @@ void ScreenSize(int32_t* width, int32_t* height) {
     *height = current.screenHeight;
 }
 
+void WorkAreaSize(int32_t* width, int32_t* height) {
+    *width = current.workWidth > 0 ? current.workWidth : current.screenWidth;
+    *height = current.workHeight > 0 ? current.workHeight : current.screenHeight;
+}
+
 bool CreateMainWindow(const WindowParams& params) {
     if (current.windowFails) return false;
     current.window = params;
@@ -56,24 +61,26 @@ bool WindowActive() { return current.active; }
 
 const char* LastError() { return "no display (fake)"; }
 
+// The scripted messages are the system's own; the pump's quit and paint come after them.
 Message TakeMessage() {
     if (!current.queue.empty()) {
         const Message m = current.queue.front();
         current.queue.pop_front();
-        if (m == Message::Handled) current.log.push_back("message");
-        return m;
+        if (m == Message::Quit) {
+            current.pump.PostQuit();
+        } else {
+            current.log.push_back("message");
+            return Message::Handled;
+        }
     }
-    if (current.invalidated) {
-        current.invalidated = false;
+    return current.pump.Next([] {
         current.log.push_back("paint");
         if (current.window.onPaint != nullptr) current.window.onPaint();
-        return Message::Handled;
-    }
-    return Message::Empty;
+    });
 }
 
 void Invalidate() {
-    current.invalidated = true;
+    current.pump.Invalidate();
     current.log.push_back("invalidate");
 }
 
@@ -104,7 +111,10 @@ uint32_t Milliseconds() {
     return now;
 }
 
-void PostQuit() { current.queue.push_back(Message::Quit); }
+// No pads on the fake platform.
+void UsePadMappings(const std::string&) {}
+
+void PostQuit() { current.pump.PostQuit(); }
 
 void Sleep(uint32_t milliseconds) {
     fake::MoveTo(current.micros + (uint64_t{milliseconds} + current.oversleepMs) * 1000);

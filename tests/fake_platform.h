@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/message_pump.h"
 #include "platform/key_latch.h"
 #include "platform/platform.h"
 
@@ -34,6 +35,8 @@ struct Platform {
 
     int32_t screenWidth = 1920;
     int32_t screenHeight = 1080;
+    int32_t workWidth = 0;  // the work area; 0: the whole screen
+    int32_t workHeight = 0;
     bool windowFails = false;
     bool windowOpen = false;
     platform::WindowParams window;
@@ -41,9 +44,10 @@ struct Platform {
     bool fullscreen = false;
     bool active = true;  // the window has the keyboard focus
 
-    // Messages still pending; Handled ones are dispatched (and logged), Quit ends the loop.
+    // The system's messages still pending; Handled ones are dispatched (and logged), Quit
+    // posts the quit. The pump's quit and paint follow them, as on every backend.
     std::deque<platform::Message> queue;
-    bool invalidated = false;
+    platform::MessagePump pump;
 
     // Called at each ReadKeyboard with the 256 bytes to fill: the keys held at the read.
     std::function<void(uint8_t*)> keyboard;

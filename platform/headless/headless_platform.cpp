@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/common/message_pump.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -18,8 +19,7 @@ struct State {
     uint32_t now = 0;
     int readsOfNow = 0;
     bool windowOpen = false;
-    bool paintPending = false;
-    bool quitPosted = false;
+    MessagePump pump;
     void (*onPaint)() = nullptr;
     bool painting = false;
 };
@@ -61,11 +61,13 @@ void ScreenSize(int32_t* width, int32_t* height) {
     *height = 1080;
 }
 
+void WorkAreaSize(int32_t* width, int32_t* height) { ScreenSize(width, height); }
+
 bool CreateMainWindow(const WindowParams& params) {
     Interrupt();
     state.windowOpen = true;
     state.onPaint = params.onPaint;
-    state.paintPending = true;  // the first paint, as a newly shown window gets
+    state.pump.Invalidate();  // the first paint, as a newly shown window gets
     return true;
 }
 
@@ -83,23 +85,18 @@ bool WindowActive() {
 
 Message TakeMessage() {
     Interrupt();
-    // The paint comes last, and the last frame is shown before the loop ends.
-    if (state.paintPending) {
-        state.paintPending = false;
-        if (state.onPaint != nullptr) {
-            state.painting = true;
-            state.onPaint();
-            state.painting = false;
-        }
-        return Message::Handled;
-    }
-    if (state.quitPosted) return Message::Quit;
-    return Message::Empty;
+    // No messages of its own: only the pump's quit and paint.
+    return state.pump.Next([] {
+        if (state.onPaint == nullptr) return;
+        state.painting = true;
+        state.onPaint();
+        state.painting = false;
+    });
 }
 
 void Invalidate() {
     Interrupt();
-    state.paintPending = true;
+    state.pump.Invalidate();
 }
 
 void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
@@ -116,9 +113,12 @@ void ReadKeyboard(uint8_t keys[256]) {
 // No window, so no title to show.
 void SetTitle(const char*) { Interrupt(); }
 
+// No pads without a window.
+void UsePadMappings(const std::string&) {}
+
 void PostQuit() {
     Interrupt();
-    state.quitPosted = true;
+    state.pump.PostQuit();
 }
 
 // Nothing held outside the process, nothing to take down.

@@ -11,8 +11,9 @@
 #include <cstring>
 #include <string>
 #include <thread>
-#include <vector>
 
+#include "platform/common/fit_frame.h"
+#include "platform/common/message_pump.h"
 #include "platform/key_latch.h"
 #include "platform/sdl/poll_clock.h"
 #include "platform/sdl/precise_sleep.h"
@@ -41,7 +42,7 @@ struct MainWindow {
     int32_t textureWidth = 0;
     int32_t textureHeight = 0;
     void (*onPaint)() = nullptr;
-    bool paintPending = false;
+    MessagePump pump;
     bool painting = false;
     bool pumped = false;             // the display was read since the queue last ran empty
     bool showWhole = true;           // the screen may not hold the last frame (new, exposed)
@@ -60,6 +61,7 @@ MainWindow mainWindow;
 std::string lastError;
 KeyLatch latch;
 bool padsOpen = false;
+std::string padMappings;  // gamecontrollerdb.txt in the data directory
 
 constexpr uint64_t kNanosPerMilli = 1000000;
 
@@ -217,6 +219,17 @@ void ScreenSize(int32_t* width, int32_t* height) {
     }
 }
 
+void WorkAreaSize(int32_t* width, int32_t* height) {
+    Clock().Interrupt();
+    SDL_Rect usable;
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        *width = usable.w;
+        *height = usable.h;
+        return;
+    }
+    ScreenSize(width, height);
+}
+
 bool CreateMainWindow(const WindowParams& params) {
     Clock().Interrupt();
     MainWindow& w = mainWindow;
@@ -243,8 +256,6 @@ bool CreateMainWindow(const WindowParams& params) {
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         w.renderer = SDL_CreateRenderer(w.window, -1, 0);
         if (w.renderer == nullptr) return Fail("cannot draw into the window");
-        SDL_RenderSetLogicalSize(w.renderer, params.width, params.height);
-        SDL_RenderSetIntegerScale(w.renderer, SDL_TRUE);
     } else {
         // The display's own image calls (shared memory on X11) put the surface on the
         // screen; SDL would otherwise go through a GL texture to get there.
@@ -259,7 +270,7 @@ bool CreateMainWindow(const WindowParams& params) {
     w.frameHeight = params.height;
     w.scale = scale;
     w.onPaint = params.onPaint;
-    w.paintPending = true;  // the first paint, as a newly shown window gets
+    w.pump.Invalidate();  // the first paint, as a newly shown window gets
     if (params.fullscreen) ToggleFullscreen();
     return true;
 }
@@ -270,7 +281,7 @@ bool ToggleFullscreen() {
     MainWindow& w = mainWindow;
     if (w.window == nullptr) return false;
     w.showWhole = true;
-    w.paintPending = true;
+    w.pump.Invalidate();
     if (w.byHand) {
         SDL_SetWindowSize(w.window, w.frameWidth * w.scale, w.frameHeight * w.scale);
         SDL_SetWindowPosition(w.window, w.windowedX, w.windowedY);
@@ -308,6 +319,7 @@ const char* LastError() { return lastError.c_str(); }
 Message TakeMessage() {
     Clock().Interrupt();
     MainWindow& w = mainWindow;
+    // A stop signal or the window gone ends the loop at once: the display may be gone too.
     if (sdl_shutdown::StopRequested(w.window)) return Message::Quit;
     // One look at the display per turn of the loop: what it brings is handed out an event
     // per call, and anything later waits for the next turn.
@@ -318,20 +330,21 @@ Message TakeMessage() {
     }
     SDL_Event event;
     if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
-        if (event.type == SDL_QUIT) return Message::Quit;
+        if (event.type == SDL_QUIT) w.pump.PostQuit();
         if (event.type == SDL_WINDOWEVENT) {
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE) return Message::Quit;
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) w.pump.PostQuit();
             sdl_present::Settle();
             PlaceOnceFramed();
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                w.paintPending = true;
+                w.pump.Invalidate();
                 w.showWhole = true;
             }
         }
         if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
-            latch.Down(sdl_keys::VirtualKeyFor(event.key.keysym.scancode, event.key.keysym.sym,
-                                               (event.key.keysym.mod & KMOD_NUM) != 0));
+            const Uint16 mod = event.key.keysym.mod;
+            latch.Down(sdl_keys::VirtualKeyFor(event.key.keysym.scancode, event.key.keysym.sym, (mod & KMOD_NUM) != 0),
+                       (mod & KMOD_ALT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_SHIFT) != 0);
         }
         if (event.type == SDL_CONTROLLERBUTTONDOWN) {
             latch.Down(sdl_pads::VirtualKeyFor(static_cast<SDL_GameControllerButton>(event.cbutton.button)));
@@ -341,27 +354,24 @@ Message TakeMessage() {
             // The GPU lost its textures: the next paint makes the frame's anew.
             SDL_DestroyTexture(w.texture);
             w.texture = nullptr;
-            w.paintPending = true;
+            w.pump.Invalidate();
         }
         return Message::Handled;
     }
-    // The paint comes last, once nothing else is waiting.
-    if (!w.paintPending) {
-        w.pumped = false;
-        return Message::Empty;
-    }
-    w.paintPending = false;
-    if (w.onPaint != nullptr) {
-        w.painting = true;
-        w.onPaint();
-        w.painting = false;
-    }
-    return Message::Handled;
+    const Message next = w.pump.Next([] {
+        MainWindow& shown = mainWindow;
+        if (shown.onPaint == nullptr) return;
+        shown.painting = true;
+        shown.onPaint();
+        shown.painting = false;
+    });
+    if (next == Message::Empty) w.pumped = false;
+    return next;
 }
 
 void Invalidate() {
     Clock().Interrupt();
-    mainWindow.paintPending = true;
+    mainWindow.pump.Invalidate();
 }
 
 void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
@@ -370,11 +380,15 @@ void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
     if (!w.painting || width <= 0 || height <= 0) return;
     w.frameShown = true;
     if (w.renderer != nullptr) {
-        // The logical size and whole scaling centre the frame and clear around it.
         if (!FitTexture(width, height)) return;
+        int outputWidth = 0;
+        int outputHeight = 0;
+        SDL_GetRendererOutputSize(w.renderer, &outputWidth, &outputHeight);
+        const FrameFit fit = FitFrame(outputWidth, outputHeight, width, height);
+        const SDL_Rect to = {fit.left, fit.top, width * fit.scale, height * fit.scale};
         SDL_UpdateTexture(w.texture, nullptr, pixels, width * 4);
         SDL_RenderClear(w.renderer);
-        SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
+        SDL_RenderCopy(w.renderer, w.texture, nullptr, &to);
         SDL_RenderPresent(w.renderer);
         return;
     }
@@ -392,10 +406,13 @@ void ReadKeyboard(uint8_t keys[256]) {
     // it up; SDL then reports the ones already plugged in as newly added.
     if (!padsOpen && mainWindow.frameShown) {
         padsOpen = true;
+        if (!padMappings.empty()) sdl_pads::LoadMappings(padMappings);
         SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     }
     sdl_pads::Read(keys);
 }
+
+void UsePadMappings(const std::string& path) { padMappings = path; }
 
 void SetTitle(const char* title) {
     Clock().Interrupt();
@@ -405,9 +422,7 @@ void SetTitle(const char* title) {
 
 void PostQuit() {
     Clock().Interrupt();
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);
+    mainWindow.pump.PostQuit();
 }
 
 uint32_t Milliseconds() { return Clock().Read(); }

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/common/fit_frame.h"
 #include "platform/sdl/pixel_repeat.h"
 
 namespace sdl_present {
@@ -87,9 +88,9 @@ void Draw(const uint32_t* frame, int32_t width, int32_t height, bool whole, bool
     // Centred at the largest whole scale that fits: the window's own scale in a window, as
     // large as the screen allows in fullscreen. A surface smaller than the frame shows its
     // top-left corner.
-    const int32_t scale = FitScale(surface->w, surface->h, width, height);
-    const SDL_Rect where = {std::max(0, (surface->w - width * scale) / 2),
-                            std::max(0, (surface->h - height * scale) / 2), width * scale, height * scale};
+    const platform::FrameFit fit = platform::FitFrame(surface->w, surface->h, width, height);
+    const int32_t scale = fit.scale;
+    const SDL_Rect where = {fit.left, fit.top, width * scale, height * scale};
     if (whole && (where.x > 0 || where.y > 0)) SDL_FillRect(surface, nullptr, 0);
     const int32_t columns = std::min(width, surface->w / scale);
     const int32_t visibleRows = std::min(height, surface->h / scale);
@@ -181,15 +182,10 @@ bool Threaded(int32_t width, int32_t height) {
     int areaWidth = 0;
     int areaHeight = 0;
     SDL_GetWindowSize(screen.window, &areaWidth, &areaHeight);
-    return FitScale(areaWidth, areaHeight, width, height) > 1;
+    return platform::FitFrame(areaWidth, areaHeight, width, height).scale > 1;
 }
 
 }  // namespace
-
-int32_t FitScale(int32_t areaWidth, int32_t areaHeight, int32_t width, int32_t height) {
-    if (width <= 0 || height <= 0) return 1;
-    return std::max<int32_t>(1, std::min(areaWidth / width, areaHeight / height));
-}
 
 void Open(SDL_Window* window) {
     screen.window = window;
@@ -203,7 +199,7 @@ void Show(const uint32_t* pixels, int32_t width, int32_t height, bool whole) {
         Settle();
         SDL_Surface* surface = SDL_GetWindowSurface(screen.window);
         if (surface == nullptr) return;
-        if (OurLayout(surface) && FitScale(surface->w, surface->h, width, height) == 1) {
+        if (OurLayout(surface) && platform::FitFrame(surface->w, surface->h, width, height).scale == 1) {
             Draw(pixels, width, height, whole, true);
         } else if (TakeRows(pixels, width, height, &whole)) {
             Draw(screen.frame.data(), width, height, whole, false);

@@ -28,7 +28,4 @@ void Settle();
 // Ends the thread, before SDL goes.
 void Close();
 
-// The largest whole scale at which the frame fits in an area of the given size, at least 1.
-int32_t FitScale(int32_t areaWidth, int32_t areaHeight, int32_t width, int32_t height);
-
 }  // namespace sdl_present

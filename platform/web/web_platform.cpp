@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/common/fit_frame.h"
 #include "platform/common/key_table.h"
+#include "platform/common/message_pump.h"
 
 extern "C" {
 // platform/web/web_page.js
@@ -22,6 +24,12 @@ void kd_web_set_title(const char* title);
 void kd_web_add_key(const char* code, int numLockOn, int numLockOff, int taken);
 }
 
+// For the page's own layout (web/index.html): the scale at which the frame fits an area of
+// the page, by the same rule as a window's or a screen's.
+extern "C" EMSCRIPTEN_KEEPALIVE int kd_fit_scale(int areaWidth, int areaHeight, int frameWidth, int frameHeight) {
+    return platform::FitFrame(areaWidth, areaHeight, frameWidth, frameHeight).scale;
+}
+
 namespace platform {
 
 namespace {
@@ -30,8 +38,7 @@ struct Page {
     int32_t width = 0;
     int32_t height = 0;
     void (*onPaint)() = nullptr;
-    bool paintPending = false;
-    bool quitPosted = false;
+    MessagePump pump;
     std::vector<uint32_t> shown;  // the frame on the canvas, as the game drew it
     std::vector<uint32_t> rgba;   // the same in the canvas's byte order
 };
@@ -55,6 +62,8 @@ void ScreenSize(int32_t* width, int32_t* height) {
     *height = page.height;
 }
 
+void WorkAreaSize(int32_t* width, int32_t* height) { ScreenSize(width, height); }
+
 bool CreateMainWindow(const WindowParams& params) {
     page.width = params.width;
     page.height = params.height;
@@ -76,17 +85,15 @@ bool ToggleFullscreen() { return false; }
 bool WindowActive() { return true; }
 
 // The page has no queue of its own: the browser delivers its events during sleeps. What
-// is left is the paint, and the quit the program posts itself (closing the page simply
-// ends it).
+// is left is the pump's quit, which the program posts itself (closing the page simply ends
+// it), and its paint.
 Message TakeMessage() {
-    if (page.quitPosted) return Message::Quit;
-    if (!page.paintPending) return Message::Empty;
-    page.paintPending = false;
-    if (page.onPaint != nullptr) page.onPaint();
-    return Message::Handled;
+    return page.pump.Next([] {
+        if (page.onPaint != nullptr) page.onPaint();
+    });
 }
 
-void Invalidate() { page.paintPending = true; }
+void Invalidate() { page.pump.Invalidate(); }
 
 void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
@@ -109,7 +116,10 @@ void ReadKeyboard(uint8_t keys[256]) { kd_web_read_keys(keys); }
 
 void SetTitle(const char* title) { kd_web_set_title(title); }
 
-void PostQuit() { page.quitPosted = true; }
+// The page reads no pads.
+void UsePadMappings(const std::string&) {}
+
+void PostQuit() { page.pump.PostQuit(); }
 
 // Nothing to let go. A closed tab ends the page between two of the browser's tasks, never in
 // the middle of a frame, and a record is one setItem: it is stored whole or not at all.

@@ -34,6 +34,9 @@ PICTURES = [
     ("LEVELUP", 150, 32, 1, False, True),
     ("BLEND", 300, 300, 4, False, False),
     ("ITETE", 480, 360, 8, False, False),
+    ("PAUSED", 190, 56, 4, False, False),
+    ("GOON", 150, 24, 4, False, False),
+    ("REPLAY", 72, 19, 4, True, False),
 ]
 
 RED = (255, 0, 0)
@@ -66,6 +69,9 @@ def artwork():
         "LEVELUP": lettering.levelup() + ([RED, WHITE],),
         "BLEND": blend(),
         "ITETE": hero.itete() + (None,),
+        "PAUSED": lettering.paused() + (None,),
+        "GOON": lettering.go_on() + (None,),
+        "REPLAY": lettering.replay_mark() + (None,),
     }
     return art
 

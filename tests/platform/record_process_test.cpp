@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 
 #include "platform/platform.h"
 #include "store/high_score.h"
+#include "tests/platform/as_player.h"
 
 namespace fs = std::filesystem;
 
@@ -177,6 +179,43 @@ TEST_F(RecordProcessTest, AFileSizeLimitFailsTheSaveAndPlayGoesOn) {
     ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(Record(), Stored(5)) << "the old record is kept";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RecordProcessTest, ANestedDataDirectoryThatCannotBeMadeNamesTheFirstFailure) {
+    // The first level is refused (EACCES); the ones below it fail only for want of it.
+    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    const std::string inner = (dir_ / "a" / "b" / "c").string();
+    EXPECT_EQ(tests::AsPlayer([&inner] {
+                  std::string why;
+                  if (platform::MakeDirectories(inner, &why)) return 1;
+                  std::fprintf(stderr, "%s\n", why.c_str());
+                  return why.find("Permission denied") != std::string::npos ? 0 : 2;
+              }),
+              0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RecordProcessTest, ARelativeLinkInTheRecordDirectoryLeadsFromThatDirectory) {
+    // The link's target is taken from the link's own directory, never from the current one.
+    fs::create_directory(dir_ / "saves");
+    WriteFile(dir_ / "saves" / "real.cfg", Stored(5));
+    fs::create_symlink("saves/real.cfg", dir_ / "hiscore.cfg");
+    ASSERT_FALSE(fs::exists("saves")) << "the test runs elsewhere";
+    store::LoadHighScore();
+    EXPECT_EQ(store::highScore, 5u);
+    store::highScore = 90;
+    store::SaveHighScore();
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir_ / "hiscore.cfg")));
+    EXPECT_EQ(ReadFile(dir_ / "saves" / "real.cfg"), Stored(90));
+    EXPECT_FALSE(fs::exists("saves")) << "nothing made beside the current directory";
 }
 
 }  // namespace

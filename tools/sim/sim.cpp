@@ -1,5 +1,7 @@
 #include "tools/sim/sim.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -8,7 +10,13 @@
 #include <optional>
 
 #include "app/application.h"
+#include "app/command_line.h"
+#include "app/replay_scenes.h"
+#include "app/replay_shelf.h"
 #include "app/scene_factory.h"
+#include "app/whole_number.h"
+#include "app/verify_command.h"
+#include "replay/format.h"
 #include "game/game_scene.h"
 #include "gfx/bitmap.h"
 #include "gfx/digit_readout.h"
@@ -28,6 +36,9 @@ constexpr const char* kUsage =
     "usage: kippeldash-sim [--start title|game] [--keys FILE | --random-keys SEED] [--updates N]\n"
     "                      [--games N] [--trace] [--shot N:FILE]... [--stall N:MS]...\n"
     "                      [--start-clock MS] [--data-dir DIR] [--report-memory]\n"
+    "                      [--up KEYS] [--down KEYS] [--practice-keys 0|1] [--one-button]\n"
+    "                      [--speed N] [--replay FILE]\n"
+    "       kippeldash-sim --verify FILE\n"
     "Runs the game's own loop without a window, on a virtual clock.\n"
     "  --start title|game  the first scene (default title)\n"
     "  --keys FILE         key script: lines \"N KEY...\", from update N on exactly these keys\n"
@@ -35,7 +46,8 @@ constexpr const char* kUsage =
     "                      of a frame see the keys of its first update\n"
     "  --random-keys SEED  keys a restless player might hold, drawn from SEED (a whole number):\n"
     "                      start keys on the title, arrows in play, now and then practice keys\n"
-    "  --updates N         stop at the end of the frame that runs update N (default 100000)\n"
+    "  --updates N         stop at the end of the frame that runs update N (1 or more;\n"
+    "                      default 100000)\n"
     "  --games N           stop once N games have ended (default 1), going on through the\n"
     "                      title in between\n"
     "  --trace             one JSON line of state after each update\n"
@@ -44,7 +56,15 @@ constexpr const char* kUsage =
     "                      had been dragged: the loop then catches up\n"
     "  --start-clock MS    the clock's first reading (default 0)\n"
     "  --data-dir DIR      read and write the record (hiscore.cfg) in DIR instead of the\n"
-    "                      current directory\n"
+    "                      current directory, read the game's settings.cfg there, and keep\n"
+    "                      each finished game's replay there\n"
+    "  --up KEYS, --down KEYS, --practice-keys 0|1, --one-button, --speed N\n"
+    "                      the game's controls and pace, as the game takes them (kippeldash\n"
+    "                      --help); the key script still names the physical keys held\n"
+    "  --replay FILE       the first scene plays a replay (.kdreplay) as the window shows it,\n"
+    "                      its keys instead of a script's\n"
+    "  --verify FILE       play a replay on the rules and say its score (exit 0), where it\n"
+    "                      differs (1) or why it cannot be read (2); nothing else is run\n"
     "  --report-memory     after games 1, 10, 100, ... and at the end, the peak resident set\n"
     "                      size on stderr\n";
 
@@ -71,15 +91,28 @@ struct Options {
     std::optional<uint64_t> randomKeys;  // the seed
     bool reportMemory = false;
     bool help = false;
+    std::string verify;  // --verify FILE
+    std::string replay;  // the bytes of --replay FILE
+    app::CommandLine game;  // the game's own options
 };
 
 // "N:REST" with N an update from 1 on and REST not empty.
 bool SplitUpdate(const std::string& value, int64_t* update, std::string* rest) {
     const size_t colon = value.find(':');
     if (colon == std::string::npos || colon + 1 == value.size()) return false;
-    if (!ParseCount(value.substr(0, colon), INT64_C(1) << 40, update) || *update < 1) return false;
+    if (!app::ParseWholeNumber(value.substr(0, colon), 0, INT64_C(1) << 40, update) || *update < 1) return false;
     *rest = value.substr(colon + 1);
     return true;
+}
+
+// Why a path that is there cannot be a file of the run ("" when it can): a directory would
+// fail its reads, and a FIFO or a socket would hold the run up in its open for good.
+std::string NotAFile(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return "";
+    if (S_ISDIR(info.st_mode)) return "is a directory";
+    if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) return "is a FIFO or a socket, not a file";
+    return "";
 }
 
 // Parses the arguments; on failure returns false with one message in *error.
@@ -98,8 +131,20 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
             options->reportMemory = true;
             continue;
         }
-        static const char* const kWithValue[] = {"--start", "--keys",        "--updates",  "--games",      "--shot",
-                                                 "--stall", "--start-clock", "--data-dir", "--random-keys"};
+        // The game's own options, read as the game reads them.
+        const bool gameFlag = option == "--one-button";
+        const bool gameOption = option == "--up" || option == "--down" || option == "--practice-keys" ||
+                                option == "--speed";
+        if (gameFlag || (gameOption && i + 1 < args.size())) {
+            std::vector<std::string> words = {option};
+            if (gameOption) words.push_back(args[++i]);
+            if (!app::ParseCommandLine(words, &options->game, error)) return false;
+            continue;
+        }
+        static const char* const kWithValue[] = {"--start",       "--keys",     "--updates",     "--games",
+                                                 "--shot",        "--stall",    "--start-clock", "--data-dir",
+                                                 "--random-keys", "--up",       "--down",        "--practice-keys",
+                                                 "--speed",         "--verify",   "--replay"};
         bool known = false;
         for (const char* name : kWithValue) known = known || option == name;
         if (!known) {
@@ -118,20 +163,29 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
             }
             options->startInGame = value == "game";
         } else if (option == "--updates") {
-            if (!ParseCount(value, INT64_C(1) << 40, &options->updates)) {
-                *error = "--updates: '" + Escaped(value) + "' is not a whole number of updates";
+            if (!app::ParseWholeNumber(value, 0, INT64_C(1) << 40, &options->updates) || options->updates < 1) {
+                *error = "--updates: '" + Escaped(value) + "' is not a whole number of updates from 1 on";
                 return false;
             }
         } else if (option == "--games") {
-            if (!ParseCount(value, INT64_C(1) << 40, &options->games) || options->games < 1) {
+            if (!app::ParseWholeNumber(value, 0, INT64_C(1) << 40, &options->games) || options->games < 1) {
                 *error = "--games: '" + Escaped(value) + "' is not a whole number of games from 1 on";
                 return false;
             }
         } else if (option == "--data-dir") {
             options->dataDir = value;
+        } else if (option == "--verify") {
+            options->verify = value;
+        } else if (option == "--replay") {
+            std::string why;
+            replay::Replay replay;
+            if (!app::ReadReplayFile(value, &options->replay, &why) || !replay::Decode(options->replay, &replay, &why)) {
+                *error = "--replay: '" + Escaped(value) + "': " + why;
+                return false;
+            }
         } else if (option == "--start-clock") {
             int64_t start = 0;
-            if (!ParseCount(value, UINT32_MAX, &start)) {
+            if (!app::ParseWholeNumber(value, 0, int64_t{UINT32_MAX}, &start)) {
                 *error = "--start-clock: '" + Escaped(value) + "' is not a reading of the 32-bit millisecond clock";
                 return false;
             }
@@ -140,7 +194,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
             Stall stall;
             std::string ms;
             int64_t length = 0;
-            if (!SplitUpdate(value, &stall.update, &ms) || !ParseCount(ms, INT32_MAX, &length)) {
+            if (!SplitUpdate(value, &stall.update, &ms) ||
+                !app::ParseWholeNumber(ms, 0, int64_t{INT32_MAX}, &length)) {
                 *error = "--stall: '" + Escaped(value) + "' is not N:MS with N an update from 1 on";
                 return false;
             }
@@ -153,12 +208,16 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
             options->stalls.push_back(stall);
         } else if (option == "--random-keys") {
             int64_t seed = 0;
-            if (!ParseCount(value, INT64_MAX, &seed)) {
+            if (!app::ParseWholeNumber(value, 0, INT64_MAX, &seed)) {
                 *error = "--random-keys: '" + Escaped(value) + "' is not a whole number";
                 return false;
             }
             options->randomKeys = static_cast<uint64_t>(seed);
         } else if (option == "--keys") {
+            if (const std::string why = NotAFile(value); !why.empty()) {
+                *error = "--keys: '" + Escaped(value) + "' " + why;
+                return false;
+            }
             std::ifstream file(value);
             if (!file) {
                 *error = "--keys: cannot open '" + Escaped(value) + "': " + std::strerror(errno);
@@ -174,8 +233,16 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
                 *error = "--shot: '" + Escaped(value) + "' is not N:FILE with N an update from 1 on";
                 return false;
             }
+            if (const std::string why = NotAFile(shot.path); !why.empty()) {
+                *error = "--shot: '" + Escaped(shot.path) + "' " + why;
+                return false;
+            }
             options->shots.push_back(shot);
         }
+    }
+    if (!options->replay.empty() && (options->randomKeys || !options->keys.empty())) {
+        *error = "--replay brings its own keys: no --keys or --random-keys with it";
+        return false;
     }
     if (options->randomKeys && !options->keys.empty()) {
         *error = "--keys and --random-keys exclude each other";
@@ -235,11 +302,9 @@ struct Runner {
     std::vector<bool> shotTaken;
     std::string error;  // the first screenshot that could not be written
 
-    void Stop() {
-        if (stopping) return;
-        stopping = true;
-        platform::PostQuit();
-    }
+    // The loop ends once the frame of the last update is painted (see Painted): a quit posted
+    // now would come before that paint.
+    void Stop() { stopping = true; }
 
     // Once a frame, before its updates: the stalls that come before it, then its keys.
     void ReadKeys(uint8_t keys[256]) {
@@ -279,8 +344,17 @@ struct Runner {
             std::string why;
             if (!WriteImageFile(options.shots[i].path, frame, &why) && error.empty()) error = why;
         }
+        if (stopping) platform::PostQuit();
     }
 };
+
+// The game a scene plays, whether the game's own or one the shell wraps.
+const game::GameScene* GameOf(const scene::Scene* scene) {
+    if (const auto* game = dynamic_cast<const game::GameScene*>(scene)) return game;
+    if (const auto* recorded = dynamic_cast<const app::RecordedGame*>(scene)) return &recorded->Game();
+    if (const auto* watched = dynamic_cast<const app::WatchedReplay*>(scene)) return &watched->Game();
+    return nullptr;
+}
 
 // The game's own scene inside, the trace and the update count around it.
 class RecordedScene : public scene::Scene {
@@ -292,10 +366,12 @@ public:
         const scene::SceneResult result = inner_->Update(keys);
         const int64_t update = ++runner_.updates;
         if (runner_.options.trace) {
-            if (const auto* game = dynamic_cast<const game::GameScene*>(inner_.get())) {
+            if (const game::GameScene* game = GameOf(inner_.get())) {
                 TraceGame(runner_.out, update, *game);
             } else if (const auto* title = dynamic_cast<const title::TitleScene*>(inner_.get())) {
                 TraceTitle(runner_.out, update, *title);
+            } else if (const auto* shellTitle = dynamic_cast<const app::ShellTitle*>(inner_.get())) {
+                TraceTitle(runner_.out, update, shellTitle->Title());
             }
         }
         if (update == runner_.options.updates) runner_.Stop();
@@ -306,6 +382,9 @@ public:
         inner_->Draw();
         runner_.lastDrawn = runner_.updates;
     }
+
+    // Not Pausable: a scripted run never waits for a key to go on.
+    bool InPlay() const override { return inner_->InPlay(); }
 
 private:
     std::unique_ptr<scene::Scene> inner_;
@@ -325,6 +404,12 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         out << kUsage;
         return 0;
     }
+    if (!options.verify.empty()) {
+        const app::VerifyAnswer answer = app::VerifyReplayFile("kippeldash-sim", options.verify);
+        out << answer.out;
+        err << answer.err;
+        return answer.status;
+    }
 
     Runner runner(options, out, err);
     runner.shotTaken.assign(options.shots.size(), false);
@@ -340,17 +425,42 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     // never overwrites a better record it did not see.
     store::SetRecordDirectory(options.dataDir);
     store::LoadHighScore();
+    // The game's settings beside the record, then the options, as the game takes them.
+    app::Settings settings = app::LoadSettings(options.dataDir);
+    std::string warning;
+    if (!app::ApplyOptions(options.game, &settings, &error, &warning)) {
+        err << "kippeldash-sim: " << error << "\n";
+        return 2;
+    }
+    if (!warning.empty()) err << "kippeldash-sim: " << warning << "\n";
+    const bool keepsRecord = settings.speed == app::kFullSpeed;
     // Services of this run alone: a run in a test process starts as a new program would.
     app::ProcessServices services;
-    const app::SceneFactory factory = [&runner, &services](scene::SceneResult result) {
+    // Replays are kept only where the run was told to keep its files.
+    app::ReplayShelf shelf(options.dataDir);
+    app::ShellScenes shell;
+    shell.shelf = options.dataDir.empty() ? nullptr : &shelf;
+    shell.attract = false;
+    shell.firstReplay = options.replay;
+    shell.keepsRecord = keepsRecord;
+    shell.conditions = app::ConditionsOf(settings);
+    const app::SceneFactory factory = [&runner, &services, &shell, keepsRecord](scene::SceneResult result) {
         const bool wasGame = runner.inGame;
-        const bool startsGame = result == scene::kGoToGame || (result == scene::kStay && runner.options.startInGame);
+        const bool watching = result == scene::kStay && !shell.firstReplay.empty();
+        const bool startsGame =
+            watching || result == scene::kGoToGame || (result == scene::kStay && runner.options.startInGame);
         runner.inGame = startsGame;
         if (wasGame && !startsGame) runner.GameEnded();
-        return std::make_unique<RecordedScene>(app::MakeScene(startsGame ? scene::kGoToGame : scene::kGoToTitle, services.Get()),
-                                               runner);
+        std::unique_ptr<scene::Scene> scene;
+        if (watching || shell.shelf != nullptr) {
+            scene = app::MakeShellScene(watching ? scene::kStay : startsGame ? scene::kGoToGame : scene::kGoToTitle,
+                                        services.Get(), shell);
+        } else {
+            scene = app::MakeScene(startsGame ? scene::kGoToGame : scene::kGoToTitle, services.Get(), keepsRecord);
+        }
+        return std::make_unique<RecordedScene>(std::move(scene), runner);
     };
-    app::Run(factory, {}, {}, &services.events);
+    app::Run(factory, settings, {}, &services.events);
     out.flush();
     if (options.reportMemory) runner.ReportMemory("at the end, " + std::to_string(runner.gamesEnded) + " games");
 
