@@ -62,8 +62,9 @@ enum class Message {
     Handled,  // one message was taken and dispatched (a paint included)
 };
 
-// Takes and dispatches one pending message. A paint requested by Invalidate is
-// delivered only once no other message is pending, as on Windows.
+// Takes and dispatches one pending message, in the order of every backend (as on Windows,
+// platform/common/message_pump.h): the system's own messages, then the quit PostQuit asked
+// for, then the paint Invalidate asked for.
 Message TakeMessage();
 
 // Asks for a paint of the whole client area (no erase).
