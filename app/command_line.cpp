@@ -275,6 +275,8 @@ StartUp ReadCommandLine(const std::vector<std::string>& args) {
             start.err = std::string(kProgram) + ": " + platform::Escaped(line.replay) + ": " + why + "\n";
             return start;
         }
+        // What the rules make of it, said before it plays.
+        start.out = VerifyReplayFile(kProgram, line.replay).out;
     }
     start.settingsDirectory = RecordDirectory(line);
     store::SetRecordDirectory(start.settingsDirectory);
