@@ -131,6 +131,7 @@ void Application::ShellKeys() {
 
 void Application::SetPaused(bool paused) {
     paused_ = paused;
+    if (events_ != nullptr) events_->Report({paused ? scene::EventKind::Pause : scene::EventKind::Resume, 0});
     if (paused_) {
         gfx::DarkenSurface();
         platform::SetTitle(kPausedTitle);
@@ -154,10 +155,10 @@ void Application::ShowFrameRate() {
     platform::SetTitle(title);
 }
 
-int Run(SceneFactory factory, Settings settings, Application::SettingsSaver save) {
+int Run(SceneFactory factory, Settings settings, Application::SettingsSaver save, scene::EventSink* events) {
     int status = 0;
     {
-        Application application(std::move(factory), settings, std::move(save));
+        Application application(std::move(factory), settings, std::move(save), events);
         if (application.Init()) {
             application.RunMainLoop();
         } else {

@@ -6,6 +6,7 @@
 #include "app/frame_pacer.h"
 #include "app/settings.h"
 #include "scene/scene.h"
+#include "scene/services.h"
 
 // The shell: the main window, the loop that alternates message handling and frames, and
 // the scene switch.
@@ -39,8 +40,9 @@ bool CreateMainWindow(int32_t scale = 0, bool fullscreen = false);
 class Application {
 public:
     using SettingsSaver = std::function<void(const Settings&)>;
-    explicit Application(SceneFactory factory, Settings settings = {}, SettingsSaver save = {})
-        : factory_(std::move(factory)), settings_(settings), save_(std::move(save)) {}
+    explicit Application(SceneFactory factory, Settings settings = {}, SettingsSaver save = {},
+                         scene::EventSink* events = nullptr)
+        : factory_(std::move(factory)), settings_(settings), save_(std::move(save)), events_(events) {}
     ~Application();
 
     // The window, the back buffer and the first scene. False when the window cannot be made.
@@ -60,6 +62,7 @@ private:
     SceneFactory factory_;
     Settings settings_;
     SettingsSaver save_;
+    scene::EventSink* events_;  // told of pauses; may be null
     std::unique_ptr<scene::Scene> currentScene_;
     scene::KeySnapshot keys_;
     scene::KeySnapshot lastKeys_;
@@ -70,6 +73,7 @@ private:
 
 // The whole program: 0 after the window is closed, -1 when it cannot be created; the
 // platform has the last word on the way out (platform::Shutdown).
-int Run(SceneFactory factory, Settings settings = {}, Application::SettingsSaver save = {});
+int Run(SceneFactory factory, Settings settings = {}, Application::SettingsSaver save = {},
+        scene::EventSink* events = nullptr);
 
 }  // namespace app

@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
     std::fputs(start.err.c_str(), stderr);
     if (!start.runGame) return start.status;
     const std::string directory = start.settingsDirectory;
-    return app::Run(app::MakeScene, start.settings,
-                    [directory](const app::Settings& settings) { app::SaveSettings(directory, settings); });
+    return app::Run([](scene::SceneResult result) { return app::MakeScene(result); }, start.settings,
+                    [directory](const app::Settings& settings) { app::SaveSettings(directory, settings); },
+                    &app::TheServices().events);
 }

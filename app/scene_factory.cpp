@@ -1,13 +1,47 @@
 #include "app/scene_factory.h"
 
 #include "game/game_scene.h"
+#include "game/spawner.h"
+#include "gfx/back_buffer.h"
+#include "store/high_score.h"
 #include "title/title_scene.h"
 
 namespace app {
 
-std::unique_ptr<scene::Scene> MakeScene(scene::SceneResult result) {
-    if (result == scene::kGoToGame) return std::make_unique<game::GameScene>();
-    return std::make_unique<title::TitleScene>();
+uint32_t RecordFile::Best() const { return store::highScore; }
+
+void RecordFile::Load() { store::LoadHighScore(); }
+
+void RecordFile::Save(uint32_t score) {
+    store::highScore = score;
+    store::SaveHighScore();
 }
+
+void EventHub::Report(const scene::Event& event) {
+    for (const Listener& listener : listeners_) listener(event);
+}
+
+ProcessServices::ProcessServices() : random(game::kFirstRandomState) {}
+
+scene::Services ProcessServices::Get() {
+    scene::Services services;
+    services.record = &record;
+    services.random = &random;
+    services.surface = &gfx::Surface();
+    services.events = &events;
+    return services;
+}
+
+ProcessServices& TheServices() {
+    static ProcessServices services;
+    return services;
+}
+
+std::unique_ptr<scene::Scene> MakeScene(scene::SceneResult result, const scene::Services& services) {
+    if (result == scene::kGoToGame) return std::make_unique<game::GameScene>(services);
+    return std::make_unique<title::TitleScene>(services);
+}
+
+std::unique_ptr<scene::Scene> MakeScene(scene::SceneResult result) { return MakeScene(result, TheServices().Get()); }
 
 }  // namespace app

@@ -96,7 +96,7 @@ void BM_MaskedSprite100x260(benchmark::State& state) {
     tree.x = 190;
     tree.y = 50;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(tree.Draw());
+        benchmark::DoNotOptimize(tree.Draw(gfx::Surface()));
         benchmark::ClobberMemory();
     }
     gfx::SetResourceSource(nullptr);

@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/application.h"
+#include "app/scene_factory.h"
 #include "game/game_scene.h"
 #include "gfx/back_buffer.h"
 #include "title/title_scene.h"
@@ -12,6 +13,8 @@ using title::TitleScene;
 
 const scene::KeySnapshot noKeys;
 
+scene::Services Services() { return app::TheServices().Get(); }
+
 void EnsureSurface() {
     app::UseExecutableResources();
     if (!gfx::SurfaceReady()) gfx::InitSurface(app::kClientWidth, app::kClientHeight);
@@ -21,7 +24,7 @@ void EnsureSurface() {
 // 18 on the list at once), every hit box shown, the banner and the ouch picture on top.
 void BM_HeaviestGameFrame(benchmark::State& state) {
     EnsureSurface();
-    GameScene scene;
+    GameScene scene(Services());
     scene.level = 9;
     scene.showHitBoxes = 1;
     for (int i = 0; i < 40; ++i) {  // fill the field; keep the hero in play meanwhile
@@ -43,7 +46,7 @@ BENCHMARK(BM_HeaviestGameFrame);
 void BM_BuildGameScene(benchmark::State& state) {
     EnsureSurface();
     for (auto _ : state) {
-        GameScene scene;
+        GameScene scene(Services());
         benchmark::DoNotOptimize(scene.background.width);
     }
 }
@@ -53,7 +56,7 @@ BENCHMARK(BM_BuildGameScene);
 void BM_BuildTitleScene(benchmark::State& state) {
     EnsureSurface();
     for (auto _ : state) {
-        TitleScene scene;
+        TitleScene scene(Services());
         benchmark::DoNotOptimize(scene.logo.width);
     }
 }
@@ -61,7 +64,7 @@ BENCHMARK(BM_BuildTitleScene);
 
 void BM_TitleFrame(benchmark::State& state) {
     EnsureSurface();
-    TitleScene scene;
+    TitleScene scene(Services());
     scene.frameCount = 30;  // the caption in view
     for (auto _ : state) {
         scene.frameCount = 30;

@@ -1,7 +1,6 @@
 #include "game/game_scene.h"
 
 #include "gfx/digit_readout.h"
-#include "store/high_score.h"
 
 namespace game {
 
@@ -18,7 +17,7 @@ const HitBox& HitBoxOf(ObstacleKind kind) {
     return kind == ObstacleKind::Bottom ? bottomObstacleHitBox : topObstacleHitBox;
 }
 
-GameScene::GameScene() {
+GameScene::GameScene(const scene::Services& services) : services_(services) {
     background.Load("BACK");
     heroFrame1.Load("KIPPEL1", "KIPPEL1_MASK");
     heroFrame2.Load("KIPPEL2", "KIPPEL2_MASK");
@@ -43,6 +42,10 @@ GameScene::GameScene() {
 }
 
 scene::SceneResult GameScene::Update(const scene::KeySnapshot& keys) {
+    if (!started_) {
+        started_ = true;
+        Report(scene::EventKind::GameStart, *services_.random);
+    }
     // Without a background picture there is nothing to wrap at; the offset stays put.
     if (background.width > 0) scrollX = (scrollX - backgroundSpeed[level]) % background.width;
 
@@ -51,9 +54,15 @@ scene::SceneResult GameScene::Update(const scene::KeySnapshot& keys) {
     } else {
         heroFrame1.x -= obstacleSpeed[level];
         heroFrame2.x -= obstacleSpeed[level];
-        if (hitTimer > 3 && hitTimer < 30) ouchPicture.y = 30 - hitTimer;
+        if (hitTimer > 3 && hitTimer < 30) {
+            if (ouchPicture.y == kOuchHiddenY) Report(scene::EventKind::Ouch);
+            ouchPicture.y = 30 - hitTimer;
+        }
         hitTimer += 3;
-        if (hitTimer > kGameOverEnd) return scene::kGoToTitle;
+        if (hitTimer > kGameOverEnd) {
+            Report(scene::EventKind::GameEnd, score);
+            return scene::kGoToTitle;
+        }
     }
 
     animCounter = animCounter % 4 + 1;
@@ -70,6 +79,7 @@ scene::SceneResult GameScene::Update(const scene::KeySnapshot& keys) {
         bannerTimer = 1;
         ++level;
         levelTimer = levelLength;
+        Report(scene::EventKind::LevelUp, static_cast<uint32_t>(level));
     }
 
     ReadPracticeKeys(keys);
@@ -102,10 +112,12 @@ void GameScene::MoveObstacles() {
         if (!OverlapX(box, o.x, hero, hx)) continue;
 
         if (OverlapY(box, o.y, hero, hy)) {
+            // The hit is met again on each update the hero still overlaps; the touch is the first.
+            if (hitTimer == 0) Report(scene::EventKind::Touch, score);
             hitTimer = 1;
-            if (recordEnabled && score > store::highScore) {
-                store::highScore = score;
-                store::SaveHighScore();
+            if (recordEnabled && score > services_.record->Best()) {
+                services_.record->Save(score);
+                Report(scene::EventKind::NewRecord, score);
             }
         }
         if (hitTimer == 0) {
@@ -115,6 +127,7 @@ void GameScene::MoveObstacles() {
             if (d == 0) d = 1;
             const int32_t points = ((level + 1) * 200) / d;
             score += static_cast<uint32_t>(points);
+            if (points > 0) Report(scene::EventKind::NearMiss, static_cast<uint32_t>(points));
         }
     }
 }
@@ -136,26 +149,26 @@ void GameScene::ReadPracticeKeys(const scene::KeySnapshot& keys) {
 
 void GameScene::Draw() {
     background.x = scrollX;
-    background.Draw();
+    background.Draw(*services_.surface);
     background.x = scrollX + background.width;
-    background.Draw();
+    background.Draw(*services_.surface);
 
-    (animCounter < 2 ? heroFrame1 : heroFrame2).Draw();
+    (animCounter < 2 ? heroFrame1 : heroFrame2).Draw(*services_.surface);
 
     for (int32_t i = 0; i < obstacleCount; ++i) {
         gfx::Sprite& picture = obstacles[i].kind == ObstacleKind::Bottom ? bottomObstacle : topObstacle;
         picture.x = obstacles[i].x;
         picture.y = obstacles[i].y;
-        picture.Draw();
+        picture.Draw(*services_.surface);
     }
 
-    if (hitTimer != 0) ouchPicture.Draw();
+    if (hitTimer != 0) ouchPicture.Draw(*services_.surface);
 
-    scoreLabel.Draw();
-    gfx::DrawDigitReadout(digits, kScoreX, score);
+    scoreLabel.Draw(*services_.surface);
+    gfx::DrawDigitReadout(*services_.surface, digits, kScoreX, score);
 
     if (bannerTimer != 0) {
-        if (bannerTimer % 8 < 4) levelUpBanner.Draw();
+        if (bannerTimer % 8 < 4) levelUpBanner.Draw(*services_.surface);
         // Counted in drawn frames, not updates.
         if (++bannerTimer > kBannerFrames) bannerTimer = 0;
     }
@@ -169,7 +182,7 @@ void GameScene::DrawHitBoxes() {
         hitBoxOverlay.y = y + box.top;
         hitBoxOverlay.width = box.right - box.left;
         hitBoxOverlay.height = box.bottom - box.top;
-        hitBoxOverlay.Draw();
+        hitBoxOverlay.Draw(*services_.surface);
     };
     for (int32_t i = 0; i < obstacleCount; ++i) {
         overlay(HitBoxOf(obstacles[i].kind), obstacles[i].x, obstacles[i].y);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "scene/scene.h"
+#include "scene/services.h"
 #include "game/level_tables.h"
 #include "gfx/sprite.h"
 
@@ -54,7 +55,8 @@ public:
     int32_t hitTimer = 0;  // 0 while playing
     int32_t showHitBoxes = 0;
 
-    GameScene();
+    // The services must outlive the scene.
+    explicit GameScene(const scene::Services& services);
 
     scene::SceneResult Update(const scene::KeySnapshot& keys) override;
     void Draw() override;
@@ -64,10 +66,14 @@ public:
     void SpawnObstacle();
 
 private:
+    void Report(scene::EventKind kind, uint32_t value = 0) { services_.events->Report({kind, value}); }
     void MoveHero(const scene::KeySnapshot& keys);
     void MoveObstacles();
     void ReadPracticeKeys(const scene::KeySnapshot& keys);
     void DrawHitBoxes();
+
+    scene::Services services_;
+    bool started_ = false;
 };
 
 }  // namespace game

@@ -4,11 +4,9 @@
 
 namespace game {
 
-uint32_t randomState = kFirstRandomState;
-
-int32_t NextRandom() {
-    randomState = randomState * 214013u + 2531011u;
-    return static_cast<int32_t>((randomState >> 16) & 0x7FFFu);
+int32_t NextRandom(uint32_t& state) {
+    state = state * 214013u + 2531011u;
+    return static_cast<int32_t>((state >> 16) & 0x7FFFu);
 }
 
 namespace {
@@ -44,10 +42,10 @@ void GameScene::SpawnObstacle() {
 
     // Each attempt draws kind, height and delay, in that order, rejected or not.
     do {
-        nextObstacle.kind = (NextRandom() % 2 == 0) ? ObstacleKind::Bottom : ObstacleKind::Top;
-        const int32_t h = NextRandom() % 230 + 30;
+        nextObstacle.kind = (NextRandom(*services_.random) % 2 == 0) ? ObstacleKind::Bottom : ObstacleKind::Top;
+        const int32_t h = NextRandom(*services_.random) % 230 + 30;
         nextObstacle.y = nextObstacle.kind == ObstacleKind::Bottom ? kScreenHeight - h : h - kObstacleHeight;
-        spawnDelay = spawnDelayMin[level] + NextRandom() % (spawnDelayMax[level] - spawnDelayMin[level]);
+        spawnDelay = spawnDelayMin[level] + NextRandom(*services_.random) % (spawnDelayMax[level] - spawnDelayMin[level]);
     } while (!SpacingAllows(lastObstacle, nextObstacle, spawnDelay, level));
 }
 

@@ -14,6 +14,6 @@ int32_t AsSigned(uint32_t value);
 
 // Draws `value` as "%08d" through the digit strip, glyph k at x0 + 15k on the sprite's y:
 // at most nine glyphs; places past the text, and a minus sign, stay empty.
-void DrawDigitReadout(Sprite& digits, int32_t x0, uint32_t value);
+void DrawDigitReadout(Bitmap& target, Sprite& digits, int32_t x0, uint32_t value);
 
 }  // namespace gfx

@@ -51,9 +51,9 @@ bool Sprite::Load(const char* imageName, const char* maskName) {
     return mask_ != nullptr;
 }
 
-bool Sprite::Draw() const {
-    const int64_t surfaceWidth = SurfaceWidth();
-    const int64_t surfaceHeight = SurfaceHeight();
+bool Sprite::Draw(Bitmap& surface) const {
+    const int64_t surfaceWidth = surface.width;
+    const int64_t surfaceHeight = surface.height;
     // Local copies, 64-bit so that clipping far-off sprites cannot overflow.
     int64_t dx = x, dy = y, w = width, h = height, sx = srcX, sy = srcY;
 
@@ -72,7 +72,7 @@ bool Sprite::Draw() const {
     if (dx + w > surfaceWidth) w = surfaceWidth - dx;
     if (dy + h > surfaceHeight) h = surfaceHeight - dy;
 
-    if (w <= 0 || h <= 0 || image_ == nullptr || !SurfaceReady()) return false;
+    if (w <= 0 || h <= 0 || image_ == nullptr || surface.pixels.empty()) return false;
     // What is left fits the surface, so it fits 32 bits; a source offset past the picture is
     // clipped away by Blit.
     const auto X = static_cast<int32_t>(dx), Y = static_cast<int32_t>(dy);
@@ -80,7 +80,6 @@ bool Sprite::Draw() const {
     const auto SX = static_cast<int32_t>(std::min<int64_t>(sx, INT32_MAX));
     const auto SY = static_cast<int32_t>(std::min<int64_t>(sy, INT32_MAX));
 
-    Bitmap& surface = Surface();
     if (mask_ != nullptr) {
         // Mask first: opaque pixels turn white, then the image's colour is ANDed into them;
         // one pass when the pair has one size, as every pair of the game does.

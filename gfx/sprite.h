@@ -29,10 +29,10 @@ public:
     // and says so on stderr. Fails while there is no back buffer.
     bool Load(const char* imageName, const char* maskName = nullptr);
 
-    // Draws into the back buffer, clipped to it. With a mask: OR the mask, then AND the
+    // Draws into target (the back buffer), clipped to it. With a mask: OR the mask, then AND the
     // image; without: copy. Never changes the fields. True when rejected outright (off the
     // buffer's right or bottom edge), else whether the last blit drew.
-    bool Draw() const;
+    bool Draw(Bitmap& target) const;
 
     bool HasImage() const { return image_ != nullptr; }
     bool HasMask() const { return mask_ != nullptr; }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "game/game_scene.h"
@@ -35,9 +37,9 @@ class GameRulesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         keys = {};
-        game::randomState = game::kFirstRandomState;
+        fixture::Services().Reset();
         store::highScore = 0;
-        scene = std::make_unique<GameScene>();
+        scene = std::make_unique<GameScene>(fixture::Services().Get());
     }
     void TearDown() override { keys = {}; }
 
@@ -101,6 +103,52 @@ TEST_F(GameRulesTest, WorkedRunOfTheFirstGame) {
     EXPECT_EQ(ouchMoves, 61);
     EXPECT_EQ(ends, 126);
     EXPECT_EQ(store::highScore, 9u);
+}
+
+// What listeners hear of the same run: each fact once, at its update, the points adding up.
+TEST_F(GameRulesTest, WorkedRunReportsEachFactOnce) {
+    using scene::EventKind;
+    std::vector<std::pair<int, scene::Event>> heard;
+    for (int update = 1; update <= 200; ++update) {
+        fixture::Services().events.seen.clear();
+        const bool ended = scene->Update(keys) == kGoToTitle;
+        for (const scene::Event& e : fixture::Services().events.seen) heard.emplace_back(update, e);
+        if (ended) break;
+    }
+    uint32_t points = 0;
+    std::vector<std::tuple<int, EventKind, uint32_t>> facts;
+    for (const auto& [update, e] : heard) {
+        if (e.kind == EventKind::NearMiss) {
+            EXPECT_GT(e.value, 0u);
+            EXPECT_LT(update, 50);
+            points += e.value;
+        } else {
+            facts.emplace_back(update, e.kind, e.value);
+        }
+    }
+    EXPECT_EQ(points, 9u);
+    const std::vector<std::tuple<int, EventKind, uint32_t>> expected = {
+        {1, EventKind::GameStart, game::kFirstRandomState},
+        {50, EventKind::Touch, 9},
+        {50, EventKind::NewRecord, 9},
+        {61, EventKind::Ouch, 0},
+        {126, EventKind::GameEnd, 9},
+    };
+    EXPECT_EQ(facts, expected);
+}
+
+TEST_F(GameRulesTest, LevelStepsAreReportedWithTheNewLevel) {
+    std::vector<uint32_t> levels;
+    scene->hitTimer = 0;
+    for (int update = 1; update <= 300 * 10; ++update) {
+        fixture::Services().events.seen.clear();
+        scene->obstacleCount = 0;  // nothing to meet
+        scene->Update(keys);
+        for (const scene::Event& e : fixture::Services().events.seen) {
+            if (e.kind == scene::EventKind::LevelUp) levels.push_back(e.value);
+        }
+    }
+    EXPECT_EQ(levels, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
 struct SteerCase {

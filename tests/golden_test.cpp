@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gfx/back_buffer.h"
-#include "game/spawner.h"
+#include "app/scene_factory.h"
 #include "gfx/dib.h"
 #include "store/high_score.h"
 #include "tests/scene_support.h"
@@ -78,7 +78,6 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
 // Each run in this process starts as a new program would: the generator and the record as
 // at start-up.
 void FreshProgram() {
-    game::randomState = game::kFirstRandomState;
     store::highScore = 0;
 }
 
@@ -245,7 +244,8 @@ TEST(SimOptions, ShotsWriteTheBackBufferAfterTheirUpdatesDraw) {
     fixture::UseGamePictures();
     std::vector<uint32_t> frame3;
     {
-        title::TitleScene title;
+        app::ProcessServices services;
+        title::TitleScene title(services.Get());
         const scene::KeySnapshot noKeys;
         for (int i = 0; i < 3; ++i) title.Update(noKeys);
         title.Draw();

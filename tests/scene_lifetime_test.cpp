@@ -19,7 +19,7 @@ TEST(SceneLifetime, HundredsOfSwitchesKeepMemoryFlatAndTheBackBufferAlive) {
     gfx::ReleaseSurface();
     const scene::KeySnapshot keys;
     {
-        app::Application application(app::MakeScene);
+        app::Application application([](scene::SceneResult result) { return app::MakeScene(result); });
         ASSERT_TRUE(application.Init());
         const int32_t titleSprites = gfx::Sprite::liveSpriteCount;
         ASSERT_GT(titleSprites, 0);

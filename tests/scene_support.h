@@ -9,8 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "game/spawner.h"
+#include "gfx/back_buffer.h"
 #include "gfx/resources.h"
 #include "platform/platform.h"
+#include "scene/services.h"
+#include "store/high_score.h"
 
 // What the scene tests share: small stand-in pictures (8-bit DIBs whose colours tell which
 // picture, and which part of it, landed where) and a scratch directory for "hiscore.cfg".
@@ -38,6 +42,44 @@ private:
     std::filesystem::path dir_;
     std::filesystem::path previous_;
 };
+
+// The services a scene is handed, as the shell would hand them: the record in hiscore.cfg
+// through store/, one generator, the back buffer, and a list of the events reported.
+struct SceneServices {
+    struct Record : scene::RecordStore {
+        uint32_t Best() const override { return store::highScore; }
+        void Load() override { store::LoadHighScore(); }
+        void Save(uint32_t score) override {
+            store::highScore = score;
+            store::SaveHighScore();
+        }
+    };
+    struct Events : scene::EventSink {
+        std::vector<scene::Event> seen;
+        void Report(const scene::Event& event) override { seen.push_back(event); }
+    };
+    Record record;
+    uint32_t random = game::kFirstRandomState;
+    Events events;
+
+    scene::Services Get() {
+        scene::Services services;
+        services.record = &record;
+        services.random = &random;
+        services.surface = &gfx::Surface();
+        services.events = &events;
+        return services;
+    }
+    // As at the start of a run.
+    void Reset() {
+        random = game::kFirstRandomState;
+        events.seen.clear();
+    }
+};
+inline SceneServices& Services() {
+    static SceneServices services;
+    return services;
+}
 
 // A packed 8-bit DIB; `index` gives the palette entry of each pixel, (0, 0) the top left.
 inline std::vector<uint8_t> MakeDib(int32_t width, int32_t height, const std::vector<uint32_t>& palette,

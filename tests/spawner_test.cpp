@@ -4,6 +4,7 @@
 
 #include "game/game_scene.h"
 #include "game/spawner.h"
+#include "tests/scene_support.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ using game::SpacingAllows;
 
 class SpawnerTest : public ::testing::Test {
 protected:
-    void SetUp() override { game::randomState = game::kFirstRandomState; }
+    void SetUp() override { fixture::Services().Reset(); }
 };
 
 Obstacle MakeObstacle(ObstacleKind kind, int32_t y) { return Obstacle{kind, game::kObstacleEntryX, y}; }
@@ -24,11 +25,11 @@ constexpr ObstacleKind kTop = ObstacleKind::Top;
 
 TEST_F(SpawnerTest, GeneratorStartsFromOneWithThePublishedSequence) {
     const std::vector<int32_t> expected = {41, 18467, 6334, 26500, 19169, 15724};
-    for (const int32_t value : expected) EXPECT_EQ(NextRandom(), value);
+    for (const int32_t value : expected) EXPECT_EQ(NextRandom(fixture::Services().random), value);
 }
 
 TEST_F(SpawnerTest, FirstTreesOfARunAreAlwaysTheSame) {
-    GameScene scene;  // no back buffer: the pictures stay empty, the rules do not care
+    GameScene scene(fixture::Services().Get());  // no back buffer: the pictures stay empty, the rules do not care
     const std::vector<Obstacle> expected = {
         MakeObstacle(kBottom, 200), MakeObstacle(kBottom, 251), MakeObstacle(kBottom, 182), MakeObstacle(kBottom, 145), MakeObstacle(kBottom, 108),
         MakeObstacle(kBottom, 138), MakeObstacle(kBottom, 162), MakeObstacle(kBottom, 301), MakeObstacle(kTop, -151),
@@ -46,7 +47,7 @@ TEST_F(SpawnerTest, FirstTreesOfARunAreAlwaysTheSame) {
 }
 
 TEST_F(SpawnerTest, FirstSpawnRejectsTheTopCandidateAndTakesTheBottomOne) {
-    GameScene scene;
+    GameScene scene(fixture::Services().Get());
     scene.SpawnObstacle();
     // (4 - 140/15) * 10 + 200 - 80 = 70 < -163 + 260: redrawn.
     EXPECT_FALSE(SpacingAllows(MakeObstacle(kBottom, 200), MakeObstacle(kTop, -163), 4, 0));
@@ -55,7 +56,7 @@ TEST_F(SpawnerTest, FirstSpawnRejectsTheTopCandidateAndTakesTheBottomOne) {
     EXPECT_EQ(scene.spawnDelay, 4);
     uint32_t sixDraws = 1;
     for (int i = 0; i < 6; ++i) sixDraws = sixDraws * 214013u + 2531011u;
-    EXPECT_EQ(game::randomState, sixDraws);
+    EXPECT_EQ(fixture::Services().random, sixDraws);
 }
 
 struct SpacingCase {
@@ -92,7 +93,7 @@ TEST_F(SpawnerTest, SpacingRuleTable) {
 
 TEST_F(SpawnerTest, EveryLevelDrawsHeightsAndDelaysInRange) {
     for (int32_t level = 0; level < game::kLevelCount; ++level) {
-        GameScene scene;
+        GameScene scene(fixture::Services().Get());
         scene.level = level;
         for (int i = 0; i < 200; ++i) {
             scene.obstacleCount = 0;
@@ -111,7 +112,7 @@ TEST_F(SpawnerTest, EveryLevelDrawsHeightsAndDelaysInRange) {
 }
 
 TEST_F(SpawnerTest, FullListPlacesNothingAndDrawsNothing) {
-    GameScene scene;
+    GameScene scene(fixture::Services().Get());
     scene.obstacleCount = game::kMaxObstacles;
     scene.spawnDelay = 0;
     const Obstacle before = scene.nextObstacle;
@@ -119,7 +120,7 @@ TEST_F(SpawnerTest, FullListPlacesNothingAndDrawsNothing) {
     EXPECT_EQ(scene.obstacleCount, 255);
     EXPECT_EQ(scene.spawnDelay, 0);
     EXPECT_EQ(scene.nextObstacle.y, before.y);
-    EXPECT_EQ(game::randomState, 1u);
+    EXPECT_EQ(fixture::Services().random, 1u);
     // One below full still places, into the last usable slot.
     scene.obstacleCount = 254;
     scene.SpawnObstacle();

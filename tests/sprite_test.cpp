@@ -131,7 +131,7 @@ TEST_F(SpriteTest, ClipsLikeTheGameExpects) {
         tree.height = c.height;
         tree.srcX = c.srcX;
         tree.srcY = c.srcY;
-        EXPECT_EQ(tree.Draw(), c.result);
+        EXPECT_EQ(tree.Draw(gfx::Surface()), c.result);
         ExpectTreeDrawn(c.dx, c.dy, c.w, c.h, c.sx, c.sy);
         // Drawing never moves the sprite.
         EXPECT_EQ(tree.x, c.x);
@@ -158,7 +158,7 @@ TEST_F(SpriteTest, MaskedSpriteKeepsTheBackgroundWhereItsMaskIsBlack) {
             ASSERT_TRUE(puff.HasMask());
             puff.x = x;
             puff.y = 357;  // its last row falls below the window
-            EXPECT_TRUE(puff.Draw());
+            EXPECT_TRUE(puff.Draw(gfx::Surface()));
             for (int32_t py = 0; py < 360; ++py)
                 for (int32_t px = 0; px < 480; ++px) {
                     const int32_t ix = px - x, iy = py - 357;
@@ -176,7 +176,7 @@ TEST_F(SpriteTest, MissingMaskDrawsOpaqueWhiteIncluded) {
     EXPECT_TRUE(puff.HasImage());
     EXPECT_FALSE(puff.HasMask());
     EXPECT_EQ(puff.width, 4);
-    EXPECT_TRUE(puff.Draw());
+    EXPECT_TRUE(puff.Draw(gfx::Surface()));
     for (int32_t y = 0; y < 3; ++y)
         for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(At(x, y), kPuffColours[kPuffImage[y][x]]) << x << "," << y;
     EXPECT_EQ(At(4, 0), kPaper);
@@ -188,7 +188,7 @@ TEST_F(SpriteTest, SecondLoadReplacesTheFirst) {
     ASSERT_TRUE(s.Load("SMALL"));
     EXPECT_EQ(s.width, 20);
     EXPECT_EQ(s.height, 10);
-    s.Draw();
+    s.Draw(gfx::Surface());
     ExpectTreeDrawn(0, 0, 20, 10, 0, 0);
 }
 
@@ -198,7 +198,7 @@ TEST_F(SpriteTest, FailedImageLoadLeavesNoImageAndKeepsTheSize) {
     EXPECT_FALSE(fresh.HasImage());
     EXPECT_FALSE(fresh.HasMask());  // the mask step is never reached
     EXPECT_EQ(fresh.width, 0);
-    EXPECT_FALSE(fresh.Draw());
+    EXPECT_FALSE(fresh.Draw(gfx::Surface()));
 
     gfx::Sprite s;
     ASSERT_TRUE(s.Load("TREE"));
@@ -207,7 +207,7 @@ TEST_F(SpriteTest, FailedImageLoadLeavesNoImageAndKeepsTheSize) {
     EXPECT_FALSE(s.HasImage());
     EXPECT_EQ(s.width, 100);
     EXPECT_EQ(s.height, 260);
-    EXPECT_FALSE(s.Draw());
+    EXPECT_FALSE(s.Draw(gfx::Surface()));
     ExpectTreeDrawn(0, 0, 0, 0, 0, 0);
 }
 

@@ -51,10 +51,10 @@ protected:
 
 TEST_F(TitleSceneTest, ReadsTheHighScoreWhenBuilt) {
     store::highScore = 77;
-    { TitleScene withoutFile; }
+    { TitleScene withoutFile(fixture::Services().Get()); }
     EXPECT_EQ(store::highScore, 0u);  // no file: 0
     std::ofstream(store::kHighScoreFile, std::ios::binary) << std::string("\x39\x30\x00\x00", 4);
-    TitleScene scene;
+    TitleScene scene(fixture::Services().Get());
     EXPECT_EQ(store::highScore, 12345u);
     EXPECT_EQ(scene.frameCount, 0);
     EXPECT_EQ(scene.logo.x, 80);
@@ -63,7 +63,7 @@ TEST_F(TitleSceneTest, ReadsTheHighScoreWhenBuilt) {
 }
 
 TEST_F(TitleSceneTest, LogoSlidesDownForTwentyUpdatesThenRests) {
-    TitleScene scene;
+    TitleScene scene(fixture::Services().Get());
     std::vector<int32_t> logoY;
     for (int i = 0; i < 22; ++i) {
         EXPECT_EQ(scene.Update(keys), kStay);
@@ -87,7 +87,7 @@ TEST_F(TitleSceneTest, StartKeys) {
                           {'0', false},       {'9', false},        {vk::Return, false}, {vk::Escape, false},
                           {vk::F1, false},    {vk::F2, false},     {'@', false},        {'[', false}};
     for (const Case& c : cases) {
-        TitleScene scene;
+        TitleScene scene(fixture::Services().Get());
         keys = {};
         keys.Press(c.key);
         EXPECT_EQ(scene.Update(keys), c.starts ? kGoToGame : kStay) << "key " << c.key;
@@ -96,14 +96,14 @@ TEST_F(TitleSceneTest, StartKeys) {
         EXPECT_EQ(scene.logo.y, -47) << "key " << c.key;
     }
     // Only the top bit counts as down.
-    TitleScene scene;
+    TitleScene scene(fixture::Services().Get());
     keys = {};
     keys.keys[vk::LetterA] = 0x01;  // toggled, not down
     EXPECT_EQ(scene.Update(keys), kStay);
 }
 
 TEST_F(TitleSceneTest, CaptionBlinksEighteenFramesInTwentyFive) {
-    TitleScene scene;
+    TitleScene scene(fixture::Services().Get());
     std::string shown;
     for (int32_t count = 0; count <= 75; ++count) {
         scene.frameCount = count;
@@ -131,7 +131,7 @@ TEST_F(TitleSceneTest, HighScoreReadout) {
         {"2^31 and above show as negative, without the sign", 0x80000000u, " 21474836"},
     };
     for (const Case& c : cases) {
-        TitleScene scene;
+        TitleScene scene(fixture::Services().Get());
         store::highScore = c.highScore;  // set after the load: the file holds nothing
         Clear();
         scene.Draw();

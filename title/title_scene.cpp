@@ -1,7 +1,6 @@
 #include "title/title_scene.h"
 
 #include "gfx/digit_readout.h"
-#include "store/high_score.h"
 
 namespace title {
 
@@ -21,7 +20,7 @@ bool StartKeyDown(const scene::KeySnapshot& keys) {
 
 }  // namespace
 
-TitleScene::TitleScene() {
+TitleScene::TitleScene(const scene::Services& services) : services_(services) {
     logo.Load("TITLE", "TITLE_MASK");
     backdrop.Load("TITLE_BACK");
     pushAnyKey.Load("PUSHANYKEY", "PUSHANYKEY_MASK");
@@ -38,7 +37,7 @@ TitleScene::TitleScene() {
     digits.y = 335;
     digits.width = gfx::kDigitWidth;
 
-    store::LoadHighScore();
+    services_.record->Load();
 }
 
 scene::SceneResult TitleScene::Update(const scene::KeySnapshot& keys) {
@@ -49,13 +48,13 @@ scene::SceneResult TitleScene::Update(const scene::KeySnapshot& keys) {
 }
 
 void TitleScene::Draw() {
-    backdrop.Draw();
-    logo.Draw();
+    backdrop.Draw(*services_.surface);
+    logo.Draw(*services_.surface);
     // Once the logo has arrived, the caption shows 18 frames out of 25.
-    if (frameCount > kLogoSlideUpdates && frameCount % 25 < 18) pushAnyKey.Draw();
-    highScoreLabel.Draw();
+    if (frameCount > kLogoSlideUpdates && frameCount % 25 < 18) pushAnyKey.Draw(*services_.surface);
+    highScoreLabel.Draw(*services_.surface);
 
-    gfx::DrawDigitReadout(digits, kHighScoreX, store::highScore);
+    gfx::DrawDigitReadout(*services_.surface, digits, kHighScoreX, services_.record->Best());
 }
 
 }  // namespace title

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "scene/scene.h"
+#include "scene/services.h"
 #include "gfx/sprite.h"
 
 namespace title {
@@ -18,11 +19,14 @@ public:
     gfx::Sprite digits;
     int32_t frameCount = 0;  // updates since the scene was built
 
-    // Loads the pictures, then the high score from its file.
-    TitleScene();
+    // Loads the pictures, then the record from its store. The services must outlive the scene.
+    explicit TitleScene(const scene::Services& services);
 
     scene::SceneResult Update(const scene::KeySnapshot& keys) override;
     void Draw() override;
+
+private:
+    scene::Services services_;
 };
 
 }  // namespace title

@@ -31,6 +31,10 @@ sources() {
 shell_includes=$(sources title game scene | xargs -r grep -nE '#[[:space:]]*include[[:space:]]*"app/' || true)
 report "the scenes include the shell (app/)" "$shell_includes"
 
+# The record comes to the scenes through their services; they never open the store.
+store_includes=$(sources title game scene | xargs -r grep -nE '#[[:space:]]*include[[:space:]]*"store/' || true)
+report "the scenes include the record store (store/)" "$store_includes"
+
 os_headers='#[[:space:]]*include[[:space:]]*[<"](SDL[^>"]*|windows\.h|winuser\.h|mmsystem\.h|xinput\.h|emscripten[^>"]*|unistd\.h|fcntl\.h|sys/[^>"]+|dlfcn\.h|pthread\.h|signal\.h|pwd\.h|grp\.h|dirent\.h|poll\.h|termios\.h|X11/[^>"]+)[>"]'
 os_includes=$(sources . ':!platform' ':!tools' ':!tests/platform' ':!bench/floor.c' | xargs -r grep -nE "$os_headers" || true)
 report "an OS header outside platform/ and tools/" "$os_includes"

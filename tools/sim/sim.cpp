@@ -340,15 +340,17 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     // never overwrites a better record it did not see.
     store::SetRecordDirectory(options.dataDir);
     store::LoadHighScore();
-    const app::SceneFactory factory = [&runner](scene::SceneResult result) {
+    // Services of this run alone: a run in a test process starts as a new program would.
+    app::ProcessServices services;
+    const app::SceneFactory factory = [&runner, &services](scene::SceneResult result) {
         const bool wasGame = runner.inGame;
         const bool startsGame = result == scene::kGoToGame || (result == scene::kStay && runner.options.startInGame);
         runner.inGame = startsGame;
         if (wasGame && !startsGame) runner.GameEnded();
-        return std::make_unique<RecordedScene>(app::MakeScene(startsGame ? scene::kGoToGame : scene::kGoToTitle),
+        return std::make_unique<RecordedScene>(app::MakeScene(startsGame ? scene::kGoToGame : scene::kGoToTitle, services.Get()),
                                                runner);
     };
-    app::Run(factory);
+    app::Run(factory, {}, {}, &services.events);
     out.flush();
     if (options.reportMemory) runner.ReportMemory("at the end, " + std::to_string(runner.gamesEnded) + " games");
 
