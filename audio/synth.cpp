@@ -32,13 +32,33 @@ int32_t NoteCentiHz(int32_t semitonesFromA4) {
     return static_cast<int32_t>(Transpose(44000, semitonesFromA4));
 }
 
-int32_t Sine(uint32_t phase) {
-    // Bhaskara's rational approximation over each half turn: within 0.2 % of a true sine.
+namespace {
+
+// Bhaskara's rational approximation over each half turn: within 0.2 % of a true sine.
+int32_t SineByFormula(uint32_t phase) {
     const int64_t half = 1 << 15;
     const int64_t t = (phase >> 16) & 0x7FFF;
     const int64_t p = t * (half - t);
     const int32_t s = static_cast<int32_t>((4 * p * 32767) / (5 * half * half / 4 - p));
     return (phase & 0x80000000u) ? -s : s;
+}
+
+// The formula at 1024 points of a turn (and the first again), read between them in a line.
+struct SineTable {
+    int32_t v[1025];
+    SineTable() {
+        for (uint32_t i = 0; i <= 1024; ++i) v[i] = SineByFormula(i << 22);
+    }
+};
+const SineTable sineTable;
+
+}  // namespace
+
+int32_t Sine(uint32_t phase) {
+    const uint32_t i = phase >> 22;
+    const int32_t f = static_cast<int32_t>((phase >> 6) & 0xFFFF);
+    const int32_t a = sineTable.v[i];
+    return a + (((sineTable.v[i + 1] - a) * f) >> 16);
 }
 
 uint32_t NextNoise(uint32_t& state) {
@@ -129,60 +149,91 @@ void Voice::Control() {
     if (tone_.lowPass != 0 && tone_.lowPassSweep != 0) lowPass_ = Clamp(lowPass_ + tone_.lowPassSweep, 1 << 8, 255 << 8);
 }
 
-int32_t Voice::Sample() {
-    const uint32_t phase = phase_;
-    phase_ += step_;
-    int32_t x = 0;
-    switch (tone_.wave) {
-        case Wave::Square:
-            x = phase < dutyEdge_ ? 24000 : -24000;
-            break;
-        case Wave::Saw:
-            x = static_cast<int32_t>(phase >> 16) - 32768;
-            break;
+namespace {
+
+// The wave's next value at a phase; the noise holds a value until its phase wraps.
+template <Wave kWave>
+inline int32_t WaveAt(uint32_t phase, uint32_t next, uint32_t step, uint32_t dutyEdge, uint32_t& noise,
+                      int32_t& held) {
+    switch (kWave) {
+        case Wave::Square: return phase < dutyEdge ? 24000 : -24000;
+        case Wave::Saw: return static_cast<int32_t>(phase >> 16) - 32768;
         case Wave::Triangle: {
             const int32_t t = static_cast<int32_t>(phase >> 15);  // 0..131071
-            x = t < 65536 ? t - 32768 : 98303 - t;
-            break;
+            return t < 65536 ? t - 32768 : 98303 - t;
         }
-        case Wave::Sine:
-            x = Sine(phase);
-            break;
+        case Wave::Sine: return Sine(phase);
         case Wave::Noise:
-            if (phase_ < phase || step_ >= 0x80000000u) {
-                noiseValue_ = static_cast<int32_t>(NextNoise(noise_) >> 16) - 32768;
+            if (next < phase || step >= 0x80000000u) held = static_cast<int32_t>(NextNoise(noise) >> 16) - 32768;
+            return held;
+    }
+    return 0;
+}
+
+}  // namespace
+
+template <Wave kWave>
+void Voice::Run(int32_t* stereo, int32_t frames, int32_t left, int32_t right) {
+    // Straight runs between envelope stages: no test of the stage in the loop.
+    const bool filtered = tone_.lowPass != 0;
+    const int32_t k = lowPass_ >> 8;
+    while (frames > 0 && stage_ != Stage::Off) {
+        const int32_t n = frames < stageLeft_ ? frames : stageLeft_;
+        // Locals only in the loop: the sums could alias any member, which would be read anew
+        // at every sample.
+        uint32_t phase = phase_;
+        int32_t envelope = envelope_;
+        int32_t filter = filter_;
+        uint32_t noise = noise_;
+        int32_t held = noiseValue_;
+        const uint32_t step = step_;
+        const uint32_t dutyEdge = dutyEdge_;
+        const int32_t envelopeStep = envelopeStep_;
+        for (int32_t i = 0; i < n; ++i) {
+            const uint32_t next = phase + step;
+            int32_t x = WaveAt<kWave>(phase, next, step, dutyEdge, noise, held);
+            phase = next;
+            if (filtered) {
+                filter += ((x - filter) * k) >> 8;
+                x = filter;
             }
-            x = noiseValue_;
-            break;
+            const int32_t mono = (x * (envelope >> 9)) >> 15;  // the envelope at 15 bits
+            stereo[0] += (mono * left) >> 12;
+            stereo[1] += (mono * right) >> 12;
+            stereo += 2;
+            envelope += envelopeStep;
+        }
+        noise_ = noise;
+        noiseValue_ = held;
+        phase_ = phase;
+        envelope_ = envelope;
+        filter_ = filter;
+        frames -= n;
+        stageLeft_ -= n;
+        if (stageLeft_ > 0) break;
+        if (stage_ == Stage::Attack) {
+            EnterStage(Stage::Sustain, sustainSamples_, kEnvelopeFull);
+        } else if (stage_ == Stage::Sustain) {
+            EnterStage(Stage::Decay, decaySamples_, 0);
+        } else {
+            stage_ = Stage::Off;
+        }
     }
-    if (tone_.lowPass != 0) {
-        filter_ += ((x - filter_) * (lowPass_ >> 8)) >> 8;
-        x = filter_;
-    }
-    return x;
 }
 
 void Voice::Render(int32_t* stereo, int32_t frames, int32_t gain) {
     if (stage_ == Stage::Off) return;
     Control();
-    const int32_t level = (tone_.volume * gain) >> 4;  // 0..4080 for full volume and gain
-    for (int32_t i = 0; i < frames; ++i) {
-        const int32_t x = Sample();
-        const int32_t mono = static_cast<int32_t>((static_cast<int64_t>(x) * (envelope_ >> 8) * level) >> 28);
-        stereo[2 * i] += (mono * panLeft_) >> 8;
-        stereo[2 * i + 1] += (mono * panRight_) >> 8;
-        envelope_ += envelopeStep_;
-        if (--stageLeft_ == 0) {
-            if (stage_ == Stage::Attack) {
-                EnterStage(Stage::Sustain, sustainSamples_, kEnvelopeFull);
-            } else if (stage_ == Stage::Sustain) {
-                EnterStage(Stage::Decay, decaySamples_, 0);
-            } else {
-                stage_ = Stage::Off;
-                return;
-            }
-            if (stage_ == Stage::Off) return;
-        }
+    // Volume, gain and pan in one factor a side, 4096 for all at full.
+    const int32_t level = (tone_.volume * gain) >> 4;  // 0..4080
+    const int32_t left = (level * panLeft_) >> 8;
+    const int32_t right = (level * panRight_) >> 8;
+    switch (tone_.wave) {
+        case Wave::Square: Run<Wave::Square>(stereo, frames, left, right); break;
+        case Wave::Saw: Run<Wave::Saw>(stereo, frames, left, right); break;
+        case Wave::Triangle: Run<Wave::Triangle>(stereo, frames, left, right); break;
+        case Wave::Sine: Run<Wave::Sine>(stereo, frames, left, right); break;
+        case Wave::Noise: Run<Wave::Noise>(stereo, frames, left, right); break;
     }
 }
 

@@ -65,7 +65,8 @@ private:
     enum class Stage : uint8_t { Off, Attack, Sustain, Decay };
     void EnterStage(Stage stage, int32_t samples, int32_t target);
     void Control();
-    int32_t Sample();
+    template <Wave kWave>
+    void Run(int32_t* stereo, int32_t frames, int32_t left, int32_t right);
 
     Tone tone_;
     Stage stage_ = Stage::Off;
