@@ -22,6 +22,18 @@ bool ParseScale(const std::string& text, int32_t* scale) {
     return true;
 }
 
+bool ParsePercent(const std::string& text, int32_t* value) {
+    if (text.empty() || text.size() > 3) return false;
+    int32_t n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        n = n * 10 + (c - '0');
+    }
+    if (n > 100) return false;
+    *value = n;
+    return true;
+}
+
 // One row per option; a new option is one more row.
 struct OptionRow {
     const char* name;
@@ -67,6 +79,23 @@ const OptionRow kOptions[] = {
      [](CommandLine* line, const std::string&, std::string*) {
          line->pauseOnFocusLoss = true;
          return true;
+     }},
+    {"--mute", false,
+     [](CommandLine* line, const std::string&, std::string*) {
+         line->mute = true;
+         return true;
+     }},
+    {"--volume", true,
+     [](CommandLine* line, const std::string& value, std::string* error) {
+         if (ParsePercent(value, &line->volume)) return true;
+         *error = "--volume wants a whole number from 0 to 100";
+         return false;
+     }},
+    {"--music-volume", true,
+     [](CommandLine* line, const std::string& value, std::string* error) {
+         if (ParsePercent(value, &line->musicVolume)) return true;
+         *error = "--music-volume wants a whole number from 0 to 100";
+         return false;
      }},
 };
 
@@ -122,6 +151,7 @@ std::string RecordDirectory(const CommandLine& line) {
 
 std::string HelpText(const std::string& recordPath) {
     return std::string("usage: kippeldash [--data-dir DIR] [--scale N] [--fullscreen] [--pause-on-focus-loss]\n"
+                       "                  [--mute] [--volume N] [--music-volume N]\n"
                        "       kippeldash --help | --version\n"
                        "Kippel Dash!! " KD_VERSION ": steer Kippel up and down between the trees.\n"
                        "\n"
@@ -131,6 +161,9 @@ std::string HelpText(const std::string& recordPath) {
                        "                         half the screen allows), kept in settings.cfg\n"
                        "  --fullscreen           start on the whole screen, kept in settings.cfg\n"
                        "  --pause-on-focus-loss  pause a game when the window loses the keyboard\n"
+                       "  --mute                 start without sound (M brings it back)\n"
+                       "  --volume N             the game's volume, 0-100 (default 80, settings.cfg volume=)\n"
+                       "  --music-volume N       the music's share of it, 0-100 (default 60, music_volume=)\n"
                        "  --help                 show this and exit\n"
                        "  --version              show the version and exit\n"
                        "\n"
@@ -142,6 +175,8 @@ std::string HelpText(const std::string& recordPath) {
                        "  F1 / F2                    frame rate in the title bar on / off\n"
                        "  Alt+Enter / F11            fullscreen and back\n"
                        "  P / Pause                  in a game: pause and go on\n"
+                       "  M                          in a game or paused: sound off and on\n"
+                       "  - / +  (also = and keypad) volume down / up by 10, anywhere\n"
                        "  a gamepad                  d-pad or left stick steer, A B X Y start, Start\n"
                        "                             starts or pauses\n"
                        "\n"
@@ -171,6 +206,10 @@ StartUp ReadCommandLine(const std::vector<std::string>& args) {
         settings.pauseOnFocusLoss = settings.pauseOnFocusLoss || line.pauseOnFocusLoss;
         if (line.scale > 0) settings.scale = line.scale;
         if (line.fullscreen) settings.fullscreen = true;
+        // The sound options hold for this run; the keys' changes are what is kept.
+        if (line.mute) settings.mute = true;
+        if (line.volume >= 0) settings.volume = line.volume;
+        if (line.musicVolume >= 0) settings.musicVolume = line.musicVolume;
         if (line.scale > 0 || line.fullscreen) SaveSettings(start.settingsDirectory, settings);
     }
     return start;

@@ -17,6 +17,9 @@ struct CommandLine {
     int32_t scale = 0;    // --scale N; 0 when not given
     bool fullscreen = false;
     bool pauseOnFocusLoss = false;
+    bool mute = false;
+    int32_t volume = -1;       // --volume N; -1 when not given
+    int32_t musicVolume = -1;  // --music-volume N; -1 when not given
 };
 
 // Reads the arguments after the program's name ("--name value" or "--name=value").

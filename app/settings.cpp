@@ -49,6 +49,10 @@ Settings ParseSettings(const std::string& text, std::string* warnings) {
             if (key == "scale") good = ParseWhole(value, 1, kMaxScale, &settings.scale);
             if (key == "fullscreen") good = ParseFlag(value, &settings.fullscreen);
             if (key == "pause_on_focus_loss") good = ParseFlag(value, &settings.pauseOnFocusLoss);
+            if (key == "volume") good = ParseWhole(value, 0, 100, &settings.volume);
+            if (key == "music_volume") good = ParseWhole(value, 0, 100, &settings.musicVolume);
+            if (key == "mute") good = ParseFlag(value, &settings.mute);
+            if (key == "mute_on_focus_loss") good = ParseFlag(value, &settings.muteOnFocusLoss);
         }
         if (!good) {
             *warnings += std::string(kSettingsFile) + " line " + std::to_string(lineNumber) +
@@ -63,6 +67,10 @@ std::string FormatSettings(const Settings& settings) {
     if (settings.scale > 0) text += "scale=" + std::to_string(settings.scale) + "\n";
     text += std::string("fullscreen=") + (settings.fullscreen ? "1" : "0") + "\n";
     text += std::string("pause_on_focus_loss=") + (settings.pauseOnFocusLoss ? "1" : "0") + "\n";
+    text += "volume=" + std::to_string(settings.volume) + "\n";
+    text += "music_volume=" + std::to_string(settings.musicVolume) + "\n";
+    text += std::string("mute=") + (settings.mute ? "1" : "0") + "\n";
+    text += std::string("mute_on_focus_loss=") + (settings.muteOnFocusLoss ? "1" : "0") + "\n";
     return text;
 }
 

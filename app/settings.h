@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-// The player's window choices, kept beside the record in "settings.cfg": key=value lines.
+// The player's window and sound choices, kept beside the record in "settings.cfg": key=value lines.
 namespace app {
 
 constexpr const char* kSettingsFile = "settings.cfg";
@@ -13,6 +13,10 @@ struct Settings {
     int32_t scale = 0;  // 0: chosen from the screen's size
     bool fullscreen = false;
     bool pauseOnFocusLoss = false;
+    int32_t volume = 80;       // 0..100: effects, and the music at its share of it
+    int32_t musicVolume = 60;  // 0..100
+    bool mute = false;
+    bool muteOnFocusLoss = true;  // silent while another window has the keyboard
 };
 
 // Reads the lines of a settings file over the defaults. A line that is not a known key with

@@ -6,7 +6,28 @@ namespace {
 
 int32_t Percent(int32_t v) { return v < 0 ? 0 : (v > 100 ? 100 : v); }
 
+constexpr const char* kOpNames[] = {"title",  "game_start", "near_miss",    "level_up", "touch",
+                                    "ouch",   "new_record", "game_end",     "pause",    "resume",
+                                    "volume", "music_volume", "mute",       "hush",     "effect",
+                                    "tune"};
+constexpr int32_t kOpCount = static_cast<int32_t>(sizeof kOpNames / sizeof kOpNames[0]);
+
 }  // namespace
+
+const char* OpName(Op op) {
+    const int32_t i = static_cast<int32_t>(op);
+    return i < kOpCount ? kOpNames[i] : "?";
+}
+
+bool OpByName(const std::string& name, Op* op) {
+    for (int32_t i = 0; i < kOpCount; ++i) {
+        if (name == kOpNames[i]) {
+            *op = static_cast<Op>(i);
+            return true;
+        }
+    }
+    return false;
+}
 
 Player::Player() {
     // The tunes are made here, on the thread that makes the player, not in a device callback.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "audio/mixer.h"
 #include "audio/sequencer.h"
@@ -28,6 +29,11 @@ enum class Op : uint8_t {
     Effect,       // value: a Sound, played on its own (near miss at 60 points)
     Tune,         // value: a Tune, started on its own at its first tempo
 };
+
+// "game_start", "near_miss", ...: the names of event lists (kippeldash-sim --sounds).
+const char* OpName(Op op);
+// False when no op has the name.
+bool OpByName(const std::string& name, Op* op);
 
 struct Command {
     Op op = Op::Title;

@@ -31,13 +31,15 @@ constexpr uint32_t kPingPoints[] = {0, 4, 8, 14, 22, 32, 45, 62, 85, 115, 160, 2
 constexpr int32_t kPingSteps[] = {0, 2, 4, 7, 9, 12, 14, 16, 19, 21, 24, 26};
 
 Cue NearMiss(uint32_t points) {
-    int32_t step = 0;
+    int32_t rung = 0;
     for (int32_t i = 0; i < static_cast<int32_t>(sizeof kPingPoints / sizeof kPingPoints[0]); ++i) {
-        if (points >= kPingPoints[i]) step = kPingSteps[i];
+        if (points >= kPingPoints[i]) rung = i;
     }
+    const int32_t step = kPingSteps[rung];
+    // Most passes are worth a point or two: those only tick, the close ones ring out.
     Cue cue;
-    Tone bell = MakeTone(Wave::Sine, 84, 1, 10, 220, 150);
-    Tone shine = MakeTone(Wave::Square, 96, 1, 5, 90, 50);
+    Tone bell = MakeTone(Wave::Sine, 84, 1, 10, 120 + 10 * rung, 70 + 8 * rung);
+    Tone shine = MakeTone(Wave::Square, 96, 1, 5, 50 + 5 * rung, 20 + 3 * rung);
     shine.duty = 25;
     shine.lowPass = 120;
     Add(cue, bell, 0, step, 0);
@@ -49,7 +51,7 @@ Cue LevelUp() {
     Cue cue;
     const int32_t notes[4] = {72, 76, 79, 84};  // C E G C, climbing
     for (int32_t i = 0; i < 4; ++i) {
-        Tone t = MakeTone(Wave::Square, notes[i], 2, i == 3 ? 200 : 50, i == 3 ? 250 : 60, 130);
+        Tone t = MakeTone(Wave::Square, notes[i], 2, i == 3 ? 200 : 50, i == 3 ? 250 : 60, 85);
         t.duty = 25;
         t.lowPass = 150;
         t.pan = -30 + 20 * i;
@@ -59,7 +61,7 @@ Cue LevelUp() {
         }
         Add(cue, t, 70 * i);
     }
-    Tone under = MakeTone(Wave::Triangle, 60, 5, 200, 200, 160);
+    Tone under = MakeTone(Wave::Triangle, 60, 5, 200, 200, 110);
     under.arpMs = 70;
     under.arpSteps = 3;
     under.arp[0] = 4;
@@ -71,10 +73,10 @@ Cue LevelUp() {
 
 Cue Touch() {
     Cue cue;
-    Tone bonk = MakeTone(Wave::Sine, 50, 1, 20, 140, 255);
+    Tone bonk = MakeTone(Wave::Sine, 50, 1, 20, 140, 180);
     bonk.slide = -300;
     Add(cue, bonk, 0);
-    Tone thud = MakeTone(Wave::Noise, 60, 1, 5, 60, 90);
+    Tone thud = MakeTone(Wave::Noise, 60, 1, 5, 60, 70);
     thud.centiHz = 300000;
     thud.lowPass = 18;
     Add(cue, thud, 0);
@@ -83,11 +85,11 @@ Cue Touch() {
 
 Cue Ouch() {
     Cue cue;
-    Tone high = MakeTone(Wave::Triangle, 67, 10, 180, 90, 200);  // G4
+    Tone high = MakeTone(Wave::Triangle, 67, 10, 180, 90, 170);  // G4
     high.vibratoDepth = 8;
     high.vibratoCentiHz = 500;
     Add(cue, high, 0);
-    Tone low = MakeTone(Wave::Triangle, 63, 10, 350, 350, 200);  // Eb4, sagging
+    Tone low = MakeTone(Wave::Triangle, 63, 10, 350, 350, 170);  // Eb4, sagging
     low.vibratoDepth = 14;
     low.vibratoCentiHz = 450;
     low.slide = -4;
@@ -109,7 +111,7 @@ Cue NewRecord() {
     const int32_t at[5] = {0, 110, 220, 330, 550};
     for (int32_t i = 0; i < 5; ++i) {
         const bool last = i == 4;
-        Tone t = MakeTone(Wave::Square, notes[i], 3, last ? 420 : 70, last ? 300 : 40, 120);
+        Tone t = MakeTone(Wave::Square, notes[i], 3, last ? 420 : 70, last ? 300 : 40, 95);
         t.duty = 50;
         t.lowPass = 110;
         if (last) {
@@ -118,14 +120,14 @@ Cue NewRecord() {
         }
         Add(cue, t, at[i]);
     }
-    Tone under = MakeTone(Wave::Triangle, 60, 5, 500, 350, 170);
+    Tone under = MakeTone(Wave::Triangle, 60, 5, 500, 350, 140);
     Add(cue, under, 330);
     return cue;
 }
 
 Cue Start() {
     Cue cue;
-    Tone rush = MakeTone(Wave::Noise, 60, 180, 40, 320, 200);
+    Tone rush = MakeTone(Wave::Noise, 60, 180, 40, 320, 170);
     rush.centiHz = 1200000;
     rush.slide = 40;
     rush.lowPass = 6;

@@ -1,5 +1,7 @@
 #include "audio/wave_file.h"
 
+#include <sstream>
+
 namespace audio {
 
 namespace {
@@ -65,6 +67,35 @@ std::vector<int16_t> RenderTune(Tune tune) {
     std::vector<int16_t> out(2 * frames);
     player.Render(out.data(), static_cast<int32_t>(frames));
     return out;
+}
+
+bool RenderEvents(const std::string& events, int64_t frames, std::vector<int16_t>* stereo, std::string* why) {
+    Player player;
+    for (const Command& start : {Command{Op::Volume, 80}, Command{Op::MusicVolume, 60}, Command{Op::Title, 0}}) {
+        player.Apply(start);
+    }
+    stereo->assign(2 * static_cast<size_t>(frames), 0);
+    int64_t done = 0;
+    std::istringstream lines(events);
+    int lineNumber = 0;
+    for (std::string line; std::getline(lines, line);) {
+        ++lineNumber;
+        std::istringstream words(line);
+        int64_t update = 0;
+        std::string name;
+        int64_t value = 0;
+        int64_t at = 0;
+        Op op = Op::Title;
+        if (!(words >> update >> name >> value >> at) || !OpByName(name, &op) || at < done || at > frames) {
+            *why = "line " + std::to_string(lineNumber) + " is not UPDATE EVENT VALUE FRAME in order: " + line;
+            return false;
+        }
+        player.Render(stereo->data() + 2 * done, static_cast<int32_t>(at - done));
+        done = at;
+        player.Apply({op, static_cast<int32_t>(value)});
+    }
+    player.Render(stereo->data() + 2 * done, static_cast<int32_t>(frames - done));
+    return true;
 }
 
 std::vector<NamedRender> RenderAll() {

@@ -21,6 +21,11 @@ std::vector<int16_t> RenderSound(Sound sound);
 // One round of a tune at its first tempo, from a fresh player.
 std::vector<int16_t> RenderTune(Tune tune);
 
+// An event list as kippeldash-sim --sounds prints it ("UPDATE EVENT VALUE FRAME" lines)
+// played again from a fresh player at the default volumes, as the game starts it (on the
+// title), to `frames` frames. False with *why for a line it cannot read.
+bool RenderEvents(const std::string& events, int64_t frames, std::vector<int16_t>* stereo, std::string* why);
+
 // Every sound and tune by file name ("near_miss", ..., "title_tune", "play_tune").
 struct NamedRender {
     std::string name;

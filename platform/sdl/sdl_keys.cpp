@@ -60,6 +60,9 @@ int VirtualKeyFor(SDL_Scancode scancode, SDL_Keycode keycode, bool numLock) {
         return vk::Digit0 + (scancode - SDL_SCANCODE_1 + 1) % 10;
     }
     if (keycode >= SDLK_a && keycode <= SDLK_z) return vk::LetterA + (keycode - SDLK_a);
+    // Where the layout puts them, as Windows does.
+    if (keycode == SDLK_MINUS) return vk::OemMinus;
+    if (keycode == SDLK_EQUALS || keycode == SDLK_PLUS) return vk::OemPlus;
     return 0;
 }
 

@@ -14,7 +14,8 @@ mergeInto(LibraryManager.library, {
         ArrowLeft: 0x25, ArrowUp: 0x26, ArrowRight: 0x27, ArrowDown: 0x28, Space: 0x20,
         Enter: 0x0D, NumpadEnter: 0x0D, Escape: 0x1B, Tab: 0x09, Backspace: 0x08,
         F1: 0x70, F2: 0x71, ShiftLeft: 0x10, ShiftRight: 0x10, ControlLeft: 0x11,
-        ControlRight: 0x11, AltLeft: 0x12, AltRight: 0x12
+        ControlRight: 0x11, AltLeft: 0x12, AltRight: 0x12, Minus: 0xBD, Equal: 0xBB,
+        NumpadSubtract: 0x6D, NumpadAdd: 0x6B
       };
       if (fixed.hasOwnProperty(code)) return fixed[code];
       var m = /^(?:Key([A-Z])|Digit([0-9])|Numpad([0-9]))$/.exec(code);

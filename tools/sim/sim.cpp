@@ -9,6 +9,8 @@
 
 #include "app/application.h"
 #include "app/scene_factory.h"
+#include "app/sound_out.h"
+#include "audio/wave_file.h"
 #include "game/game_scene.h"
 #include "gfx/bitmap.h"
 #include "gfx/digit_readout.h"
@@ -28,6 +30,8 @@ constexpr const char* kUsage =
     "usage: kippeldash-sim [--start title|game] [--keys FILE | --random-keys SEED] [--updates N]\n"
     "                      [--games N] [--trace] [--shot N:FILE]... [--stall N:MS]...\n"
     "                      [--start-clock MS] [--data-dir DIR] [--report-memory]\n"
+    "                      [--audio FILE.wav] [--sounds] [--mute] [--volume N] [--music-volume N]\n"
+    "       kippeldash-sim --render-sounds DIR\n"
     "Runs the game's own loop without a window, on a virtual clock.\n"
     "  --start title|game  the first scene (default title)\n"
     "  --keys FILE         key script: lines \"N KEY...\", from update N on exactly these keys\n"
@@ -46,7 +50,13 @@ constexpr const char* kUsage =
     "  --data-dir DIR      read and write the record (hiscore.cfg) in DIR instead of the\n"
     "                      current directory\n"
     "  --report-memory     after games 1, 10, 100, ... and at the end, the peak resident set\n"
-    "                      size on stderr\n";
+    "                      size on stderr\n"
+    "  --audio FILE.wav    write what the player would have heard (48 kHz 16-bit stereo WAV)\n"
+    "  --sounds            one line per event the scenes and the shell report: the update, the\n"
+    "                      event, its value, and the sound's frame it reaches the mixer at\n"
+    "  --mute, --volume N, --music-volume N   the game's sound options, for --audio\n"
+    "  --render-sounds DIR write each sound and each tune alone as DIR/NAME.wav, and nothing\n"
+    "                      else\n";
 
 struct Shot {
     int64_t update = 0;
@@ -71,6 +81,10 @@ struct Options {
     std::optional<uint64_t> randomKeys;  // the seed
     bool reportMemory = false;
     bool help = false;
+    std::string audioFile;     // --audio; empty: none
+    bool sounds = false;
+    std::string renderSounds;  // --render-sounds DIR
+    app::Settings sound;       // volume, music volume, mute
 };
 
 // "N:REST" with N an update from 1 on and REST not empty.
@@ -98,8 +112,14 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
             options->reportMemory = true;
             continue;
         }
-        static const char* const kWithValue[] = {"--start", "--keys",        "--updates",  "--games",      "--shot",
-                                                 "--stall", "--start-clock", "--data-dir", "--random-keys"};
+        if (option == "--sounds" || option == "--mute") {
+            (option == "--sounds" ? options->sounds : options->sound.mute) = true;
+            continue;
+        }
+        static const char* const kWithValue[] = {"--start",       "--keys",      "--updates",      "--games",
+                                                 "--shot",        "--stall",     "--start-clock",  "--data-dir",
+                                                 "--random-keys", "--audio",     "--render-sounds", "--volume",
+                                                 "--music-volume"};
         bool known = false;
         for (const char* name : kWithValue) known = known || option == name;
         if (!known) {
@@ -129,6 +149,17 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
             }
         } else if (option == "--data-dir") {
             options->dataDir = value;
+        } else if (option == "--audio") {
+            options->audioFile = value;
+        } else if (option == "--render-sounds") {
+            options->renderSounds = value;
+        } else if (option == "--volume" || option == "--music-volume") {
+            int64_t percent = 0;
+            if (!ParseCount(value, 100, &percent)) {
+                *error = option + ": '" + Escaped(value) + "' is not a whole number from 0 to 100";
+                return false;
+            }
+            (option == "--volume" ? options->sound.volume : options->sound.musicVolume) = static_cast<int32_t>(percent);
         } else if (option == "--start-clock") {
             int64_t start = 0;
             if (!ParseCount(value, UINT32_MAX, &start)) {
@@ -229,6 +260,8 @@ struct Runner {
     int64_t gamesEnded = 0;
     bool inGame = false;
     bool stopping = false;
+    std::vector<int16_t> audio;  // what the sound out played, with --audio
+    int64_t audioFrames = 0;
     size_t nextStep = 0;
     size_t nextStall = 0;
     std::vector<int> held;
@@ -312,6 +345,22 @@ private:
     Runner& runner_;
 };
 
+// Each sound and tune alone, one WAV file each, for listening.
+int RenderSounds(const std::string& directory, std::ostream& out, std::ostream& err) {
+    for (const audio::NamedRender& render : audio::RenderAll()) {
+        const std::string path = directory + "/" + render.name + ".wav";
+        std::ofstream file(path, std::ios::binary);
+        file << audio::WaveFile(render.samples);
+        if (!file.flush()) {
+            err << "kippeldash-sim: --render-sounds: cannot write '" << Escaped(path) << "': " << std::strerror(errno)
+                << "\n";
+            return 1;
+        }
+        out << path << "\n";
+    }
+    return 0;
+}
+
 }  // namespace
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -325,6 +374,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         out << kUsage;
         return 0;
     }
+    if (!options.renderSounds.empty()) return RenderSounds(options.renderSounds, out, err);
 
     Runner runner(options, out, err);
     runner.shotTaken.assign(options.shots.size(), false);
@@ -334,6 +384,13 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     setup.frame = [&runner](const uint32_t* pixels, int32_t width, int32_t height) {
         runner.Painted(pixels, width, height);
     };
+    const bool listening = !options.audioFile.empty() || options.sounds;
+    if (listening) {
+        setup.audio = [&runner](const int16_t* frames, int32_t count) {
+            runner.audioFrames += count;
+            if (!runner.options.audioFile.empty()) runner.audio.insert(runner.audio.end(), frames, frames + 2 * count);
+        };
+    }
     platform::headless::Start(std::move(setup));
 
     // The high score comes from the file even when the run starts in a game, so that a game
@@ -350,8 +407,30 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return std::make_unique<RecordedScene>(app::MakeScene(startsGame ? scene::kGoToGame : scene::kGoToTitle, services.Get()),
                                                runner);
     };
-    app::Run(factory, {}, {}, &services.events);
+    // The game's own sound, in virtual time: the headless output plays a millisecond's worth
+    // of it for each millisecond of the clock.
+    std::optional<app::SoundOut> sound;
+    if (listening) {
+        sound.emplace(options.sound);
+        services.events.Listen([&sound](const scene::Event& event) { sound->Report(event); });
+    }
+    if (options.sounds) {
+        services.events.Listen([&runner](const scene::Event& event) {
+            runner.out << (runner.updates + 1) << " " << audio::OpName(app::OpFor(event.kind)) << " " << event.value
+                       << " " << runner.audioFrames << "\n";
+        });
+    }
+    app::Run(factory, {}, {}, &services.events, sound ? &*sound : nullptr);
     out.flush();
+    if (!options.audioFile.empty()) {
+        std::ofstream file(options.audioFile, std::ios::binary);
+        file << audio::WaveFile(runner.audio);
+        if (!file.flush()) {
+            err << "kippeldash-sim: --audio: cannot write '" << Escaped(options.audioFile) << "': " << std::strerror(errno)
+                << "\n";
+            return 1;
+        }
+    }
     if (options.reportMemory) runner.ReportMemory("at the end, " + std::to_string(runner.gamesEnded) + " games");
 
     if (!runner.error.empty()) {
