@@ -3,6 +3,8 @@
 #include "platform/sdl/sdl_audio.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -22,6 +24,27 @@ struct Output {
 };
 
 Output output;
+
+// ALSA's library writes lines of its own on stderr when it finds no card. While SDL looks for
+// a device stderr goes nowhere: the game says in one line what came of it.
+class QuietStderr {
+public:
+    QuietStderr() : saved_(dup(STDERR_FILENO)) {
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+        if (null >= 0) close(null);
+    }
+    ~QuietStderr() {
+        if (saved_ < 0) return;
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_;
+};
 
 void SDLCALL Callback(void*, Uint8* stream, int length) {
     const int32_t frames = length / 4;
@@ -46,6 +69,7 @@ namespace platform {
 bool OpenAudio(int32_t rate, AudioPull pull, void* context, std::string* why) {
     using sdl_audio::output;
     if (output.device != 0) CloseAudio();
+    sdl_audio::QuietStderr quiet;
     if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         *why = std::string("no sound (") + SDL_GetError() + ")";
         return false;
