@@ -6,6 +6,9 @@
 #include "gfx/back_buffer.h"
 #include "gfx/dib.h"
 #include "gfx/resources.h"
+#include "gfx/sprite.h"
+#include "platform/common/escaped.h"
+#include "platform/common/fit_frame.h"
 #include "platform/platform.h"
 
 namespace app {
@@ -60,6 +63,21 @@ void OnPaint() {
     platform::ShowFrame(surface.pixels.data(), surface.width, surface.height);
 }
 
+// "Paused" and "P to go on" over the dimmed frame, centred. Loaded only while needed, so
+// that the shell holds no pictures between pauses.
+void LetterPausedFrame() {
+    gfx::Sprite paused;
+    gfx::Sprite goOn;
+    paused.Load("PAUSED", "PAUSED_MASK");
+    goOn.Load("GOON", "GOON_MASK");
+    paused.x = (kClientWidth - paused.width) / 2;
+    paused.y = 130;
+    goOn.x = (kClientWidth - goOn.width) / 2;
+    goOn.y = paused.y + paused.height + 12;
+    paused.Draw(gfx::Surface());
+    goOn.Draw(gfx::Surface());
+}
+
 gfx::ResourceBytes BitmapFromExecutable(const char* name) {
     const platform::Bytes bytes = platform::BitmapResource(name);
     return {bytes.data, bytes.size};
@@ -75,7 +93,7 @@ gfx::ResourceBytes IconFromExecutable(int id) {
 void UseExecutableResources() { gfx::SetResourceSource(BitmapFromExecutable); }
 
 int32_t ScaleForScreen(int32_t screenWidth, int32_t screenHeight) {
-    return std::max<int32_t>(1, std::min(screenWidth / (2 * kClientWidth), screenHeight / (2 * kClientHeight)));
+    return platform::FitFrame(screenWidth / 2, screenHeight / 2, kClientWidth, kClientHeight).scale;
 }
 
 bool CreateMainWindow(int32_t scale, bool fullscreen) {
@@ -84,6 +102,17 @@ bool CreateMainWindow(int32_t scale, bool fullscreen) {
     int32_t screenHeight = 0;
     platform::ScreenSize(&screenWidth, &screenHeight);
     if (scale <= 0) scale = ScaleForScreen(screenWidth, screenHeight);
+    // A scale asked for that the screen cannot hold would put the window off its edges.
+    int32_t workWidth = 0;
+    int32_t workHeight = 0;
+    platform::WorkAreaSize(&workWidth, &workHeight);
+    const int32_t fits = platform::FitFrame(workWidth, workHeight, kClientWidth, kClientHeight).scale;
+    if (scale > fits) {
+        std::fprintf(stderr, "kippeldash: scale %d does not fit the screen's work area (%dx%d): %d is used\n",
+                     static_cast<int>(scale), static_cast<int>(workWidth), static_cast<int>(workHeight),
+                     static_cast<int>(fits));
+        scale = fits;
+    }
 
     platform::WindowParams params;
     params.className = kWindowClass;
@@ -114,6 +143,8 @@ bool Application::Init() {
     UseExecutableResources();
     if (!CreateMainWindow(settings_.scale, settings_.fullscreen)) return false;
     gfx::InitSurface(kClientWidth, kClientHeight);
+    // A slower game is a slower pacer: the rules per update stay the same.
+    pacer_.targetFps = FramePacer{}.targetFps * settings_.speed / kFullSpeed;
     currentScene_ = factory_(scene::kStay);
     return true;
 }
@@ -139,7 +170,8 @@ void Application::Frame() {
     // is neither updated nor drawn: its dimmed frame stays in the back buffer.
     scene::SceneResult result = scene::kStay;
     if (!paused_) {
-        for (int32_t i = 0; i <= pacer_.skipFrames; ++i) result = currentScene_->Update(keys_);
+        const scene::KeySnapshot seen = SeenKeys(keys_, settings_.controls, currentScene_->InPlay());
+        for (int32_t i = 0; i <= pacer_.skipFrames; ++i) result = currentScene_->Update(seen);
         currentScene_->Draw();
     }
     pacer_.WaitNextFrame();
@@ -158,7 +190,8 @@ bool Application::Pressed(int virtualKey) const {
 
 // The keys the shell keeps for itself; the scenes see them too, and have no use for them.
 void Application::ShellKeys() {
-    if (Pressed(vk::F11) || (keys_.IsDown(vk::Menu) && Pressed(vk::Return))) {
+    const bool leaveFullscreen = settings_.fullscreen && Pressed(vk::Escape);
+    if (leaveFullscreen || Pressed(vk::F11) || (keys_.IsDown(vk::Menu) && Pressed(vk::Return))) {
         settings_.fullscreen = platform::ToggleFullscreen();
         if (save_) save_(settings_);
     }
@@ -168,6 +201,8 @@ void Application::ShellKeys() {
     if (!pausable) return;
     if (Pressed(vk::LetterP) || Pressed(vk::Pause) || Pressed(vk::GamepadStart)) {
         SetPaused(!paused_);
+    } else if (!paused_ && Pressed(vk::Escape)) {
+        SetPaused(true);  // Esc only pauses: going on is P's, as the paused frame says
     } else if (!paused_ && settings_.pauseOnFocusLoss && !platform::WindowActive()) {
         SetPaused(true);
     }
@@ -208,6 +243,7 @@ void Application::SetPaused(bool paused) {
     if (events_ != nullptr) events_->Report({paused ? scene::EventKind::Pause : scene::EventKind::Resume, 0});
     if (paused_) {
         gfx::DarkenSurface();
+        LetterPausedFrame();
         platform::SetTitle(kPausedTitle);
         return;
     }
@@ -224,8 +260,8 @@ void Application::ShowFrameRate() {
     }
     if (!showFps_) return;
     char title[80];
-    std::snprintf(title, sizeof title, "Kippel Dash!! FPS : %d SkipFrame : %d", static_cast<int>(pacer_.fps),
-                  static_cast<int>(pacer_.skipFrames));
+    std::snprintf(title, sizeof title, "Kippel Dash!! FPS : %d SkipFrame : %d%s", static_cast<int>(pacer_.fps),
+                  static_cast<int>(pacer_.skipFrames), paused_ ? " - Paused" : "");
     platform::SetTitle(title);
 }
 
@@ -237,7 +273,7 @@ int Run(SceneFactory factory, Settings settings, Application::SettingsSaver save
         if (application.Init()) {
             application.RunMainLoop();
         } else {
-            std::fprintf(stderr, "kippeldash: %s\n", platform::LastError());
+            std::fprintf(stderr, "kippeldash: %s\n", platform::Escaped(platform::LastError()).c_str());
             status = -1;
         }
     }  // the scene and the surface go before the display

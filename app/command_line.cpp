@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include "app/version.h"
+#include "platform/common/escaped.h"
 #include "platform/platform.h"
 #include "store/high_score.h"
 
@@ -10,27 +11,28 @@ namespace {
 
 constexpr const char* kProgram = "kippeldash";
 
-bool ParseScale(const std::string& text, int32_t* scale) {
-    if (text.empty() || text.size() > 2) return false;
-    int32_t n = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        n = n * 10 + (c - '0');
-    }
-    if (n < 1 || n > kMaxScale) return false;
-    *scale = n;
-    return true;
-}
-
-bool ParsePercent(const std::string& text, int32_t* value) {
+bool ParseWholeNumber(const std::string& text, int32_t low, int32_t high, int32_t* value) {
     if (text.empty() || text.size() > 3) return false;
     int32_t n = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return false;
         n = n * 10 + (c - '0');
     }
-    if (n > 100) return false;
+    if (n < low || n > high) return false;
     *value = n;
+    return true;
+}
+
+bool ParseScale(const std::string& text, int32_t* scale) { return ParseWholeNumber(text, 1, kMaxScale, scale); }
+
+bool ReadKeyList(const char* option, const std::string& value, std::optional<std::vector<int>>* keys,
+                 std::string* error) {
+    std::vector<int> codes;
+    if (!ParseKeyList(value, &codes, error)) {
+        *error = std::string(option) + ": " + *error;
+        return false;
+    }
+    *keys = codes;
     return true;
 }
 
@@ -64,8 +66,13 @@ const OptionRow kOptions[] = {
      }},
     {"--scale", true,
      [](CommandLine* line, const std::string& value, std::string* error) {
+         line->autoScale = value == "auto";
+         if (line->autoScale) {
+             line->scale = 0;
+             return true;
+         }
          if (!ParseScale(value, &line->scale)) {
-             *error = "--scale wants a whole number from 1 to " + std::to_string(kMaxScale);
+             *error = "--scale wants a whole number from 1 to " + std::to_string(kMaxScale) + ", or auto";
              return false;
          }
          return true;
@@ -80,6 +87,39 @@ const OptionRow kOptions[] = {
          line->pauseOnFocusLoss = true;
          return true;
      }},
+    {"--up", true,
+     [](CommandLine* line, const std::string& value, std::string* error) {
+         return ReadKeyList("--up", value, &line->up, error);
+     }},
+    {"--down", true,
+     [](CommandLine* line, const std::string& value, std::string* error) {
+         return ReadKeyList("--down", value, &line->down, error);
+     }},
+    {"--practice-keys", true,
+     [](CommandLine* line, const std::string& value, std::string* error) {
+         if (value != "0" && value != "1") {
+             *error = "--practice-keys wants 0 (off) or 1 (on)";
+             return false;
+         }
+         line->practiceKeys = value == "1";
+         return true;
+     }},
+    {"--one-button", false,
+     [](CommandLine* line, const std::string&, std::string*) {
+         line->oneButton = true;
+         return true;
+     }},
+    {"--speed", true,
+     [](CommandLine* line, const std::string& value, std::string* error) {
+         int32_t speed = 0;
+         if (!ParseWholeNumber(value, kMinSpeed, kFullSpeed, &speed)) {
+             *error = "--speed wants a whole number from " + std::to_string(kMinSpeed) + " to " +
+                      std::to_string(kFullSpeed) + " (percent of full speed)";
+             return false;
+         }
+         line->speed = speed;
+         return true;
+     }},
     {"--mute", false,
      [](CommandLine* line, const std::string&, std::string*) {
          line->mute = true;
@@ -87,13 +127,13 @@ const OptionRow kOptions[] = {
      }},
     {"--volume", true,
      [](CommandLine* line, const std::string& value, std::string* error) {
-         if (ParsePercent(value, &line->volume)) return true;
+         if (ParseWholeNumber(value, 0, 100, &line->volume)) return true;
          *error = "--volume wants a whole number from 0 to 100";
          return false;
      }},
     {"--music-volume", true,
      [](CommandLine* line, const std::string& value, std::string* error) {
-         if (ParsePercent(value, &line->musicVolume)) return true;
+         if (ParseWholeNumber(value, 0, 100, &line->musicVolume)) return true;
          *error = "--music-volume wants a whole number from 0 to 100";
          return false;
      }},
@@ -111,14 +151,14 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* line, s
             if (name == candidate.name) row = &candidate;
         }
         if (row == nullptr) {
-            *error = (arg.rfind("-", 0) == 0 ? "unknown option '" : "unexpected argument '") + arg +
+            *error = (arg.rfind("-", 0) == 0 ? "unknown option '" : "unexpected argument '") + platform::Escaped(arg) +
                      "' (try --help)";
             return false;
         }
         std::string value;
         if (equals != std::string::npos) {
             if (!row->takesValue) {
-                *error = name + " takes no value";
+                *error = platform::Escaped(name) + " takes no value";
                 return false;
             }
             value = arg.substr(equals + 1);
@@ -150,17 +190,19 @@ std::string RecordDirectory(const CommandLine& line) {
 }
 
 std::string HelpText(const std::string& recordPath) {
-    return std::string("usage: kippeldash [--data-dir DIR] [--scale N] [--fullscreen] [--pause-on-focus-loss]\n"
+    return std::string("usage: kippeldash [--data-dir DIR] [--scale N|auto] [--fullscreen] [--pause-on-focus-loss]\n"
                        "                  [--mute] [--volume N] [--music-volume N]\n"
                        "       kippeldash --help | --version\n"
                        "Kippel Dash!! " KD_VERSION ": steer Kippel up and down between the trees.\n"
                        "\n"
                        "Options:\n"
                        "  --data-dir DIR         keep the record (hiscore.cfg) in DIR, made on the first save\n"
-                       "  --scale N              show the frame N times over (1-16; by default as large as\n"
-                       "                         half the screen allows), kept in settings.cfg\n"
+                       "  --scale N|auto         show the frame N times over (1-16, lowered to what the\n"
+                       "                         screen's work area holds); auto, the default: as large as\n"
+                       "                         half the screen allows; kept in settings.cfg\n"
                        "  --fullscreen           start on the whole screen, kept in settings.cfg\n"
-                       "  --pause-on-focus-loss  pause a game when the window loses the keyboard\n"
+                       "  --pause-on-focus-loss  pause a game when the window loses the keyboard, kept in\n"
+                       "                         settings.cfg (pause_on_focus_loss=0 there turns it off)\n"
                        "  --mute                 start without sound (M brings it back)\n"
                        "  --volume N             the game's volume, 0-100 (default 80, settings.cfg volume=)\n"
                        "  --music-volume N       the music's share of it, 0-100 (default 60, music_volume=)\n"
@@ -172,16 +214,46 @@ std::string HelpText(const std::string& recordPath) {
                        "  Up / Down                  steer\n"
                        "  1-9, 0                     practice: jump to level 0-8, 9 (the run is not recorded)\n"
                        "  W / Q                      practice: show / hide the hit boxes (W: not recorded)\n"
-                       "  F1 / F2                    frame rate in the title bar on / off\n"
+                       "  F1 / F2                    frame rate in the title bar on / off (F2 stops updating\n"
+                       "                             the title, and its last text stays)\n"
                        "  Alt+Enter / F11            fullscreen and back\n"
                        "  P / Pause                  in a game: pause and go on\n"
                        "  M                          in a game or paused: sound off and on\n"
-                       "  - / +  (also = and keypad) volume down / up by 10, anywhere\n"
+                       "  - / + / =                  volume down / up by 10 (the keypad's too), anywhere\n"
                        "  a gamepad                  d-pad or left stick steer, A B X Y start, Start\n"
                        "                             starts or pauses\n"
                        "\n"
                        "The record on this machine: ") +
            recordPath + "\n";
+}
+
+bool ApplyOptions(const CommandLine& line, Settings* settings, std::string* error, std::string* warning) {
+    Controls& controls = settings->controls;
+    const std::string fromFile = CheckControls(controls);
+    if (line.up) controls.up = *line.up;
+    if (line.down) controls.down = *line.down;
+    if (line.practiceKeys) controls.practiceKeys = *line.practiceKeys;
+    if (line.oneButton) controls.oneButton = true;
+    if (line.speed > 0) settings->speed = line.speed;
+    if (line.scale > 0 || line.autoScale) settings->scale = line.scale;
+    if (line.fullscreen) settings->fullscreen = true;
+    settings->pauseOnFocusLoss = settings->pauseOnFocusLoss || line.pauseOnFocusLoss;
+    // The sound options hold for this run; what the keys change is what is kept.
+    if (line.mute) settings->mute = true;
+    if (line.volume >= 0) settings->volume = line.volume;
+    if (line.musicVolume >= 0) settings->musicVolume = line.musicVolume;
+    const std::string refused = CheckControls(controls);
+    if (!refused.empty()) {
+        if (line.up || line.down || fromFile.empty()) {
+            *error = refused;
+            return false;
+        }
+        *warning = std::string(kSettingsFile) + ": " + refused + "; the arrows steer";
+        const Controls defaults;
+        controls.up = defaults.up;
+        controls.down = defaults.down;
+    }
+    return true;
 }
 
 StartUp ReadCommandLine(const std::vector<std::string>& args) {
@@ -196,21 +268,23 @@ StartUp ReadCommandLine(const std::vector<std::string>& args) {
     start.settingsDirectory = RecordDirectory(line);
     store::SetRecordDirectory(start.settingsDirectory);
     if (line.help) {
-        start.out = HelpText(platform::AbsolutePath(store::RecordPath()));
+        start.out = HelpText(platform::Escaped(platform::AbsolutePath(store::RecordPath())));
     } else if (line.version) {
         start.out = "Kippel Dash!! " KD_VERSION "\n";
     } else {
         start.runGame = true;
         Settings& settings = start.settings;
         settings = LoadSettings(start.settingsDirectory);
-        settings.pauseOnFocusLoss = settings.pauseOnFocusLoss || line.pauseOnFocusLoss;
-        if (line.scale > 0) settings.scale = line.scale;
-        if (line.fullscreen) settings.fullscreen = true;
-        // The sound options hold for this run; the keys' changes are what is kept.
-        if (line.mute) settings.mute = true;
-        if (line.volume >= 0) settings.volume = line.volume;
-        if (line.musicVolume >= 0) settings.musicVolume = line.musicVolume;
-        if (line.scale > 0 || line.fullscreen) SaveSettings(start.settingsDirectory, settings);
+        std::string warning;
+        if (!ApplyOptions(line, &settings, &error, &warning)) {
+            start.runGame = false;
+            start.status = 2;
+            start.err = std::string(kProgram) + ": " + error + "\n";
+            return start;
+        }
+        if (!warning.empty()) start.err = std::string(kProgram) + ": " + warning + "\n";
+        const bool controlsGiven = line.up || line.down || line.practiceKeys || line.oneButton || line.speed > 0;
+        if (line.scale > 0 || line.autoScale || line.fullscreen || line.pauseOnFocusLoss || controlsGiven) SaveSettings(start.settingsDirectory, settings);
     }
     return start;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,13 +15,25 @@ struct CommandLine {
     bool help = false;
     bool version = false;
     std::string dataDir;  // --data-dir; empty when not given
-    int32_t scale = 0;    // --scale N; 0 when not given
+    int32_t scale = 0;    // --scale N; 0 when not given or auto
+    bool autoScale = false;  // --scale auto: back to the screen's choice
     bool fullscreen = false;
     bool pauseOnFocusLoss = false;
     bool mute = false;
     int32_t volume = -1;       // --volume N; -1 when not given
     int32_t musicVolume = -1;  // --music-volume N; -1 when not given
+    // The controls, each over settings.cfg when given.
+    std::optional<std::vector<int>> up, down;
+    std::optional<bool> practiceKeys;
+    bool oneButton = false;
+    int32_t speed = 0;  // --speed N; 0 when not given
 };
+
+// The options over the settings from the file. Bindings that cannot be used (CheckControls)
+// are an error in *error when the command line named them; from the file they are one
+// warning in *warning and the default keys instead. True when the options changed anything
+// worth keeping for the next start.
+bool ApplyOptions(const CommandLine& line, Settings* settings, std::string* error, std::string* warning);
 
 // Reads the arguments after the program's name ("--name value" or "--name=value").
 // False with one message in *error for an unknown option, a missing or bad value, or a
@@ -42,8 +55,8 @@ std::string HelpText(const std::string& recordPath);
 // What the command line asks for. --help and --version: their text for standard output
 // and status 0; a bad command line: one line for standard error and status 2; both
 // without a window. Otherwise runGame, once the record's place is set, with the window's
-// settings: settings.cfg beside the record, then the options (a scale or fullscreen given
-// is saved there for the next start).
+// settings: settings.cfg beside the record, then the options (any given is saved there for
+// the next start).
 struct StartUp {
     bool runGame = false;
     int status = 0;

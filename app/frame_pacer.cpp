@@ -34,11 +34,15 @@ void FramePacer::WaitNextFrame() {
         skipFrames = 0;
     }
 
-    // 5 ms sleeps, then the last few milliseconds on the clock.
+    // One sleep to the deadline where the platform has one that precise; elsewhere 5 ms
+    // sleeps, then the last few milliseconds on the clock. Either way the wait ends at the
+    // first reading at or past the deadline.
     const uint32_t deadline = now + static_cast<uint32_t>(wait);
     uint32_t t;
     do {
-        if (static_cast<int32_t>(deadline - platform::Milliseconds()) > 5) platform::Sleep(5);
+        if (!platform::SleepUntil(deadline) && static_cast<int32_t>(deadline - platform::Milliseconds()) > 5) {
+            platform::Sleep(5);
+        }
         t = platform::Milliseconds();
     } while (wait > static_cast<int32_t>(t - now));
 

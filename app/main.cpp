@@ -6,6 +6,7 @@
 #include "app/command_line.h"
 #include "app/scene_factory.h"
 #include "app/sound_out.h"
+#include "platform/platform.h"
 
 int main(int argc, char** argv) {
     const app::StartUp start = app::ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc));
@@ -13,10 +14,13 @@ int main(int argc, char** argv) {
     std::fputs(start.err.c_str(), stderr);
     if (!start.runGame) return start.status;
     const std::string directory = start.settingsDirectory;
+    platform::UsePadMappings(platform::JoinPath(directory, "gamecontrollerdb.txt"));
+    const bool keepsRecord = start.settings.speed == app::kFullSpeed;
     // The sound listens to what the scenes report; it lives until after the window is gone.
     app::SoundOut sound(start.settings);
     app::TheServices().events.Listen([&sound](const scene::Event& event) { sound.Report(event); });
-    return app::Run([](scene::SceneResult result) { return app::MakeScene(result); }, start.settings,
+    return app::Run([keepsRecord](scene::SceneResult result) { return app::MakeScene(result, keepsRecord); },
+                    start.settings,
                     [directory](const app::Settings& settings) { app::SaveSettings(directory, settings); },
                     &app::TheServices().events, &sound);
 }

@@ -1,5 +1,7 @@
 #include "app/scene_factory.h"
 
+#include <cstdint>
+
 #include "game/game_scene.h"
 #include "game/spawner.h"
 #include "gfx/back_buffer.h"
@@ -37,11 +39,29 @@ ProcessServices& TheServices() {
     return services;
 }
 
-std::unique_ptr<scene::Scene> MakeScene(scene::SceneResult result, const scene::Services& services) {
-    if (result == scene::kGoToGame) return std::make_unique<game::GameScene>(services);
-    return std::make_unique<title::TitleScene>(services);
+namespace {
+
+class UnbeatableRecord : public scene::RecordStore {
+public:
+    uint32_t Best() const override { return UINT32_MAX; }
+    void Load() override {}
+    void Save(uint32_t) override {}
+};
+
+}  // namespace
+
+std::unique_ptr<scene::Scene> MakeScene(scene::SceneResult result, const scene::Services& services,
+                                        bool keepsRecord) {
+    if (result != scene::kGoToGame) return std::make_unique<title::TitleScene>(services);
+    if (keepsRecord) return std::make_unique<game::GameScene>(services);
+    static UnbeatableRecord unbeatable;  // holds nothing: one serves every game
+    scene::Services slow = services;
+    slow.record = &unbeatable;
+    return std::make_unique<game::GameScene>(slow);
 }
 
-std::unique_ptr<scene::Scene> MakeScene(scene::SceneResult result) { return MakeScene(result, TheServices().Get()); }
+std::unique_ptr<scene::Scene> MakeScene(scene::SceneResult result, bool keepsRecord) {
+    return MakeScene(result, TheServices().Get(), keepsRecord);
+}
 
 }  // namespace app

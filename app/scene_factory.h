@@ -40,9 +40,11 @@ struct ProcessServices {
 ProcessServices& TheServices();
 
 // The one place that knows the scenes: a game for kGoToGame, the title for anything else
-// (at start-up and after every game).
-std::unique_ptr<scene::Scene> MakeScene(scene::SceneResult result, const scene::Services& services);
+// (at start-up and after every game). A game that keeps no record (one played below full
+// speed) is handed a record no score beats; the title still shows the real one.
+std::unique_ptr<scene::Scene> MakeScene(scene::SceneResult result, const scene::Services& services,
+                                        bool keepsRecord = true);
 // The same with this process's services.
-std::unique_ptr<scene::Scene> MakeScene(scene::SceneResult result);
+std::unique_ptr<scene::Scene> MakeScene(scene::SceneResult result, bool keepsRecord = true);
 
 }  // namespace app

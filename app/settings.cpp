@@ -1,7 +1,9 @@
 #include "app/settings.h"
 
 #include <cstdio>
+#include <set>
 
+#include "platform/common/escaped.h"
 #include "platform/platform.h"
 
 namespace app {
@@ -19,6 +21,18 @@ bool ParseWhole(const std::string& text, int32_t low, int32_t high, int32_t* val
     *value = n;
     return true;
 }
+
+// The settings files that were there but could not be read: saving over one could destroy
+// the player's choices that a passing fault hid. And the lines already said.
+std::set<std::string> unreadable;
+std::set<std::string> said;
+
+void Say(const std::string& line) {
+    if (said.insert(line).second) std::fprintf(stderr, "kippeldash: %s\n", platform::Escaped(line).c_str());
+}
+
+// A file's complaints: the first three, then how many more there were.
+constexpr int kLinesShown = 3;
 
 bool ParseFlag(const std::string& text, bool* value) {
     int32_t n = 0;
@@ -45,10 +59,21 @@ Settings ParseSettings(const std::string& text, std::string* warnings) {
         const std::string key = line.substr(0, equals);
         const std::string value = equals == std::string::npos ? "" : line.substr(equals + 1);
         bool good = false;
+        std::string why;
         if (equals != std::string::npos) {
-            if (key == "scale") good = ParseWhole(value, 1, kMaxScale, &settings.scale);
+            if (key == "scale" && value == "auto") {
+                settings.scale = 0;
+                good = true;
+            } else if (key == "scale") {
+                good = ParseWhole(value, 1, kMaxScale, &settings.scale);
+            }
             if (key == "fullscreen") good = ParseFlag(value, &settings.fullscreen);
             if (key == "pause_on_focus_loss") good = ParseFlag(value, &settings.pauseOnFocusLoss);
+            if (key == "practice_keys") good = ParseFlag(value, &settings.controls.practiceKeys);
+            if (key == "one_button") good = ParseFlag(value, &settings.controls.oneButton);
+            if (key == "speed") good = ParseWhole(value, kMinSpeed, kFullSpeed, &settings.speed);
+            if (key == "up") good = ParseKeyList(value, &settings.controls.up, &why);
+            if (key == "down") good = ParseKeyList(value, &settings.controls.down, &why);
             if (key == "volume") good = ParseWhole(value, 0, 100, &settings.volume);
             if (key == "music_volume") good = ParseWhole(value, 0, 100, &settings.musicVolume);
             if (key == "mute") good = ParseFlag(value, &settings.mute);
@@ -56,7 +81,7 @@ Settings ParseSettings(const std::string& text, std::string* warnings) {
         }
         if (!good) {
             *warnings += std::string(kSettingsFile) + " line " + std::to_string(lineNumber) +
-                         " ignored: " + line.substr(0, 60) + "\n";
+                         " ignored: " + platform::Escaped(line.substr(0, 60)) + (why.empty() ? "" : " (" + why + ")") + "\n";
         }
     }
     return settings;
@@ -67,6 +92,11 @@ std::string FormatSettings(const Settings& settings) {
     if (settings.scale > 0) text += "scale=" + std::to_string(settings.scale) + "\n";
     text += std::string("fullscreen=") + (settings.fullscreen ? "1" : "0") + "\n";
     text += std::string("pause_on_focus_loss=") + (settings.pauseOnFocusLoss ? "1" : "0") + "\n";
+    text += "up=" + FormatKeyList(settings.controls.up) + "\n";
+    text += "down=" + FormatKeyList(settings.controls.down) + "\n";
+    text += std::string("practice_keys=") + (settings.controls.practiceKeys ? "1" : "0") + "\n";
+    text += std::string("one_button=") + (settings.controls.oneButton ? "1" : "0") + "\n";
+    text += "speed=" + std::to_string(settings.speed) + "\n";
     text += "volume=" + std::to_string(settings.volume) + "\n";
     text += "music_volume=" + std::to_string(settings.musicVolume) + "\n";
     text += std::string("mute=") + (settings.mute ? "1" : "0") + "\n";
@@ -75,26 +105,47 @@ std::string FormatSettings(const Settings& settings) {
 }
 
 Settings LoadSettings(const std::string& directory) {
+    // A settings file is a few lines; anything longer is not one.
+    constexpr size_t kMaxBytes = 4096;
     std::string text;
     std::string why;
-    // A settings file is a few lines; anything longer is not one.
     const std::string path = platform::JoinPath(directory, kSettingsFile);
-    if (platform::ReadSmallFile(path, 4096, &text, &why) != platform::FileRead::Ok) return Settings{};
+    switch (platform::ReadSmallFile(path, kMaxBytes + 1, &text, &why)) {
+        case platform::FileRead::Missing:
+            return Settings{};
+        case platform::FileRead::Unreadable:
+            unreadable.insert(path);
+            Say(path + ": could not be read (" + why + "); the window starts as by default and the file is not "
+                "saved over in this run");
+            return Settings{};
+        case platform::FileRead::Ok:
+            break;
+    }
     std::string warnings;
-    const Settings settings = ParseSettings(text, &warnings);
-    size_t start = 0;
-    while (start < warnings.size()) {
+    const Settings settings = ParseSettings(text.substr(0, kMaxBytes), &warnings);
+    if (text.size() > kMaxBytes) warnings += platform::Escaped(path) + ": only its first " + std::to_string(kMaxBytes) + " bytes are read\n";
+    int lines = 0;
+    for (size_t start = 0; start < warnings.size(); ++lines) {
         const size_t end = warnings.find('\n', start);
-        std::fprintf(stderr, "kippeldash: %s\n", warnings.substr(start, end - start).c_str());
+        if (lines < kLinesShown) std::fprintf(stderr, "kippeldash: %s\n", warnings.substr(start, end - start).c_str());
         start = end + 1;
+    }
+    if (lines > kLinesShown) {
+        std::fprintf(stderr, "kippeldash: %s: %d more complaints left out\n", platform::Escaped(path).c_str(),
+                     lines - kLinesShown);
     }
     return settings;
 }
 
 void SaveSettings(const std::string& directory, const Settings& settings) {
+    const std::string path = platform::JoinPath(directory, kSettingsFile);
+    if (unreadable.count(path) != 0) return;  // the load has said so
     std::string why;
-    if (!directory.empty() && !platform::MakeDirectories(directory, &why)) return;
-    platform::ReplaceSmallFile(platform::JoinPath(directory, kSettingsFile), FormatSettings(settings), &why);
+    if ((directory.empty() || platform::MakeDirectories(directory, &why)) &&
+        platform::ReplaceSmallFile(path, FormatSettings(settings), &why)) {
+        return;
+    }
+    Say(path + ": the settings were not saved: " + why);
 }
 
 }  // namespace app

@@ -3,20 +3,27 @@
 #include <cstdint>
 #include <string>
 
-// The player's window and sound choices, kept beside the record in "settings.cfg": key=value lines.
+#include "app/controls.h"
+
+// The player's window, sound and control choices, kept beside the record in "settings.cfg": key=value lines.
 namespace app {
 
 constexpr const char* kSettingsFile = "settings.cfg";
 constexpr int32_t kMaxScale = 16;
+// The pace of play in percent of 30 frames a second.
+constexpr int32_t kMinSpeed = 50;
+constexpr int32_t kFullSpeed = 100;
 
 struct Settings {
-    int32_t scale = 0;  // 0: chosen from the screen's size
+    int32_t scale = 0;  // 0: chosen from the screen's size ("scale=auto", or no line)
     bool fullscreen = false;
     bool pauseOnFocusLoss = false;
     int32_t volume = 80;       // 0..100: effects, and the music at its share of it
     int32_t musicVolume = 60;  // 0..100
     bool mute = false;
     bool muteOnFocusLoss = true;  // silent while another window has the keyboard
+    Controls controls;
+    int32_t speed = kFullSpeed;  // below full speed no game keeps a record
 };
 
 // Reads the lines of a settings file over the defaults. A line that is not a known key with
@@ -25,10 +32,11 @@ Settings ParseSettings(const std::string& text, std::string* warnings);
 std::string FormatSettings(const Settings& settings);
 
 // The file in a directory ("" for the current one); no file gives the defaults. Bad lines
-// go to stderr.
+// go to stderr, three at most and then how many more. A file that is there but cannot be
+// read gives the defaults too, says so once, and is never saved over in this run.
 Settings LoadSettings(const std::string& directory);
 // Replaces the file so that a failed write leaves the last one whole, making the directory
-// first if need be. Never reports a failure.
+// first if need be. A failure says so on stderr, once per cause.
 void SaveSettings(const std::string& directory, const Settings& settings);
 
 }  // namespace app

@@ -61,6 +61,7 @@ public:
     scene::SceneResult Update(const scene::KeySnapshot& keys) override;
     void Draw() override;
     bool Pausable() const override { return true; }
+    bool InPlay() const override { return true; }
 
     // Places nextObstacle and draws the one after it (spawner.cpp).
     void SpawnObstacle();

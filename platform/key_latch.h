@@ -13,6 +13,15 @@ public:
     void Down(int virtualKey) {
         if (virtualKey > 0 && virtualKey < 256) latched_[virtualKey] = true;
     }
+    // A key that went down with modifiers held: the chord is latched whole, since by the read
+    // a quick Alt+Enter may have let go of Alt as well.
+    void Down(int virtualKey, bool alt, bool control, bool shift) {
+        if (virtualKey <= 0 || virtualKey >= 256) return;
+        Down(virtualKey);
+        if (alt) Down(vk::Menu);
+        if (control) Down(vk::Control);
+        if (shift) Down(vk::Shift);
+    }
     // Marks the latched keys down in a snapshot just read, and forgets them.
     void Apply(uint8_t keys[256]) {
         for (int i = 0; i < 256; ++i) {

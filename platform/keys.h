@@ -38,6 +38,8 @@ constexpr int F2 = 0x71;
 constexpr int F11 = 0x7A;
 constexpr int OemPlus = 0xBB;   // the = and + key of the main block
 constexpr int OemMinus = 0xBD;  // the - key of the main block
+constexpr int GamepadUp = 0xCB;     // VK_GAMEPAD_DPAD_UP: the d-pad and the left stick, apart from
+constexpr int GamepadDown = 0xCC;   // the arrows, so that they steer whatever keys are bound
 constexpr int GamepadStart = 0xCF;  // VK_GAMEPAD_MENU: the shell decides what it means
 
 constexpr unsigned char DownBit = 0x80;

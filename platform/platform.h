@@ -39,6 +39,9 @@ bool OpenDisplay(const char* className);
 
 // Size of the primary screen in pixels (after OpenDisplay).
 void ScreenSize(int32_t* width, int32_t* height);
+// The part of the primary screen that windows may take: the screen less its panels and task
+// bar (after OpenDisplay).
+void WorkAreaSize(int32_t* width, int32_t* height);
 
 // Opens the main window, visible, fixed size, minimisable, mapped once. On failure returns
 // false and LastError() names the cause.
@@ -70,11 +73,16 @@ void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height);
 
 // Fills 256 bytes indexed by virtual-key code; the top bit is set while a key is down, and
 // for one read after a key went down and up again since the last read. Gamepads land here
-// too: the d-pad and the left stick as Up and Down, A, B, X and Y as Space, Start as
-// vk::GamepadStart.
+// too: the d-pad and the left stick as vk::GamepadUp and GamepadDown, A, B, X and Y as
+// Space, Start as vk::GamepadStart.
 void ReadKeyboard(uint8_t keys[256]);
 
 void SetTitle(const char* title);
+
+// The gamepad mappings (SDL's gamecontrollerdb.txt format) to use besides the system's, read
+// before the pads are opened; a missing file is no error. Backends without such mappings
+// ignore it.
+void UsePadMappings(const std::string& path);
 
 // Asks the loop to end: a later TakeMessage returns Quit.
 void PostQuit();
@@ -101,6 +109,11 @@ void CloseAudio();
 // Milliseconds from an arbitrary start; wraps at 2^32.
 uint32_t Milliseconds();
 void Sleep(uint32_t milliseconds);
+// Sleeps until Milliseconds() reads `milliseconds` or later (a time already past returns at
+// once; at most 2^31 ms ahead) and returns true: one wake-up, where the system can sleep to
+// a point in time that precisely. Where it cannot, returns false at once, and the caller
+// waits with Sleep and the clock instead.
+bool SleepUntil(uint32_t milliseconds);
 
 // The executable's own resources: a bitmap by name as the packed DIB a Windows bitmap
 // resource holds (no file header), the icon by id as the bytes of a .ico file. Empty when
@@ -124,6 +137,14 @@ FileRead ReadSmallFile(const std::string& path, size_t maxBytes, std::string* by
 // Writes bytes as the file's whole content so that the file holds either the old content
 // or the new one, whatever fails. False with *why when nothing could be written.
 bool ReplaceSmallFile(const std::string& path, const std::string& bytes, std::string* why);
+
+// An advisory lock for a read-then-replace of the small file at path that must not interleave
+// with another process's (two games sharing one record): every process that takes it for the
+// same path waits for the others. Waits up to waitMs for a peer that holds it; false with *why
+// when it cannot be had in that time or the file system keeps no locks. One lock at a time,
+// held until UnlockSmallFile (or the process's end).
+bool LockSmallFile(const std::string& path, uint32_t waitMs, std::string* why);
+void UnlockSmallFile();
 
 // Where this user's data of the program `name` belongs: $XDG_DATA_HOME/name (by default
 // ~/.local/share/name) on POSIX systems, %APPDATA%\name on Windows. Not made here; empty

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <set>
 
+#include "platform/common/escaped.h"
 #include "platform/platform.h"
 
 namespace store {
@@ -10,6 +11,9 @@ namespace store {
 uint32_t highScore = 0;
 
 namespace {
+// How long a save waits for another game's save of the same record (a hung peer is given up on).
+constexpr uint32_t kLockWaitMs = 500;
+
 std::string recordDirectory;
 
 // A record file that was there but could not be read: saving over it could destroy a better
@@ -19,7 +23,7 @@ std::set<std::string> reported;
 
 void ReportOnce(const std::string& message) {
     const std::string line = RecordPath() + ": " + message;
-    if (reported.insert(line).second) std::fprintf(stderr, "kippeldash: %s\n", line.c_str());
+    if (reported.insert(line).second) std::fprintf(stderr, "kippeldash: %s\n", platform::Escaped(line).c_str());
 }
 
 }  // namespace
@@ -78,11 +82,35 @@ void LoadHighScore() {
 
 void SaveHighScore() {
     std::string why = "the file could not be read, so it is kept as it is";
-    if (!fileUnreadable && (recordDirectory.empty() || platform::MakeDirectories(recordDirectory, &why)) &&
-        platform::ReplaceSmallFile(RecordPath(), EncodeHighScore(highScore), &why)) {
+    if (fileUnreadable || (!recordDirectory.empty() && !platform::MakeDirectories(recordDirectory, &why))) {
+        ReportOnce("the record was not saved: " + why);
         return;
     }
-    ReportOnce("the record was not saved: " + why);
+    // Another game on the same record may have saved a better one since this one loaded: the
+    // lock keeps the look at the file and the write together, and only a higher score is written.
+    if (!platform::LockSmallFile(RecordPath(), kLockWaitMs, &why)) {
+        ReportOnce("the record's lock could not be had (" + why + "); saved without it");
+    }
+    std::string stored;
+    switch (platform::ReadSmallFile(RecordPath(), 9, &stored, &why)) {
+        case platform::FileRead::Ok:
+            if (DecodeHighScore(stored, 0) >= highScore) {
+                highScore = DecodeHighScore(stored, 0);  // the better record is this game's too
+                platform::UnlockSmallFile();
+                return;
+            }
+            break;
+        case platform::FileRead::Unreadable:
+            fileUnreadable = true;
+            ReportOnce("the record was not saved: the file could not be read (" + why + "), so it is kept as it is");
+            platform::UnlockSmallFile();
+            return;
+        case platform::FileRead::Missing:
+            break;
+    }
+    const bool saved = platform::ReplaceSmallFile(RecordPath(), EncodeHighScore(highScore), &why);
+    platform::UnlockSmallFile();
+    if (!saved) ReportOnce("the record was not saved: " + why);
 }
 
 void ResetHighScoreStore() {

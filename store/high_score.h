@@ -23,7 +23,8 @@ std::string RecordPath();
 // gives 0 too, says so once on stderr, and is never saved over for the rest of the run.
 void LoadHighScore();
 
-// Writes highScore to the file, so that a failed write never loses the last record. A
+// Writes highScore to the file, so that a failed write never loses the last record, unless
+// the file already holds as much (another game saved a better one: highScore takes it). A
 // failure says so on stderr, once per run and cause; play goes on.
 void SaveHighScore();
 

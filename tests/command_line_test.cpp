@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -99,6 +103,47 @@ TEST(CommandLineTest, HelpVersionAndBadOptionsAnswerInsteadOfTheGame) {
         EXPECT_TRUE(fake::state().log.empty()) << "no platform call but the file lookups";
     }
     EXPECT_TRUE(Read({"--data-dir", "/srv/kd"}).runGame);
+}
+
+TEST(CommandLineTest, WhatIsQuotedFromTheCommandLineIsEscaped) {
+    const app::StartUp bad = Read({"--\x1b]0;owned\x07\nx"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err, "kippeldash: unknown option '--\\x1b]0;owned\\x07\\x0ax' (try --help)\n");
+}
+
+TEST(CommandLineTest, WindowOptionsGivenAreKeptInSettingsForTheNextStart) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("kd_kept_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    struct Case {
+        std::vector<std::string> args;
+        const char* kept;  // a line of settings.cfg afterwards; null: not written
+    };
+    const Case cases[] = {
+        {{}, nullptr},
+        {{"--scale", "12"}, "scale=12\n"},
+        {{"--fullscreen"}, "fullscreen=1\n"},
+        {{"--pause-on-focus-loss"}, "pause_on_focus_loss=1\n"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir);
+        std::vector<std::string> args = {"--data-dir", dir.string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ASSERT_TRUE(Read(args).runGame);
+        const std::string shown = ::testing::PrintToString(c.args);
+        if (c.kept == nullptr) {
+            EXPECT_FALSE(fs::exists(dir / "settings.cfg")) << shown;
+            continue;
+        }
+        std::ifstream in(dir / "settings.cfg");
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(c.kept), std::string::npos) << shown << ": " << text;
+    }
+    // --scale auto takes a kept scale back to the screen's choice.
+    ASSERT_TRUE(Read({"--data-dir", dir.string(), "--scale", "16"}).runGame);
+    const app::StartUp back = Read({"--data-dir", dir.string(), "--scale", "auto"});
+    EXPECT_EQ(back.settings.scale, 0);
+    EXPECT_EQ(Read({"--data-dir", dir.string()}).settings.scale, 0);
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tests/fake_platform.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace fake {
@@ -10,7 +11,14 @@ Platform current;
 
 Platform& state() { return current; }
 void Reset() { current = Platform{}; }
-void Advance(uint32_t ms) { current.micros += uint64_t{ms} * 1000; }
+void Advance(uint32_t ms) { MoveTo(current.micros + uint64_t{ms} * 1000); }
+void MoveTo(uint64_t micros) {
+    if (micros >= current.heldFromMicros) {
+        micros = std::max(micros, current.heldFromMicros + current.heldForMicros);
+        current.heldFromMicros = UINT64_MAX;
+    }
+    current.micros = micros;
+}
 uint32_t Now() { return current.clockBase + static_cast<uint32_t>(current.micros / 1000); }
 
 }  // namespace fake
@@ -28,6 +36,11 @@ bool OpenDisplay(const char* className) {
 void ScreenSize(int32_t* width, int32_t* height) {
     *width = current.screenWidth;
     *height = current.screenHeight;
+}
+
+void WorkAreaSize(int32_t* width, int32_t* height) {
+    *width = current.workWidth > 0 ? current.workWidth : current.screenWidth;
+    *height = current.workHeight > 0 ? current.workHeight : current.screenHeight;
 }
 
 bool CreateMainWindow(const WindowParams& params) {
@@ -48,24 +61,26 @@ bool WindowActive() { return current.active; }
 
 const char* LastError() { return "no display (fake)"; }
 
+// The scripted messages are the system's own; the pump's quit and paint come after them.
 Message TakeMessage() {
     if (!current.queue.empty()) {
         const Message m = current.queue.front();
         current.queue.pop_front();
-        if (m == Message::Handled) current.log.push_back("message");
-        return m;
+        if (m == Message::Quit) {
+            current.pump.PostQuit();
+        } else {
+            current.log.push_back("message");
+            return Message::Handled;
+        }
     }
-    if (current.invalidated) {
-        current.invalidated = false;
+    return current.pump.Next([] {
         current.log.push_back("paint");
         if (current.window.onPaint != nullptr) current.window.onPaint();
-        return Message::Handled;
-    }
-    return Message::Empty;
+    });
 }
 
 void Invalidate() {
-    current.invalidated = true;
+    current.pump.Invalidate();
     current.log.push_back("invalidate");
 }
 
@@ -92,15 +107,28 @@ int Shutdown(int status) {
 
 uint32_t Milliseconds() {
     const uint32_t now = fake::Now();
-    current.micros += current.readCostMicros;
+    fake::MoveTo(current.micros + current.readCostMicros);
     return now;
 }
 
-void PostQuit() { current.queue.push_back(Message::Quit); }
+// No pads on the fake platform.
+void UsePadMappings(const std::string&) {}
+
+void PostQuit() { current.pump.PostQuit(); }
 
 void Sleep(uint32_t milliseconds) {
-    current.micros += (uint64_t{milliseconds} + current.oversleepMs) * 1000;
+    fake::MoveTo(current.micros + (uint64_t{milliseconds} + current.oversleepMs) * 1000);
     current.log.push_back("sleep:" + std::to_string(milliseconds));
+}
+
+bool SleepUntil(uint32_t milliseconds) {
+    if (!current.preciseSleep) return false;
+    const int32_t ahead = static_cast<int32_t>(milliseconds - fake::Now());
+    // To the start of that millisecond, as a timer on the clock's own boundaries wakes.
+    const uint64_t boundary = ahead > 0 ? (current.micros / 1000 + static_cast<uint64_t>(ahead)) * 1000 : current.micros;
+    fake::MoveTo(boundary + uint64_t{current.oversleepMs} * 1000);
+    current.log.push_back("sleepuntil:" + std::to_string(ahead));
+    return true;
 }
 
 }  // namespace platform

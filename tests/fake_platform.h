@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/message_pump.h"
 #include "platform/key_latch.h"
 #include "platform/platform.h"
 
@@ -23,10 +24,19 @@ struct Platform {
     uint32_t clockBase = 0;
     uint64_t micros = 0;
     uint64_t readCostMicros = 1;
-    uint32_t oversleepMs = 0;  // added to every Sleep
+    uint32_t oversleepMs = 0;  // added to every Sleep and SleepUntil
+    // SleepUntil sleeps to its time (plus oversleepMs) instead of leaving the wait to Sleep
+    // and the clock.
+    bool preciseSleep = false;
+    // The thread held up once: whatever sleep or read passes heldFromMicros ends no earlier
+    // than heldFromMicros + heldForMicros.
+    uint64_t heldFromMicros = UINT64_MAX;
+    uint64_t heldForMicros = 0;
 
     int32_t screenWidth = 1920;
     int32_t screenHeight = 1080;
+    int32_t workWidth = 0;  // the work area; 0: the whole screen
+    int32_t workHeight = 0;
     bool windowFails = false;
     bool windowOpen = false;
     platform::WindowParams window;
@@ -34,9 +44,10 @@ struct Platform {
     bool fullscreen = false;
     bool active = true;  // the window has the keyboard focus
 
-    // Messages still pending; Handled ones are dispatched (and logged), Quit ends the loop.
+    // The system's messages still pending; Handled ones are dispatched (and logged), Quit
+    // posts the quit. The pump's quit and paint follow them, as on every backend.
     std::deque<platform::Message> queue;
-    bool invalidated = false;
+    platform::MessagePump pump;
 
     // Called at each ReadKeyboard with the 256 bytes to fill: the keys held at the read.
     std::function<void(uint8_t*)> keyboard;
@@ -47,7 +58,9 @@ struct Platform {
     bool overridesStatus = false;
     int shutdownStatus = 0;
 
-    std::vector<std::string> log;  // "message", "paint", "keyboard", "invalidate", "title:...", "sleep:5", "shutdown:0"
+    // "message", "paint", "keyboard", "invalidate", "title:...", "sleep:5", "sleepuntil:33"
+    // (the milliseconds ahead), "shutdown:0"
+    std::vector<std::string> log;
     std::vector<std::string> titles;
     std::vector<uint32_t> frames;  // first pixel of each frame shown
 };
@@ -55,6 +68,7 @@ struct Platform {
 Platform& state();
 void Reset();  // a fresh platform for each test
 void Advance(uint32_t ms);
+void MoveTo(uint64_t micros);  // the clock to that time, or later if the thread is held up there
 uint32_t Now();  // the clock as the game reads it, without the cost of a read
 
 }  // namespace fake

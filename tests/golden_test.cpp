@@ -13,6 +13,7 @@
 #include "app/scene_factory.h"
 #include "audio/wave_file.h"
 #include "gfx/dib.h"
+#include "platform/headless/headless.h"
 #include "store/high_score.h"
 #include "tests/scene_support.h"
 #include "title/title_scene.h"
@@ -92,21 +93,29 @@ TEST_P(GoldenRun, TraceMatches) {
     ASSERT_FALSE(args.empty()) << keys << " must start with \"# kippeldash-sim OPTIONS\"";
     args.insert(args.end(), {"--keys", keys.string(), "--trace"});
 
-    fixture::ScratchDir scratch;  // no hiscore.cfg: every golden run starts from 0
-    FreshProgram();
-    std::ostringstream out;
-    std::ostringstream err;
-    ASSERT_EQ(sim::Run(args, out, err), 0) << err.str();
-    EXPECT_EQ(err.str(), "");
+    // The pacer's one sleep to its deadline, then its fallback of short sleeps and a poll:
+    // the same trace either way.
+    for (const bool precise : {true, false}) {
+        SCOPED_TRACE(precise ? "one sleep a frame" : "short sleeps and a poll");
+        platform::headless::UsePreciseSleep(precise);
+        fixture::ScratchDir scratch;  // no hiscore.cfg: every golden run starts from 0
+        FreshProgram();
+        std::ostringstream out;
+        std::ostringstream err;
+        const int status = sim::Run(args, out, err);
+        platform::headless::UsePreciseSleep(true);
+        ASSERT_EQ(status, 0) << err.str();
+        EXPECT_EQ(err.str(), "");
 
-    const char* update = std::getenv("KD_UPDATE_GOLDEN");
-    if (update != nullptr && std::string(update) == "1") {
-        std::ofstream(tracePath, std::ios::binary) << out.str();
-        return;
+        const char* update = std::getenv("KD_UPDATE_GOLDEN");
+        if (update != nullptr && std::string(update) == "1") {
+            if (precise) std::ofstream(tracePath, std::ios::binary) << out.str();
+            continue;
+        }
+        ASSERT_TRUE(fs::exists(tracePath)) << tracePath;
+        const std::string expected = ReadFile(tracePath);
+        EXPECT_TRUE(expected == out.str()) << GetParam() << ": " << FirstDifference(expected, out.str());
     }
-    ASSERT_TRUE(fs::exists(tracePath)) << tracePath;
-    const std::string expected = ReadFile(tracePath);
-    EXPECT_TRUE(expected == out.str()) << GetParam() << ": " << FirstDifference(expected, out.str());
 }
 
 // The sound only listens: with it on, at another volume or muted, the trace is the same.
@@ -202,6 +211,8 @@ TEST(SimOptions, BadArgumentsRunNothingAndExitWithTwo) {
     std::ofstream("bad_number.keys") << "UP 5\n";
     std::ofstream("raw_bytes.keys", std::ios::binary) << std::string("1 UP\n2 U\xffP\0\\\n", 13);
     std::ofstream("long_line.keys") << "1 UP\n# fine\n" << std::string(5000, 'A') << "\n";
+    fs::create_directory("a_directory");
+    ASSERT_EQ(std::system("mkfifo a.fifo"), 0);  // no writer or reader ever comes
     struct Case {
         std::vector<std::string> args;
         const char* named;  // what the message must name
@@ -212,6 +223,7 @@ TEST(SimOptions, BadArgumentsRunNothingAndExitWithTwo) {
         {{"--start", "menu"}, "--start"},
         {{"--updates", "-1"}, "--updates"},
         {{"--updates", "12x"}, "--updates"},
+        {{"--updates", "0"}, "--updates: '0'"},  // would never stop
         {{"--shot", "0:a.png"}, "--shot"},
         {{"--shot", "5"}, "--shot"},
         {{"--shot", "5:"}, "--shot"},
@@ -229,6 +241,10 @@ TEST(SimOptions, BadArgumentsRunNothingAndExitWithTwo) {
         {{"--keys", "/dev/zero"}, "/dev/zero:1: longer than 4096 bytes"},  // no line end, ever
         {{"--start", std::string("ti\ntle\x7f", 7)}, "--start: 'ti\\x0atle\\x7f'"},
         {{"--keys", std::string("no\x01such")}, "cannot open 'no\\x01such'"},
+        {{"--keys", "a_directory"}, "--keys: 'a_directory' is a directory"},
+        {{"--keys", "a.fifo"}, "--keys: 'a.fifo' is a FIFO"},
+        {{"--shot", "5:a.fifo"}, "--shot: 'a.fifo' is a FIFO"},
+        {{"--shot", "5:a_directory"}, "--shot: 'a_directory' is a directory"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;

@@ -51,6 +51,8 @@ const Picture kPictures[] = {
     {"LEVELUP", 150, 32, 1, kBiRgb, MaskTable::WhiteFirst, false},
     {"BLEND", 300, 300, 4, kBiRgb, MaskTable::BlackFirst, true},
     {"ITETE", 480, 360, 8, kBiRgb, MaskTable::BlackFirst, true},
+    {"PAUSED", 190, 56, 4, kBiRgb, MaskTable::BlackFirst, false},
+    {"GOON", 150, 24, 4, kBiRgb, MaskTable::BlackFirst, false},
 };
 
 // Failures name the picture rather than dumping its table row.
@@ -268,14 +270,14 @@ INSTANTIATE_TEST_SUITE_P(EveryPicture, StoredForm, ::testing::ValuesIn(kPictures
                              return std::string(info.param.name);
                          });
 
-TEST(ImageSet, ExactlyTwentySixBitmapsAreNamed) {
+TEST(ImageSet, ExactlyThirtyBitmapsAreNamed) {
     int found = 0;
     for (const Picture& p : kPictures) {
         found += platform::BitmapResource(p.name).data != nullptr;
         if (p.mask != MaskTable::None)
             found += platform::BitmapResource((std::string(p.name) + "_MASK").c_str()).data != nullptr;
     }
-    EXPECT_EQ(found, 26);
+    EXPECT_EQ(found, 30);
 }
 
 // ---------------------------------------------------------------- geometry the game relies on

@@ -218,4 +218,27 @@ TEST_F(MainLoopTest, WindowIsCentredWithItsFixedValues) {
     }
 }
 
+TEST_F(MainLoopTest, AScaleTheWorkAreaCannotHoldIsLoweredWithOneLine) {
+    struct Case {
+        int32_t screenW, screenH, workW, workH, askedScale, scale;
+    };
+    for (const Case c : {Case{2560, 1440, 2560, 1400, 16, 3}, Case{1920, 1080, 1920, 1040, 3, 2},
+                         Case{1920, 1080, 1920, 1040, 2, 2}, Case{800, 600, 800, 560, 0, 1}}) {
+        fake::Reset();
+        fake::state().screenWidth = c.screenW;
+        fake::state().screenHeight = c.screenH;
+        fake::state().workWidth = c.workW;
+        fake::state().workHeight = c.workH;
+        ::testing::internal::CaptureStderr();
+        ASSERT_TRUE(app::CreateMainWindow(c.askedScale));
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        const platform::WindowParams& w = fake::state().window;
+        EXPECT_EQ(w.scale, c.scale) << c.askedScale << " on " << c.workW << " x " << c.workH;
+        EXPECT_EQ(w.left, (c.screenW - 480 * c.scale) / 2);
+        EXPECT_EQ(w.top, (c.screenH - 360 * c.scale) / 2);
+        EXPECT_EQ(said.empty(), c.scale == c.askedScale || c.askedScale == 0) << said;
+        EXPECT_LE(static_cast<int>(std::count(said.begin(), said.end(), '\n')), 1) << said;
+    }
+}
+
 }  // namespace

@@ -23,6 +23,7 @@ TEST(SettingsTest, GoodLinesAreReadAndEveryBadOneIsNamedOnce) {
         {"scale=2\r\nfullscreen=0\r\n", 2, false, false, 0},  // written on Windows
         {"fullscreen=1", 0, true, false, 0},                  // no last newline
         {"\n\nscale=16\n\n", 16, false, false, 0},
+        {"scale=10\nscale=auto\n", 0, false, false, 0},  // back to the screen's choice
         {"scale=0\nscale=17\nscale=-1\nscale=2x\nscale=\n", 0, false, false, 5},
         {"fullscreen=2\nfullscreen=yes\n", 0, false, false, 2},
         {"colour=blue\nscale\n=1\nSCALE=2\n", 0, false, false, 4},
@@ -118,6 +119,9 @@ TEST(CommandLineTest, WindowOptionsAndTheirErrors) {
     const Case cases[] = {
         {{}, true, 0, false, false},
         {{"--scale", "2"}, true, 2, false, false},
+        {{"--scale", "10"}, true, 10, false, false},
+        {{"--scale=16"}, true, 16, false, false},
+        {{"--scale", "auto"}, true, 0, false, false},
         {{"--scale=3", "--fullscreen"}, true, 3, true, false},
         {{"--pause-on-focus-loss"}, true, 0, false, true},
         {{"--scale"}, false, 0, false, false},

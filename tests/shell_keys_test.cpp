@@ -90,8 +90,11 @@ TEST_F(ShellKeysTest, PauseKeysStopTheGameDimItsFrameAndResumeWithoutCatchUp) {
         const std::vector<std::string>& titles = fake::state().titles;
         ASSERT_FALSE(titles.empty());
         EXPECT_EQ(titles.front(), "Kippel Dash!! - Paused") << key;
+        // F1 while paused: the frame rate, and still the word that the game is paused.
         bool frameRate = false;
-        for (const std::string& t : titles) frameRate = frameRate || t.rfind("Kippel Dash!! FPS : ", 0) == 0;
+        for (const std::string& t : titles) {
+            frameRate = frameRate || (t.rfind("Kippel Dash!! FPS : ", 0) == 0 && t.find("Paused") != std::string::npos);
+        }
         EXPECT_TRUE(frameRate) << "F1 while paused, key " << key;
         // Frames shown: drawn, then dimmed while paused, then drawn again.
         const std::vector<uint32_t>& frames = fake::state().frames;
@@ -116,11 +119,18 @@ TEST_F(ShellKeysTest, FocusLossPausesAGameOnlyWhenAsked) {
     for (bool asked : {false, true}) {
         SetUp();
         pausable = true;
-        fake::state().active = false;
+        fake::state().keyboard = [](uint8_t*) {
+            if (++reads == 3) fake::state().active = false;  // the window loses the keyboard
+            if (reads == quitAtRead) platform::PostQuit();
+        };
         app::Settings settings;
         settings.pauseOnFocusLoss = asked;
         ASSERT_EQ(app::Run(MakeKeyScene, settings), 0);
         EXPECT_EQ(Updates(3), asked ? 0 : 1) << asked;
+        // Paused once: the frame is dimmed once, not again at every frame without the focus.
+        const std::vector<uint32_t>& frames = fake::state().frames;
+        ASSERT_GE(frames.size(), 5u);
+        EXPECT_EQ(frames.back(), asked ? kDrawn >> 1 : kDrawn) << asked;
     }
 }
 
@@ -137,6 +147,45 @@ TEST_F(ShellKeysTest, AltEnterAndF11ToggleFullscreenOnAFreshPressAndAreSaved) {
         if (e == "fullscreen" || e == "windowed") toggles.push_back(e);
     }
     EXPECT_EQ(toggles, (std::vector<std::string>{"fullscreen", "windowed"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ShellKeysTest, EscPausesAGameWithLetteringAndLeavesFullscreenButNeverResumes) {
+    pausable = true;
+    held[2] = {vk::Escape};
+    held[4] = {vk::Escape};  // paused already: Esc does not go on
+    uint32_t letteredPixels = 0;
+    fake::state().keyboard = [&letteredPixels](uint8_t* keys) {
+        ++reads;
+        for (int k : held[reads]) keys[k] = vk::DownBit;
+        if (reads == 3) {
+            // "Paused" and "P to go on" over the dimmed frame.
+            for (uint32_t p : gfx::Surface().pixels) letteredPixels += p != (kDrawn >> 1);
+        }
+        if (reads == quitAtRead) platform::PostQuit();
+    };
+    app::Settings settings;
+    settings.fullscreen = true;
+    std::vector<bool> saved;
+    ASSERT_EQ(app::Run(MakeKeyScene, settings, [&](const app::Settings& s) { saved.push_back(s.fullscreen); }), 0);
+    for (int read = 2; read < quitAtRead; ++read) EXPECT_EQ(Updates(read), 0) << read;
+    EXPECT_GT(letteredPixels, 2000u);
+    EXPECT_EQ(saved, (std::vector<bool>{false}));  // the window back once; a windowed Esc toggles nothing
+}
+
+TEST_F(ShellKeysTest, HalfSpeedIsFifteenFramesASecond) {
+    app::Settings settings;
+    settings.speed = 50;
+    quitAtRead = 40;
+    fake::state().readCostMicros = 300;  // frames take some work, as real ones do
+    for (int read = 1; read < quitAtRead; ++read) held[read] = {vk::F1};
+    ASSERT_EQ(app::Run(MakeKeyScene, settings), 0);
+    ASSERT_FALSE(fake::state().titles.empty());
+    const std::string title = fake::state().titles.back();
+    EXPECT_EQ(title.rfind("Kippel Dash!! FPS : 15 ", 0), 0u) << title;
 }
 
 }  // namespace

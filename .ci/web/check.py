@@ -356,6 +356,25 @@ def check(args, page, url, profile):
                  timeout=10)
     print("web check: stored text read as a file's bytes")
 
+    # The page sizes the canvas by the game's own fit rule: twice over on this page of
+    # 1000 x 780 (see main), once on a page too small for that.
+    for width, height, css in ((1000, 780, "960px"), (700, 600, "480px")):
+        page.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1,
+                  mobile=False)
+        wait_for(f"the canvas {css} wide on a page of {width} x {height}",
+                 lambda: page.eval("Module.canvas.style.width") == css, timeout=5)
+    print("web check: the canvas at the largest whole scale that fits the page")
+
+    # The Pause key pauses a game and goes on with it.
+    page.key("F2", "F2", 0x71)
+    page.key("Space", " ", 0x20)
+    wait_for("a game", lambda: page.canvas_digest() in game_frames)
+    page.key("Pause", "Pause", 0x13)
+    wait_for("the paused title", lambda: "Paused" in page.title(), timeout=5)
+    page.key("Pause", "Pause", 0x13)
+    wait_for("the game going on", lambda: "Paused" not in page.title(), timeout=5)
+    print("web check: Pause pauses the game and goes on")
+
 
 def main():
     parser = argparse.ArgumentParser()

@@ -23,6 +23,11 @@ struct Setup {
 };
 void Start(Setup setup);
 
+// Whether SleepUntil sleeps (as by default) or leaves the wait to the caller's poll, as on
+// a system without a precise sleep; either way the game reads the same times. Lasts across
+// Start().
+void UsePreciseSleep(bool on);
+
 // Moves the clock on, as if the game had been held up for that long.
 void AdvanceClock(uint32_t milliseconds);
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/common/message_pump.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -18,8 +19,7 @@ struct State {
     uint32_t now = 0;
     int readsOfNow = 0;
     bool windowOpen = false;
-    bool paintPending = false;
-    bool quitPosted = false;
+    MessagePump pump;
     void (*onPaint)() = nullptr;
     bool painting = false;
     AudioPull pull = nullptr;  // set while the sound out is open
@@ -29,6 +29,7 @@ struct State {
 };
 
 State state;
+bool precise = true;  // SleepUntil sleeps; else the caller's own poll does
 
 // Any call but a clock read ends a poll.
 void Interrupt() { state.readsOfNow = 0; }
@@ -61,6 +62,8 @@ void Start(Setup setup) {
     state.now = state.setup.clockStart;
 }
 
+void UsePreciseSleep(bool on) { precise = on; }
+
 void AdvanceClock(uint32_t milliseconds) {
     Interrupt();
     MoveClock(milliseconds);
@@ -80,11 +83,13 @@ void ScreenSize(int32_t* width, int32_t* height) {
     *height = 1080;
 }
 
+void WorkAreaSize(int32_t* width, int32_t* height) { ScreenSize(width, height); }
+
 bool CreateMainWindow(const WindowParams& params) {
     Interrupt();
     state.windowOpen = true;
     state.onPaint = params.onPaint;
-    state.paintPending = true;  // the first paint, as a newly shown window gets
+    state.pump.Invalidate();  // the first paint, as a newly shown window gets
     return true;
 }
 
@@ -102,23 +107,18 @@ bool WindowActive() {
 
 Message TakeMessage() {
     Interrupt();
-    // The paint comes last, and the last frame is shown before the loop ends.
-    if (state.paintPending) {
-        state.paintPending = false;
-        if (state.onPaint != nullptr) {
-            state.painting = true;
-            state.onPaint();
-            state.painting = false;
-        }
-        return Message::Handled;
-    }
-    if (state.quitPosted) return Message::Quit;
-    return Message::Empty;
+    // No messages of its own: only the pump's quit and paint.
+    return state.pump.Next([] {
+        if (state.onPaint == nullptr) return;
+        state.painting = true;
+        state.onPaint();
+        state.painting = false;
+    });
 }
 
 void Invalidate() {
     Interrupt();
-    state.paintPending = true;
+    state.pump.Invalidate();
 }
 
 void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
@@ -135,9 +135,12 @@ void ReadKeyboard(uint8_t keys[256]) {
 // No window, so no title to show.
 void SetTitle(const char*) { Interrupt(); }
 
+// No pads without a window.
+void UsePadMappings(const std::string&) {}
+
 void PostQuit() {
     Interrupt();
-    state.quitPosted = true;
+    state.pump.PostQuit();
 }
 
 // Nothing held outside the process, nothing to take down.
@@ -180,6 +183,15 @@ void PauseAudio(bool paused) {
 void CloseAudio() {
     Interrupt();
     state.pull = nullptr;
+}
+
+// The virtual clock sleeps to any time exactly, the way a poll reaches it.
+bool SleepUntil(uint32_t milliseconds) {
+    if (!precise) return false;  // the fallback: no call, not even an interruption
+    Interrupt();
+    const int32_t ahead = static_cast<int32_t>(milliseconds - state.now);
+    if (ahead > 0) MoveClock(static_cast<uint32_t>(ahead));
+    return true;
 }
 
 }  // namespace platform

@@ -344,6 +344,9 @@ FileRead ReadSmallFile(const std::string& path, size_t maxBytes, std::string* by
 }
 
 bool ReplaceSmallFile(const std::string& path, const std::string& bytes, std::string* why) {
+    // A file size limit (ulimit -f) would end the game with SIGXFSZ in the middle of a save;
+    // ignored, the write fails with EFBIG and the save says so.
+    signal(SIGXFSZ, SIG_IGN);
     std::string target;
     int error = 0;
     if (!FollowLinks(path, &target, &error)) {

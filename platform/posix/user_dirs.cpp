@@ -48,15 +48,16 @@ std::string AbsolutePath(const std::string& path) {
 bool MakeDirectories(const std::string& path, std::string* why) {
     // Each level in turn, new ones private to the user as the XDG rules ask. A level that
     // cannot be made (one that is there already) only matters if the whole path is not a
-    // directory at the end.
+    // directory at the end; then the first real failure is the reason (the levels below it
+    // only fail for want of it).
     int error = 0;
     for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
-        if (mkdir(path.substr(0, end).c_str(), 0700) != 0) error = errno;
+        if (mkdir(path.substr(0, end).c_str(), 0700) != 0 && errno != EEXIST && error == 0) error = errno;
         if (end == std::string::npos) break;
     }
     struct stat info {};
     if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        *why = path + ": " + (error == 0 || error == EEXIST ? "not a directory" : std::strerror(error));
+        *why = path + ": " + (error == 0 ? "not a directory" : std::strerror(error));
         return false;
     }
     return true;

@@ -1,31 +1,34 @@
 #include "platform/sdl/sdl_pads.h"
 
+#include <cstdio>
 #include <vector>
 
-#include "platform/keys.h"
+#include "platform/common/gamepad.h"
 
 namespace sdl_pads {
 
 namespace {
 
-// A quarter of the stick's throw: a worn stick at rest does not steer.
-constexpr Sint16 kDeadZone = 8192;
-
 std::vector<SDL_GameController*> open;
+
+// The game's buttons by SDL's names.
+constexpr struct {
+    SDL_GameControllerButton sdl;
+    platform::pads::Button button;
+} kButtons[] = {
+    {SDL_CONTROLLER_BUTTON_DPAD_UP, platform::pads::kUp}, {SDL_CONTROLLER_BUTTON_DPAD_DOWN, platform::pads::kDown},
+    {SDL_CONTROLLER_BUTTON_A, platform::pads::kA},        {SDL_CONTROLLER_BUTTON_B, platform::pads::kB},
+    {SDL_CONTROLLER_BUTTON_X, platform::pads::kX},        {SDL_CONTROLLER_BUTTON_Y, platform::pads::kY},
+    {SDL_CONTROLLER_BUTTON_START, platform::pads::kStart},
+};
 
 }  // namespace
 
 int VirtualKeyFor(SDL_GameControllerButton button) {
-    switch (button) {
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: return vk::Up;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return vk::Down;
-    case SDL_CONTROLLER_BUTTON_A:
-    case SDL_CONTROLLER_BUTTON_B:
-    case SDL_CONTROLLER_BUTTON_X:
-    case SDL_CONTROLLER_BUTTON_Y: return vk::Space;
-    case SDL_CONTROLLER_BUTTON_START: return vk::GamepadStart;
-    default: return 0;
+    for (const auto& b : kButtons) {
+        if (b.sdl == button) return platform::pads::KeyFor(b.button);
     }
+    return 0;
 }
 
 void OnEvent(const SDL_Event& event) {
@@ -50,14 +53,18 @@ void OnEvent(const SDL_Event& event) {
 
 void Read(uint8_t keys[256]) {
     for (SDL_GameController* pad : open) {
-        for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) {
-            const auto button = static_cast<SDL_GameControllerButton>(b);
-            const int key = VirtualKeyFor(button);
-            if (key != 0 && SDL_GameControllerGetButton(pad, button) != 0) keys[key] = vk::DownBit;
-        }
-        const Sint16 y = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY);
-        if (y < -kDeadZone) keys[vk::Up] = vk::DownBit;
-        if (y > kDeadZone) keys[vk::Down] = vk::DownBit;
+        platform::pads::Pad held;
+        for (const auto& b : kButtons) held.held[b.button] = SDL_GameControllerGetButton(pad, b.sdl) != 0;
+        held.stickY = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY);
+        platform::pads::AddKeys(held, keys);
+    }
+}
+
+void LoadMappings(const std::string& path) {
+    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    if (file == nullptr) return;  // none there
+    if (SDL_GameControllerAddMappingsFromRW(file, 1) < 0) {
+        std::fprintf(stderr, "kippeldash: %s: %s\n", path.c_str(), SDL_GetError());
     }
 }
 

@@ -13,9 +13,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/common/fit_frame.h"
+#include "platform/common/message_pump.h"
 #include "platform/key_latch.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/poll_clock.h"
+#include "platform/sdl/precise_sleep.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_pads.h"
 #include "platform/sdl/sdl_shutdown.h"
@@ -40,7 +43,7 @@ struct MainWindow {
     int32_t textureWidth = 0;
     int32_t textureHeight = 0;
     void (*onPaint)() = nullptr;
-    bool paintPending = false;
+    MessagePump pump;
     bool painting = false;
     bool pumped = false;             // the display was read since the queue last ran empty
     bool showWhole = true;           // the screen may not hold the last frame (new, exposed)
@@ -61,12 +64,9 @@ MainWindow mainWindow;
 std::string lastError;
 KeyLatch latch;
 bool padsOpen = false;
+std::string padMappings;  // gamecontrollerdb.txt in the data directory
 
-uint64_t SteadyNanos() {
-    using namespace std::chrono;
-    return static_cast<uint64_t>(
-        duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
-}
+constexpr uint64_t kNanosPerMilli = 1000000;
 
 void SleepUntilNanos(uint64_t when) {
     using namespace std::chrono;
@@ -75,7 +75,7 @@ void SleepUntilNanos(uint64_t when) {
 }
 
 PollClock& Clock() {
-    static PollClock clock(SteadyNanos, SleepUntilNanos);
+    static PollClock clock(precise_sleep::Now, SleepUntilNanos);
     return clock;
 }
 
@@ -127,12 +127,6 @@ bool Fail(const char* what) {
 bool WantsRenderer() {
     const char* driver = SDL_getenv("SDL_RENDER_DRIVER");
     return driver != nullptr && *driver != 0 && std::strcmp(driver, "software") != 0;
-}
-
-// The largest whole scale at which the frame fits in an area of the given size, at least 1.
-int32_t FitScale(int32_t areaWidth, int32_t areaHeight, int32_t width, int32_t height) {
-    if (width <= 0 || height <= 0) return 1;
-    return std::max<int32_t>(1, std::min(areaWidth / width, areaHeight / height));
 }
 
 // The frame's own size decides the texture; the window keeps its size regardless.
@@ -246,6 +240,17 @@ void ScreenSize(int32_t* width, int32_t* height) {
     }
 }
 
+void WorkAreaSize(int32_t* width, int32_t* height) {
+    Clock().Interrupt();
+    SDL_Rect usable;
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        *width = usable.w;
+        *height = usable.h;
+        return;
+    }
+    ScreenSize(width, height);
+}
+
 bool CreateMainWindow(const WindowParams& params) {
     Clock().Interrupt();
     MainWindow& w = mainWindow;
@@ -272,8 +277,6 @@ bool CreateMainWindow(const WindowParams& params) {
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         w.renderer = SDL_CreateRenderer(w.window, -1, 0);
         if (w.renderer == nullptr) return Fail("cannot draw into the window");
-        SDL_RenderSetLogicalSize(w.renderer, params.width, params.height);
-        SDL_RenderSetIntegerScale(w.renderer, SDL_TRUE);
     } else {
         // The display's own image calls (shared memory on X11) put the surface on the
         // screen; SDL would otherwise go through a GL texture to get there.
@@ -287,7 +290,7 @@ bool CreateMainWindow(const WindowParams& params) {
     w.frameHeight = params.height;
     w.scale = scale;
     w.onPaint = params.onPaint;
-    w.paintPending = true;  // the first paint, as a newly shown window gets
+    w.pump.Invalidate();  // the first paint, as a newly shown window gets
     if (params.fullscreen) ToggleFullscreen();
     return true;
 }
@@ -297,7 +300,7 @@ bool ToggleFullscreen() {
     MainWindow& w = mainWindow;
     if (w.window == nullptr) return false;
     w.showWhole = true;
-    w.paintPending = true;
+    w.pump.Invalidate();
     if (w.byHand) {
         SDL_SetWindowSize(w.window, w.frameWidth * w.scale, w.frameHeight * w.scale);
         SDL_SetWindowPosition(w.window, w.windowedX, w.windowedY);
@@ -335,6 +338,7 @@ const char* LastError() { return lastError.c_str(); }
 Message TakeMessage() {
     Clock().Interrupt();
     MainWindow& w = mainWindow;
+    // A stop signal or the window gone ends the loop at once: the display may be gone too.
     if (sdl_shutdown::StopRequested(w.window)) return Message::Quit;
     // One look at the display per turn of the loop: what it brings is handed out an event
     // per call, and anything later waits for the next turn.
@@ -344,19 +348,20 @@ Message TakeMessage() {
     }
     SDL_Event event;
     if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
-        if (event.type == SDL_QUIT) return Message::Quit;
+        if (event.type == SDL_QUIT) w.pump.PostQuit();
         if (event.type == SDL_WINDOWEVENT) {
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE) return Message::Quit;
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) w.pump.PostQuit();
             PlaceOnceFramed();
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                w.paintPending = true;
+                w.pump.Invalidate();
                 w.showWhole = true;
             }
         }
         if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
-            latch.Down(sdl_keys::VirtualKeyFor(event.key.keysym.scancode, event.key.keysym.sym,
-                                               (event.key.keysym.mod & KMOD_NUM) != 0));
+            const Uint16 mod = event.key.keysym.mod;
+            latch.Down(sdl_keys::VirtualKeyFor(event.key.keysym.scancode, event.key.keysym.sym, (mod & KMOD_NUM) != 0),
+                       (mod & KMOD_ALT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_SHIFT) != 0);
         }
         if (event.type == SDL_CONTROLLERBUTTONDOWN) {
             latch.Down(sdl_pads::VirtualKeyFor(static_cast<SDL_GameControllerButton>(event.cbutton.button)));
@@ -369,27 +374,23 @@ Message TakeMessage() {
             // The GPU lost its textures: the next paint makes the frame's anew.
             SDL_DestroyTexture(w.texture);
             w.texture = nullptr;
-            w.paintPending = true;
+            w.pump.Invalidate();
         }
         return Message::Handled;
     }
-    // The paint comes last, once nothing else is waiting.
-    if (!w.paintPending) {
-        w.pumped = false;
-        return Message::Empty;
-    }
-    w.paintPending = false;
-    if (w.onPaint != nullptr) {
+    const Message next = w.pump.Next([&w] {
+        if (w.onPaint == nullptr) return;
         w.painting = true;
         w.onPaint();
         w.painting = false;
-    }
-    return Message::Handled;
+    });
+    if (next == Message::Empty) w.pumped = false;
+    return next;
 }
 
 void Invalidate() {
     Clock().Interrupt();
-    mainWindow.paintPending = true;
+    mainWindow.pump.Invalidate();
 }
 
 void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
@@ -398,11 +399,15 @@ void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
     if (!w.painting || width <= 0 || height <= 0) return;
     w.frameShown = true;
     if (w.renderer != nullptr) {
-        // The logical size and whole scaling centre the frame and clear around it.
         if (!FitTexture(width, height)) return;
+        int outputWidth = 0;
+        int outputHeight = 0;
+        SDL_GetRendererOutputSize(w.renderer, &outputWidth, &outputHeight);
+        const FrameFit fit = FitFrame(outputWidth, outputHeight, width, height);
+        const SDL_Rect to = {fit.left, fit.top, width * fit.scale, height * fit.scale};
         SDL_UpdateTexture(w.texture, nullptr, pixels, width * 4);
         SDL_RenderClear(w.renderer);
-        SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
+        SDL_RenderCopy(w.renderer, w.texture, nullptr, &to);
         SDL_RenderPresent(w.renderer);
         return;
     }
@@ -413,11 +418,9 @@ void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
     w.shownOn = surface;
     // Centred at the largest whole scale that fits: the window's own scale in a window,
     // as large as the screen allows in fullscreen.
-    const int32_t scale = FitScale(surface->w, surface->h, width, height);
-    // (A surface smaller than the frame shows its top-left corner.)
-    const SDL_Rect where = {std::max(0, (surface->w - width * scale) / 2),
-                            std::max(0, (surface->h - height * scale) / 2), width * scale,
-                            height * scale};
+    const FrameFit fit = FitFrame(surface->w, surface->h, width, height);
+    const int32_t scale = fit.scale;
+    const SDL_Rect where = {fit.left, fit.top, width * scale, height * scale};
     const bool partial = where.x > 0 || where.y > 0;
     if (whole && partial) SDL_FillRect(surface, nullptr, 0);
     const Uint32 format = surface->format->format;
@@ -478,10 +481,13 @@ void ReadKeyboard(uint8_t keys[256]) {
     // it up; SDL then reports the ones already plugged in as newly added.
     if (!padsOpen && mainWindow.frameShown) {
         padsOpen = true;
+        if (!padMappings.empty()) sdl_pads::LoadMappings(padMappings);
         SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     }
     sdl_pads::Read(keys);
 }
+
+void UsePadMappings(const std::string& path) { padMappings = path; }
 
 void SetTitle(const char* title) {
     Clock().Interrupt();
@@ -490,9 +496,7 @@ void SetTitle(const char* title) {
 
 void PostQuit() {
     Clock().Interrupt();
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);
+    mainWindow.pump.PostQuit();
 }
 
 uint32_t Milliseconds() { return Clock().Read(); }
@@ -500,6 +504,17 @@ uint32_t Milliseconds() { return Clock().Read(); }
 void Sleep(uint32_t milliseconds) {
     Clock().Interrupt();
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// To the nanosecond the millisecond begins, which is where the poll would have ended: the
+// clock read after it is that millisecond, a few tens of microseconds in.
+bool SleepUntil(uint32_t milliseconds) {
+    if (!precise_sleep::Available()) return false;
+    Clock().Interrupt();
+    const uint64_t nowMs = precise_sleep::Now() / kNanosPerMilli;
+    const int32_t ahead = static_cast<int32_t>(milliseconds - static_cast<uint32_t>(nowMs));
+    if (ahead > 0) precise_sleep::SleepUntil((nowMs + static_cast<uint64_t>(ahead)) * kNanosPerMilli);
+    return true;
 }
 
 }  // namespace platform

@@ -63,6 +63,10 @@ bool ReplaceSmallFile(const std::string& path, const std::string& bytes, std::st
     return false;
 }
 
+// One page plays at a time: there is no other game to wait for.
+bool LockSmallFile(const std::string&, uint32_t, std::string*) { return true; }
+void UnlockSmallFile() {}
+
 std::string UserDataDirectory(const char*) { return ""; }
 
 bool MakeDirectories(const std::string&, std::string*) { return true; }

@@ -8,27 +8,17 @@ mergeInto(LibraryManager.library, {
     image: null,
     blank: false,  // the browser cleared the canvas (a lost and restored context)
 
-    // Windows virtual-key codes by the physical key, whatever the layout.
-    keyCode: function(code) {
-      var fixed = {
-        ArrowLeft: 0x25, ArrowUp: 0x26, ArrowRight: 0x27, ArrowDown: 0x28, Space: 0x20,
-        Enter: 0x0D, NumpadEnter: 0x0D, Escape: 0x1B, Tab: 0x09, Backspace: 0x08,
-        F1: 0x70, F2: 0x71, ShiftLeft: 0x10, ShiftRight: 0x10, ControlLeft: 0x11,
-        ControlRight: 0x11, AltLeft: 0x12, AltRight: 0x12, Minus: 0xBD, Equal: 0xBB,
-        NumpadSubtract: 0x6D, NumpadAdd: 0x6B
-      };
-      if (fixed.hasOwnProperty(code)) return fixed[code];
-      var m = /^(?:Key([A-Z])|Digit([0-9])|Numpad([0-9]))$/.exec(code);
-      if (!m) return 0;
-      if (m[1]) return m[1].charCodeAt(0);
-      // The keypad's digits have codes of their own (0x60-0x69), as on the desktop: they are
-      // not the practice keys.
-      return m[2] ? 0x30 + Number(m[2]) : 0x60 + Number(m[3]);
-    },
+    // The key table (platform/common/key_table.cpp), handed over by kd_web_add_key before
+    // the page opens: by the physical key (event.code), whatever the layout, the Windows
+    // virtual-key code with NumLock on and off.
+    keys: {},
+    pressedAs: {},  // by event.code: the code its keydown gave, for its keyup
 
-    // The keys whose browser default (scrolling, help) would fight the game.
-    keepsDefault: function(key) {
-      return !(key === 0x20 || (key >= 0x25 && key <= 0x28) || key === 0x70 || key === 0x71);
+    // The key's virtual-key code, 0 for a key the game does not know.
+    keyCode: function(e) {
+      var key = kdPage.keys[e.code];
+      if (!key) return 0;
+      return e.getModifierState && !e.getModifierState('NumLock') ? key.numLockOff : key.numLockOn;
     },
 
     canvas: function() {
@@ -88,6 +78,12 @@ mergeInto(LibraryManager.library, {
     kdPage.audio = null;
   },
 
+  kd_web_add_key__deps: ['$kdPage'],
+  // taken: the browser's default for the key (scrolling, help) would fight the game.
+  kd_web_add_key: function(code, numLockOn, numLockOff, taken) {
+    kdPage.keys[UTF8ToString(code)] = {numLockOn: numLockOn, numLockOff: numLockOff, taken: taken !== 0};
+  },
+
   // False when the page has no canvas to draw on.
   kd_web_open__deps: ['$kdPage'],
   kd_web_open: function(width, height, title, iconPixels, iconSize) {
@@ -122,20 +118,26 @@ mergeInto(LibraryManager.library, {
     window.addEventListener('keydown', function(e) {
       // The browser lets a page sound only after a gesture: the first key is one.
       if (kdPage.audio && kdPage.audio.state === 'suspended') kdPage.audio.resume();
-      var key = kdPage.keyCode(e.code);
+      var key = kdPage.keyCode(e);
       if (key === 0) return;
-      if (!kdPage.keepsDefault(key)) e.preventDefault();
+      kdPage.pressedAs[e.code] = key;
+      if (kdPage.keys[e.code].taken) e.preventDefault();
       kdPage.down[key] = 1;
       kdPage.tapped[key] = 1;
     });
     window.addEventListener('keyup', function(e) {
-      var key = kdPage.keyCode(e.code);
+      // NumLock may have changed while the key was held: the key that went down comes up.
+      var key = kdPage.pressedAs[e.code] || kdPage.keyCode(e);
       if (key === 0) return;
-      if (!kdPage.keepsDefault(key)) e.preventDefault();
+      delete kdPage.pressedAs[e.code];
+      if (kdPage.keys[e.code].taken) e.preventDefault();
       kdPage.down[key] = 0;
     });
     // A key released while the page was not looking never sends its keyup.
-    window.addEventListener('blur', function() { kdPage.down.fill(0); });
+    window.addEventListener('blur', function() {
+      kdPage.down.fill(0);
+      kdPage.pressedAs = {};
+    });
     return 1;
   },
 

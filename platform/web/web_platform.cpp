@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/common/fit_frame.h"
+#include "platform/common/key_table.h"
+#include "platform/common/message_pump.h"
+
 extern "C" {
 // platform/web/web_page.js
 int kd_web_open(int32_t width, int32_t height, const char* title, const uint32_t* iconPixels,
@@ -20,6 +24,13 @@ void kd_web_set_title(const char* title);
 int kd_web_audio_open(int32_t rate, int32_t frames);
 void kd_web_audio_pause(int paused);
 void kd_web_audio_close();
+void kd_web_add_key(const char* code, int numLockOn, int numLockOff, int taken);
+}
+
+// For the page's own layout (web/index.html): the scale at which the frame fits an area of
+// the page, by the same rule as a window's or a screen's.
+extern "C" EMSCRIPTEN_KEEPALIVE int kd_fit_scale(int areaWidth, int areaHeight, int frameWidth, int frameHeight) {
+    return platform::FitFrame(areaWidth, areaHeight, frameWidth, frameHeight).scale;
 }
 
 namespace platform {
@@ -30,8 +41,7 @@ struct Page {
     int32_t width = 0;
     int32_t height = 0;
     void (*onPaint)() = nullptr;
-    bool paintPending = false;
-    bool quitPosted = false;
+    MessagePump pump;
     std::vector<uint32_t> shown;  // the frame on the canvas, as the game drew it
     std::vector<uint32_t> rgba;   // the same in the canvas's byte order
 };
@@ -46,6 +56,11 @@ struct Audio {
     int16_t frames[2 * kAudioFrames] = {};
 };
 Audio audio;
+// The keys whose browser default (scrolling, the browser's help) would fight the game.
+bool TakenFromBrowser(int virtualKey) {
+    return virtualKey == vk::Space || virtualKey == vk::Left || virtualKey == vk::Up || virtualKey == vk::Right ||
+           virtualKey == vk::Down || virtualKey == vk::F1 || virtualKey == vk::F2;
+}
 
 }  // namespace
 
@@ -58,10 +73,17 @@ void ScreenSize(int32_t* width, int32_t* height) {
     *height = page.height;
 }
 
+void WorkAreaSize(int32_t* width, int32_t* height) { ScreenSize(width, height); }
+
 bool CreateMainWindow(const WindowParams& params) {
     page.width = params.width;
     page.height = params.height;
     page.onPaint = params.onPaint;
+    for (size_t i = 0; i < keys::kKeyRowCount; ++i) {
+        const keys::KeyRow& key = keys::kKeyRows[i];
+        if (*key.browserCode == 0) continue;
+        kd_web_add_key(key.browserCode, key.virtualKey, key.numLockOff, TakenFromBrowser(key.virtualKey) ? 1 : 0);
+    }
     return kd_web_open(params.width, params.height, params.title, params.iconPixels,
                        params.iconSize) != 0;
 }
@@ -74,17 +96,15 @@ bool ToggleFullscreen() { return false; }
 bool WindowActive() { return true; }
 
 // The page has no queue of its own: the browser delivers its events during sleeps. What
-// is left is the paint, and the quit the program posts itself (closing the page simply
-// ends it).
+// is left is the pump's quit, which the program posts itself (closing the page simply ends
+// it), and its paint.
 Message TakeMessage() {
-    if (page.quitPosted) return Message::Quit;
-    if (!page.paintPending) return Message::Empty;
-    page.paintPending = false;
-    if (page.onPaint != nullptr) page.onPaint();
-    return Message::Handled;
+    return page.pump.Next([] {
+        if (page.onPaint != nullptr) page.onPaint();
+    });
 }
 
-void Invalidate() { page.paintPending = true; }
+void Invalidate() { page.pump.Invalidate(); }
 
 void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
@@ -107,7 +127,10 @@ void ReadKeyboard(uint8_t keys[256]) { kd_web_read_keys(keys); }
 
 void SetTitle(const char* title) { kd_web_set_title(title); }
 
-void PostQuit() { page.quitPosted = true; }
+// The page reads no pads.
+void UsePadMappings(const std::string&) {}
+
+void PostQuit() { page.pump.PostQuit(); }
 
 // Nothing to let go. A closed tab ends the page between two of the browser's tasks, never in
 // the middle of a frame, and a record is one setItem: it is stored whole or not at all.
@@ -156,5 +179,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE int16_t* kd_web_audio_pull(int32_t count) {
 }
 
 namespace platform {
+
+// One timeout for the whole wait: the page's timers are precise to the millisecond, and a
+// poll here would be a busy loop, the page never handed back between its reads.
+bool SleepUntil(uint32_t milliseconds) {
+    const int32_t ahead = static_cast<int32_t>(milliseconds - Milliseconds());
+    if (ahead > 0) emscripten_sleep(static_cast<uint32_t>(ahead));
+    return true;
+}
 
 }  // namespace platform

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/common/fit_frame.h"
+#include "platform/common/gamepad.h"
+#include "platform/common/message_pump.h"
 #include "platform/key_latch.h"
 #include "platform/platform.h"
 
@@ -27,6 +30,7 @@ void (*paintFrame)() = nullptr;
 HDC paintDc = nullptr;  // set only while WM_PAINT is being handled
 char lastError[128] = "";
 KeyLatch latch;
+MessagePump pump;
 bool fullscreen = false;
 RECT windowedRect = {};  // where the framed window was before fullscreen
 
@@ -47,11 +51,14 @@ bool padsLoaded = false;
 bool padConnected[4] = {};
 DWORD padLastLook = 0;  // an empty slot is slow to ask: once a second
 
-constexpr WORD kPadUp = 0x0001;
-constexpr WORD kPadDown = 0x0002;
-constexpr WORD kPadStart = 0x0010;
-constexpr WORD kPadFaceButtons = 0x1000 | 0x2000 | 0x4000 | 0x8000;  // A, B, X, Y
-constexpr SHORT kPadDeadZone = 8192;  // a quarter of the stick's throw
+// The game's buttons by XInput's bits.
+constexpr struct {
+    WORD bit;
+    pads::Button button;
+} kPadButtons[] = {
+    {0x0001, pads::kUp}, {0x0002, pads::kDown}, {0x0010, pads::kStart}, {0x1000, pads::kA},
+    {0x2000, pads::kB},  {0x4000, pads::kX},    {0x8000, pads::kY},
+};
 
 void SetLastErrorText(const char* what) {
     std::snprintf(lastError, sizeof lastError, "%s failed (error %lu)", what,
@@ -70,18 +77,22 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     }
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
-        // Bit 30: the key was already down (auto-repeat).
-        if ((lParam & (1 << 30)) == 0) latch.Down(static_cast<int>(wParam & 0xFF));
+        // Bit 30: the key was already down (auto-repeat); bit 29: Alt is held. GetKeyState
+        // tells the state as this message was sent.
+        if ((lParam & (1 << 30)) == 0) {
+            latch.Down(static_cast<int>(wParam & 0xFF), (lParam & (1 << 29)) != 0, GetKeyState(VK_CONTROL) < 0,
+                       GetKeyState(VK_SHIFT) < 0);
+        }
         break;
     case WM_SYSCHAR:
         if (wParam == '\r') return 0;  // Alt+Enter is the game's: no beep for a missing menu
         break;
     case WM_DESTROY:
-        PostQuitMessage(0);
+        pump.PostQuit();
         break;
     case WM_SYSCOMMAND:
         // The close button, Alt+F4 and the system menu all arrive as SC_CLOSE.
-        if (wParam == SC_CLOSE) PostQuitMessage(0);
+        if (wParam == SC_CLOSE) pump.PostQuit();
         break;
     default:
         break;
@@ -96,6 +107,16 @@ bool OpenDisplay(const char*) { return true; }
 void ScreenSize(int32_t* width, int32_t* height) {
     *width = GetSystemMetrics(SM_CXSCREEN);
     *height = GetSystemMetrics(SM_CYSCREEN);
+}
+
+void WorkAreaSize(int32_t* width, int32_t* height) {
+    RECT area;
+    if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0)) {
+        ScreenSize(width, height);
+        return;
+    }
+    *width = area.right - area.left;
+    *height = area.bottom - area.top;
 }
 
 bool CreateMainWindow(const WindowParams& params) {
@@ -160,16 +181,30 @@ bool WindowActive() { return mainWindow != nullptr && GetForegroundWindow() == m
 
 const char* LastError() { return lastError; }
 
+// First the system's messages, all but its paints; then the pump's turn: the quit, the paint.
 Message TakeMessage() {
     MSG msg;
-    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return Message::Empty;
-    if (msg.message == WM_QUIT) return Message::Quit;
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-    return Message::Handled;
+    if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_INPUT | PM_QS_POSTMESSAGE | PM_QS_SENDMESSAGE)) {
+        if (msg.message == WM_QUIT) {
+            pump.PostQuit();
+        } else {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        return Message::Handled;
+    }
+    // A part of the window the system found uncovered wants its paint as well.
+    if (mainWindow != nullptr && GetUpdateRect(mainWindow, nullptr, FALSE)) pump.Invalidate();
+    // The paint goes straight to the window's WM_PAINT.
+    return pump.Next([] {
+        if (mainWindow != nullptr) UpdateWindow(mainWindow);
+    });
 }
 
-void Invalidate() { InvalidateRect(mainWindow, nullptr, FALSE); }
+void Invalidate() {
+    InvalidateRect(mainWindow, nullptr, FALSE);
+    pump.Invalidate();
+}
 
 void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
     if (paintDc == nullptr) return;
@@ -185,10 +220,10 @@ void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
     GetClientRect(mainWindow, &client);
     const int32_t areaWidth = client.right - client.left;
     const int32_t areaHeight = client.bottom - client.top;
-    const int32_t scale =
-        width > 0 && height > 0 ? std::max<int32_t>(1, std::min(areaWidth / width, areaHeight / height)) : 1;
-    const int32_t left = std::max<int32_t>(0, (areaWidth - width * scale) / 2);
-    const int32_t top = std::max<int32_t>(0, (areaHeight - height * scale) / 2);
+    const FrameFit fit = FitFrame(areaWidth, areaHeight, width, height);
+    const int32_t scale = fit.scale;
+    const int32_t left = fit.left;
+    const int32_t top = fit.top;
     if (left > 0 || top > 0) {
         const int saved = SaveDC(paintDc);
         ExcludeClipRect(paintDc, left, top, left + width * scale, top + height * scale);
@@ -227,10 +262,10 @@ void ReadPads(uint8_t keys[256]) {
         PadState state = {};
         padConnected[slot] = padGetState(slot, &state) == ERROR_SUCCESS;
         if (!padConnected[slot]) continue;
-        if ((state.buttons & kPadUp) != 0 || state.thumbLY > kPadDeadZone) keys[vk::Up] = vk::DownBit;
-        if ((state.buttons & kPadDown) != 0 || state.thumbLY < -kPadDeadZone) keys[vk::Down] = vk::DownBit;
-        if ((state.buttons & kPadFaceButtons) != 0) keys[vk::Space] = vk::DownBit;
-        if ((state.buttons & kPadStart) != 0) keys[vk::GamepadStart] = vk::DownBit;
+        pads::Pad pad;
+        for (const auto& b : kPadButtons) pad.held[b.button] = (state.buttons & b.bit) != 0;
+        pad.stickY = -static_cast<int32_t>(state.thumbLY);  // XInput counts up as positive
+        pads::AddKeys(pad, keys);
     }
 }
 
@@ -249,10 +284,9 @@ void SetTitle(const char* title) { SetWindowTextA(mainWindow, title); }
 // save runs inside a frame, and the session's messages only come between frames.
 int Shutdown(int status) { return status; }
 
-uint32_t Milliseconds() { return timeGetTime(); }
+// XInput pads need no mappings.
+void UsePadMappings(const std::string&) {}
 
-void Sleep(uint32_t milliseconds) { ::Sleep(milliseconds); }
-
-void PostQuit() { PostQuitMessage(0); }
+void PostQuit() { pump.PostQuit(); }
 
 }  // namespace platform

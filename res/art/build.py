@@ -34,6 +34,8 @@ PICTURES = [
     ("LEVELUP", 150, 32, 1, False, True),
     ("BLEND", 300, 300, 4, False, False),
     ("ITETE", 480, 360, 8, False, False),
+    ("PAUSED", 190, 56, 4, False, False),
+    ("GOON", 150, 24, 4, False, False),
 ]
 
 RED = (255, 0, 0)
@@ -66,6 +68,8 @@ def artwork():
         "LEVELUP": lettering.levelup() + ([RED, WHITE],),
         "BLEND": blend(),
         "ITETE": hero.itete() + (None,),
+        "PAUSED": lettering.paused() + (None,),
+        "GOON": lettering.go_on() + (None,),
     }
     return art
 

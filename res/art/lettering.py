@@ -148,3 +148,18 @@ def levelup():
     img = np.full((h, w, 3), 255, dtype=np.uint8)
     img[glyphs] = (255, 0, 0)
     return img, glyphs
+
+
+def paused():
+    """The word over a paused game's dimmed frame, in the caption's colours."""
+    w, h = 190, 56
+    glyphs = np.zeros((h, w), dtype=bool)
+    place(glyphs, fit(glyph_coverage("Paused", "fat"), 176, 42), 7, 7)
+    layers = outlined(glyphs, [(1, hexrgb("#ff8a1c")), (2, hexrgb("#8c1208"))],
+                      hexrgb("#ffe02e"), (hexrgb("#fff59a"), hexrgb("#ffc21e")))
+    return paint(layers, (h, w))
+
+
+def go_on():
+    """The key that goes on, under the word, in the labels' style."""
+    return label("P to go on", 150, 24)

@@ -62,6 +62,8 @@ void Sleep(uint32_t milliseconds) {
     pollClock.Interrupt();
     sim.now += milliseconds * kMs + sim.LateWake();
 }
+// The wait the poll clock serves: where no sleep to a point in time is precise.
+bool SleepUntil(uint32_t) { return false; }
 }  // namespace platform
 
 namespace {

@@ -90,16 +90,16 @@ TEST_F(HighScoreFileTest, MissingFileLoadsZeroAndIsNotCreated) {
 }
 
 TEST_F(HighScoreFileTest, SaveWritesExactlyTheStoredFormAndLoadsItBack) {
-    WriteFile("hiscore.cfg", "eight by");  // the old content goes whole
+    WriteFile("hiscore.cfg", Bytes({7, 0, 0, 0, 'j', 'u', 'n', 'k'}));  // the old content goes whole
     store::highScore = 12345;
     store::SaveHighScore();
     EXPECT_EQ(ReadFile("hiscore.cfg"), Bytes({0x39, 0x30, 0x00, 0x00}));
-    store::highScore = 2573;
+    store::highScore = 0x0A0D0000;  // 0D 0A in the value's high bytes
     store::SaveHighScore();
-    EXPECT_EQ(ReadFile("hiscore.cfg"), Bytes({0x0D, 0x0D, 0x0A, 0x00, 0x00}));
+    EXPECT_EQ(ReadFile("hiscore.cfg"), Bytes({0x00, 0x00, 0x0D, 0x0D, 0x0A}));
     store::highScore = 0;
     store::LoadHighScore();
-    EXPECT_EQ(store::highScore, 2573u);
+    EXPECT_EQ(store::highScore, 0x0A0D0000u);
     EXPECT_EQ(OtherFiles(), 0) << "no temporary file is left behind";
 }
 

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <string>
+#include "platform/common/escaped.h"
 
 namespace sim {
 
-// Text from the command line or a file, fit for a message: bytes outside printable ASCII as
-// \xHH, a backslash doubled.
-std::string Escaped(const std::string& text);
+// The runner escapes what it quotes as the game does.
+using platform::Escaped;
 
 }  // namespace sim

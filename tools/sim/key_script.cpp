@@ -2,27 +2,14 @@
 
 #include <sstream>
 
-#include "platform/keys.h"
+#include "platform/common/key_table.h"
 #include "tools/sim/escaped.h"
 
 namespace sim {
 
 int KeyCode(const std::string& name) {
-    if (name.size() == 1) {
-        const char c = name[0];
-        if (c >= 'A' && c <= 'Z') return vk::LetterA + (c - 'A');
-        if (c >= '0' && c <= '9') return vk::Digit0 + (c - '0');
-        return -1;
-    }
-    static const struct {
-        const char* name;
-        int code;
-    } kNamed[] = {{"UP", vk::Up},       {"DOWN", vk::Down}, {"LEFT", vk::Left}, {"RIGHT", vk::Right},
-                  {"SPACE", vk::Space}, {"F1", vk::F1},     {"F2", vk::F2}};
-    for (const auto& key : kNamed) {
-        if (name == key.name) return key.code;
-    }
-    return -1;
+    const platform::keys::KeyRow* row = platform::keys::ScriptKey(name.c_str());
+    return row != nullptr ? row->virtualKey : -1;
 }
 
 bool ParseCount(const std::string& text, int64_t max, int64_t* value) {

@@ -14,7 +14,8 @@ struct KeyStep {
     std::vector<int> keys;
 };
 
-// The virtual-key code of a key name (UP DOWN LEFT RIGHT SPACE F1 F2, A-Z, 0-9), or -1.
+// The virtual-key code of a key name (the key table's rows that scripts accept, in capitals:
+// UP DOWN LEFT RIGHT SPACE F1 F2, A-Z, 0-9), or -1.
 int KeyCode(const std::string& name);
 
 // The longest line a key script may have, in bytes.

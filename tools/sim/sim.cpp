@@ -1,5 +1,7 @@
 #include "tools/sim/sim.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include <optional>
 
 #include "app/application.h"
+#include "app/command_line.h"
 #include "app/scene_factory.h"
 #include "app/sound_out.h"
 #include "audio/wave_file.h"
@@ -30,6 +33,8 @@ constexpr const char* kUsage =
     "usage: kippeldash-sim [--start title|game] [--keys FILE | --random-keys SEED] [--updates N]\n"
     "                      [--games N] [--trace] [--shot N:FILE]... [--stall N:MS]...\n"
     "                      [--start-clock MS] [--data-dir DIR] [--report-memory]\n"
+    "                      [--up KEYS] [--down KEYS] [--practice-keys 0|1] [--one-button]\n"
+    "                      [--speed N]\n"
     "                      [--audio FILE.wav] [--sounds] [--mute] [--volume N] [--music-volume N]\n"
     "       kippeldash-sim --render-sounds DIR\n"
     "Runs the game's own loop without a window, on a virtual clock.\n"
@@ -39,7 +44,8 @@ constexpr const char* kUsage =
     "                      of a frame see the keys of its first update\n"
     "  --random-keys SEED  keys a restless player might hold, drawn from SEED (a whole number):\n"
     "                      start keys on the title, arrows in play, now and then practice keys\n"
-    "  --updates N         stop at the end of the frame that runs update N (default 100000)\n"
+    "  --updates N         stop at the end of the frame that runs update N (1 or more;\n"
+    "                      default 100000)\n"
     "  --games N           stop once N games have ended (default 1), going on through the\n"
     "                      title in between\n"
     "  --trace             one JSON line of state after each update\n"
@@ -48,7 +54,10 @@ constexpr const char* kUsage =
     "                      had been dragged: the loop then catches up\n"
     "  --start-clock MS    the clock's first reading (default 0)\n"
     "  --data-dir DIR      read and write the record (hiscore.cfg) in DIR instead of the\n"
-    "                      current directory\n"
+    "                      current directory, and read the game's settings.cfg there\n"
+    "  --up KEYS, --down KEYS, --practice-keys 0|1, --one-button, --speed N\n"
+    "                      the game's controls and pace, as the game takes them (kippeldash\n"
+    "                      --help); the key script still names the physical keys held\n"
     "  --report-memory     after games 1, 10, 100, ... and at the end, the peak resident set\n"
     "                      size on stderr\n"
     "  --audio FILE.wav    write what the player would have heard (48 kHz 16-bit stereo WAV)\n"
@@ -81,10 +90,10 @@ struct Options {
     std::optional<uint64_t> randomKeys;  // the seed
     bool reportMemory = false;
     bool help = false;
+    app::CommandLine game;  // the game's own options
     std::string audioFile;     // --audio; empty: none
     bool sounds = false;
     std::string renderSounds;  // --render-sounds DIR
-    app::Settings sound;       // volume, music volume, mute
 };
 
 // "N:REST" with N an update from 1 on and REST not empty.
@@ -94,6 +103,16 @@ bool SplitUpdate(const std::string& value, int64_t* update, std::string* rest) {
     if (!ParseCount(value.substr(0, colon), INT64_C(1) << 40, update) || *update < 1) return false;
     *rest = value.substr(colon + 1);
     return true;
+}
+
+// Why a path that is there cannot be a file of the run ("" when it can): a directory would
+// fail its reads, and a FIFO or a socket would hold the run up in its open for good.
+std::string NotAFile(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return "";
+    if (S_ISDIR(info.st_mode)) return "is a directory";
+    if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) return "is a FIFO or a socket, not a file";
+    return "";
 }
 
 // Parses the arguments; on failure returns false with one message in *error.
@@ -112,14 +131,25 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
             options->reportMemory = true;
             continue;
         }
-        if (option == "--sounds" || option == "--mute") {
-            (option == "--sounds" ? options->sounds : options->sound.mute) = true;
+        if (option == "--sounds") {
+            options->sounds = true;
             continue;
         }
-        static const char* const kWithValue[] = {"--start",       "--keys",      "--updates",      "--games",
-                                                 "--shot",        "--stall",     "--start-clock",  "--data-dir",
-                                                 "--random-keys", "--audio",     "--render-sounds", "--volume",
-                                                 "--music-volume"};
+        // The game's own options, read as the game reads them.
+        const bool gameFlag = option == "--one-button" || option == "--mute";
+        const bool gameOption = option == "--up" || option == "--down" || option == "--practice-keys" ||
+                                option == "--speed" || option == "--volume" || option == "--music-volume";
+        if (gameFlag || (gameOption && i + 1 < args.size())) {
+            std::vector<std::string> words = {option};
+            if (gameOption) words.push_back(args[++i]);
+            if (!app::ParseCommandLine(words, &options->game, error)) return false;
+            continue;
+        }
+        static const char* const kWithValue[] = {"--start",       "--keys",     "--updates",     "--games",
+                                                 "--shot",        "--stall",    "--start-clock", "--data-dir",
+                                                 "--random-keys", "--up",       "--down",        "--practice-keys",
+                                                 "--speed",       "--volume",   "--music-volume", "--audio",
+                                                 "--render-sounds"};
         bool known = false;
         for (const char* name : kWithValue) known = known || option == name;
         if (!known) {
@@ -138,8 +168,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
             }
             options->startInGame = value == "game";
         } else if (option == "--updates") {
-            if (!ParseCount(value, INT64_C(1) << 40, &options->updates)) {
-                *error = "--updates: '" + Escaped(value) + "' is not a whole number of updates";
+            if (!ParseCount(value, INT64_C(1) << 40, &options->updates) || options->updates < 1) {
+                *error = "--updates: '" + Escaped(value) + "' is not a whole number of updates from 1 on";
                 return false;
             }
         } else if (option == "--games") {
@@ -153,13 +183,6 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
             options->audioFile = value;
         } else if (option == "--render-sounds") {
             options->renderSounds = value;
-        } else if (option == "--volume" || option == "--music-volume") {
-            int64_t percent = 0;
-            if (!ParseCount(value, 100, &percent)) {
-                *error = option + ": '" + Escaped(value) + "' is not a whole number from 0 to 100";
-                return false;
-            }
-            (option == "--volume" ? options->sound.volume : options->sound.musicVolume) = static_cast<int32_t>(percent);
         } else if (option == "--start-clock") {
             int64_t start = 0;
             if (!ParseCount(value, UINT32_MAX, &start)) {
@@ -190,6 +213,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
             }
             options->randomKeys = static_cast<uint64_t>(seed);
         } else if (option == "--keys") {
+            if (const std::string why = NotAFile(value); !why.empty()) {
+                *error = "--keys: '" + Escaped(value) + "' " + why;
+                return false;
+            }
             std::ifstream file(value);
             if (!file) {
                 *error = "--keys: cannot open '" + Escaped(value) + "': " + std::strerror(errno);
@@ -203,6 +230,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
             Shot shot;
             if (!SplitUpdate(value, &shot.update, &shot.path)) {
                 *error = "--shot: '" + Escaped(value) + "' is not N:FILE with N an update from 1 on";
+                return false;
+            }
+            if (const std::string why = NotAFile(shot.path); !why.empty()) {
+                *error = "--shot: '" + Escaped(shot.path) + "' " + why;
                 return false;
             }
             options->shots.push_back(shot);
@@ -268,11 +299,9 @@ struct Runner {
     std::vector<bool> shotTaken;
     std::string error;  // the first screenshot that could not be written
 
-    void Stop() {
-        if (stopping) return;
-        stopping = true;
-        platform::PostQuit();
-    }
+    // The loop ends once the frame of the last update is painted (see Painted): a quit posted
+    // now would come before that paint.
+    void Stop() { stopping = true; }
 
     // Once a frame, before its updates: the stalls that come before it, then its keys.
     void ReadKeys(uint8_t keys[256]) {
@@ -312,6 +341,7 @@ struct Runner {
             std::string why;
             if (!WriteImageFile(options.shots[i].path, frame, &why) && error.empty()) error = why;
         }
+        if (stopping) platform::PostQuit();
     }
 };
 
@@ -339,6 +369,9 @@ public:
         inner_->Draw();
         runner_.lastDrawn = runner_.updates;
     }
+
+    // Not Pausable: a scripted run never waits for a key to go on.
+    bool InPlay() const override { return inner_->InPlay(); }
 
 private:
     std::unique_ptr<scene::Scene> inner_;
@@ -397,21 +430,30 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     // never overwrites a better record it did not see.
     store::SetRecordDirectory(options.dataDir);
     store::LoadHighScore();
+    // The game's settings beside the record, then the options, as the game takes them.
+    app::Settings settings = app::LoadSettings(options.dataDir);
+    std::string warning;
+    if (!app::ApplyOptions(options.game, &settings, &error, &warning)) {
+        err << "kippeldash-sim: " << error << "\n";
+        return 2;
+    }
+    if (!warning.empty()) err << "kippeldash-sim: " << warning << "\n";
+    const bool keepsRecord = settings.speed == app::kFullSpeed;
     // Services of this run alone: a run in a test process starts as a new program would.
     app::ProcessServices services;
-    const app::SceneFactory factory = [&runner, &services](scene::SceneResult result) {
+    const app::SceneFactory factory = [&runner, &services, keepsRecord](scene::SceneResult result) {
         const bool wasGame = runner.inGame;
         const bool startsGame = result == scene::kGoToGame || (result == scene::kStay && runner.options.startInGame);
         runner.inGame = startsGame;
         if (wasGame && !startsGame) runner.GameEnded();
-        return std::make_unique<RecordedScene>(app::MakeScene(startsGame ? scene::kGoToGame : scene::kGoToTitle, services.Get()),
-                                               runner);
+        return std::make_unique<RecordedScene>(
+            app::MakeScene(startsGame ? scene::kGoToGame : scene::kGoToTitle, services.Get(), keepsRecord), runner);
     };
     // The game's own sound, in virtual time: the headless output plays a millisecond's worth
     // of it for each millisecond of the clock.
     std::optional<app::SoundOut> sound;
     if (listening) {
-        sound.emplace(options.sound);
+        sound.emplace(settings);
         services.events.Listen([&sound](const scene::Event& event) { sound->Report(event); });
     }
     if (options.sounds) {
@@ -420,7 +462,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                        << " " << runner.audioFrames << "\n";
         });
     }
-    app::Run(factory, {}, {}, &services.events, sound ? &*sound : nullptr);
+    app::Run(factory, settings, {}, &services.events, sound ? &*sound : nullptr);
     out.flush();
     if (!options.audioFile.empty()) {
         std::ofstream file(options.audioFile, std::ios::binary);

@@ -1,8 +1,13 @@
-#include "tools/sim/escaped.h"
+#pragma once
 
-namespace sim {
+#include <string>
 
-std::string Escaped(const std::string& text) {
+namespace platform {
+
+// Text from outside (a file, a path, an argument) fit for a message line: bytes outside
+// printable ASCII as \xHH and a backslash doubled, so that no escape sequence reaches the
+// terminal and no newline or NUL splits or cuts the line.
+inline std::string Escaped(const std::string& text) {
     static const char kHex[] = "0123456789abcdef";
     std::string out;
     for (const char c : text) {
@@ -18,4 +23,4 @@ std::string Escaped(const std::string& text) {
     return out;
 }
 
-}  // namespace sim
+}  // namespace platform

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "game/game_scene.h"
+#include "replay/format.h"
+#include "scene/key_snapshot.h"
+
+namespace replay {
+
+// Writes down one game as it is played: told the generator's state at the start (the
+// GameStart event) and, after each update, the keys that update was handed. It only looks.
+class Recorder {
+public:
+    void Start(uint32_t startState);
+    // After each update of the game, with the keys it was handed and the generator's state.
+    void Step(const scene::KeySnapshot& keys, const game::GameScene& game, uint32_t randomState);
+    // The game as a replay, after its last update. shellFlags: what the shell knows of the run
+    // (kOneButton); speed: percent of full speed.
+    Replay Finish(const game::GameScene& game, uint32_t randomState, const std::string& gameVersion,
+                  uint32_t shellFlags = 0, uint16_t speed = kFullSpeed) const;
+
+    bool Started() const { return started_; }
+    uint32_t Updates() const { return replay_.updates; }
+
+private:
+    Replay replay_;
+    bool started_ = false;
+};
+
+}  // namespace replay

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Replays a file on the shipped rules and says whether it gives what it claims.
+namespace replay {
+
+enum class Verdict { Verified, Mismatch, Unreadable };
+
+struct Verification {
+    Verdict verdict = Verdict::Unreadable;
+    uint32_t score = 0;           // the score the rules computed (Verified)
+    uint32_t updates = 0;         // updates replayed
+    uint32_t mismatchUpdate = 0;  // first update whose state digest differs (Mismatch)
+    std::string reason;           // one line for people: "truncated", "damaged (CRC)", "not a replay",
+                                  // "made by a newer version (format N)", "digest differs at update U", ...
+    bool recordRun = false;       // no practice keys, no hit boxes, full speed: may count as a record
+    uint32_t flags = 0;           // the file's flags (practice used, hit boxes shown, speed, one-button...)
+};
+
+// Never throws, never crashes, never reads past the bytes; maxUpdates caps the work (0: no cap;
+// over the cap is Unreadable with reason "longer than N updates").
+Verification Verify(const std::string& bytes, uint32_t maxUpdates = 0);
+
+}  // namespace replay

@@ -1,0 +1,197 @@
+// The key table is the one list of keys: the backends read it, and the key lists written for
+// people (--help, the manual, the runner's usage) must name the same keys. A key added to the
+// table and not to the docs, or named in the docs and missing from the table, fails here.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "platform/common/key_table.h"
+#include "tools/sim/key_script.h"
+#include "tools/sim/sim.h"
+
+namespace {
+
+using platform::keys::kKeyRowCount;
+using platform::keys::kKeyRows;
+using platform::keys::KeyRow;
+
+std::string Trim(const std::string& text) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The key names of one entry of a key list: "Alt+Enter / F11" is Alt, Enter and F11.
+std::vector<std::string> Words(std::string keys) {
+    for (char& c : keys) {
+        if (c == '/' || c == ',' || c == '+') c = '|';
+    }
+    std::vector<std::string> words;
+    std::istringstream in(keys);
+    std::string word;
+    while (std::getline(in, word, '|')) {
+        word = Trim(word);
+        if (!word.empty()) words.push_back(word);
+    }
+    return words;
+}
+
+bool IsLetter(const KeyRow& row) { return row.name[1] == 0 && row.name[0] >= 'A' && row.name[0] <= 'Z'; }
+bool IsDigit(const KeyRow& row) { return row.name[1] == 0 && row.name[0] >= '0' && row.name[0] <= '9'; }
+
+// The table's names a word of the docs stands for; none when the table has no such key.
+std::set<std::string> NamesFor(const std::string& word) {
+    std::set<std::string> names;
+    const std::string lower = Lower(word);
+    for (size_t i = 0; i < kKeyRowCount; ++i) {
+        const KeyRow& row = kKeyRows[i];
+        const std::string name = row.name;
+        const bool arrow = name == "Left" || name == "Up" || name == "Right" || name == "Down";
+        const bool digitRange = word.size() == 3 && word[1] == '-' && IsDigit(row) && row.name[0] >= word[0] &&
+                                row.name[0] <= word[2];
+        if (name == word || digitRange || ((lower == "a letter" || lower == "any letter") && IsLetter(row)) ||
+            (lower == "an arrow" && arrow)) {
+            names.insert(name);
+        }
+    }
+    return names;
+}
+
+// Checks one key list: every word names keys of the table, and every key the table lists
+// for people is named.
+void CheckKeyList(const std::string& where, const std::vector<std::string>& entries) {
+    ASSERT_FALSE(entries.empty()) << where << ": no key list found";
+    std::set<std::string> named;
+    for (const std::string& entry : entries) {
+        for (const std::string& word : Words(entry)) {
+            if (Lower(word) == "a gamepad") continue;  // not a key: its buttons are read as keys
+            const std::set<std::string> names = NamesFor(word);
+            EXPECT_FALSE(names.empty()) << where << " names the key '" << word << "', which the key table "
+                                        << "(platform/common/key_table.cpp) does not have";
+            named.insert(names.begin(), names.end());
+        }
+    }
+    for (size_t i = 0; i < kKeyRowCount; ++i) {
+        const KeyRow& row = kKeyRows[i];
+        EXPECT_TRUE(!row.listed || named.count(row.name) == 1)
+            << "the key table lists '" << row.name << "' for people, and " << where << " does not name it";
+    }
+}
+
+// "Keys:" up to the blank line; each line's first column (continued lines have none).
+std::vector<std::string> HelpKeyList() {
+    std::istringstream help(app::HelpText("/the/record"));
+    std::vector<std::string> entries;
+    std::string line;
+    bool inKeys = false;
+    while (std::getline(help, line)) {
+        if (line == "Keys:") {
+            inKeys = true;
+        } else if (inKeys && line.empty()) {
+            break;
+        } else if (inKeys && line.compare(0, 3, "   ") != 0) {
+            entries.push_back(Trim(line.substr(0, line.find("  ", 2))));
+        }
+    }
+    return entries;
+}
+
+// In the KEYS section, the line after each .TP, without its font requests and quotes.
+std::vector<std::string> ManualKeyList() {
+    std::ifstream file(KD_SOURCE_DIR "/packaging/kippeldash.6.in");
+    std::vector<std::string> entries;
+    std::string line;
+    bool inKeys = false;
+    bool tag = false;
+    while (std::getline(file, line)) {
+        if (line.rfind(".SH", 0) == 0) inKeys = line == ".SH KEYS";
+        if (!inKeys) continue;
+        if (tag) {
+            for (const char* request : {".BR ", ".RB ", ".B "}) {
+                if (line.rfind(request, 0) == 0) line = line.substr(std::string(request).size());
+            }
+            std::string plain;
+            for (size_t i = 0; i < line.size(); ++i) {
+                if (line.compare(i, 4, "\\(en") == 0) {
+                    plain += '-';
+                    i += 3;
+                } else if (line.compare(i, 2, "\\-") == 0) {  // the minus key
+                    plain += '-';
+                    i += 1;
+                } else if (line[i] != '"' && !(line[i] == ' ' && (plain.empty() || plain.back() == '-'))) {
+                    plain += line[i];
+                }
+            }
+            // "1 - 9" as the docs spell a range: "1-9".
+            for (size_t at; (at = plain.find(" -")) != std::string::npos;) plain.erase(at, 1);
+            entries.push_back(plain);
+        }
+        tag = line == ".TP";
+    }
+    return entries;
+}
+
+TEST(KeyTableTest, TheHelpNamesTheKeysOfTheTable) { CheckKeyList("--help", HelpKeyList()); }
+
+TEST(KeyTableTest, TheManualNamesTheKeysOfTheTable) { CheckKeyList("the manual (packaging/kippeldash.6.in)", ManualKeyList()); }
+
+// The runner's usage lists the key-script words: exactly the table's rows that scripts accept.
+TEST(KeyTableTest, TheRunnersUsageNamesTheKeysItsScriptsAccept) {
+    std::ostringstream out;
+    std::ostringstream err;
+    ASSERT_EQ(sim::Run({"--help"}, out, err), 0);
+    const std::string usage = out.str();
+    const size_t open = usage.find("are held (");
+    ASSERT_NE(open, std::string::npos) << usage;
+    std::istringstream words(usage.substr(open + 10, usage.find(')', open) - open - 10));
+    std::set<std::string> listed;
+    for (std::string word; words >> word;) {
+        if (word == "A-Z" || word == "0-9") {
+            for (char c = word[0]; c <= word[2]; ++c) listed.insert(std::string(1, c));
+        } else {
+            listed.insert(word);
+        }
+    }
+    std::set<std::string> accepted;
+    for (size_t i = 0; i < kKeyRowCount; ++i) {
+        if (!kKeyRows[i].script) continue;
+        std::string word = kKeyRows[i].name;
+        for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        accepted.insert(word);
+        EXPECT_EQ(sim::KeyCode(word), kKeyRows[i].virtualKey) << word;
+    }
+    EXPECT_EQ(listed, accepted) << "kippeldash-sim --help and the key table's script column disagree";
+}
+
+// What the backends look keys up by is never given twice: one row per browser code and per
+// place on the keyboard, so no backend's lookup depends on the order of the rows.
+TEST(KeyTableTest, NoBrowserCodeOrPlaceIsGivenTwice) {
+    std::set<std::string> codes;
+    std::set<int> usages;
+    std::set<int> keycodes;
+    for (size_t i = 0; i < kKeyRowCount; ++i) {
+        const KeyRow& row = kKeyRows[i];
+        EXPECT_TRUE(*row.browserCode == 0 || codes.insert(row.browserCode).second) << row.browserCode;
+        if (row.sdlKeycode == 0) {
+            EXPECT_TRUE(usages.insert(row.usbUsage).second) << row.name << ": USB usage " << row.usbUsage;
+        } else {
+            EXPECT_TRUE(keycodes.insert(row.sdlKeycode).second) << row.name;
+        }
+        EXPECT_GT(row.virtualKey, 0);
+        EXPECT_LT(row.virtualKey, 256);
+    }
+}
+
+}  // namespace

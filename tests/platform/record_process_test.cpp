@@ -1,0 +1,221 @@
+// The record's save in real processes: two games sharing one record, a peer that holds its
+// lock and hangs, a file size limit.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "store/high_score.h"
+#include "tests/platform/as_player.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A one-way pipe for words between processes.
+struct Pipe {
+    int ends[2] = {-1, -1};
+    Pipe() { EXPECT_EQ(pipe(ends), 0); }
+    ~Pipe() {
+        for (int fd : ends) close(fd);
+    }
+    void Put(uint32_t word) const { EXPECT_EQ(write(ends[1], &word, sizeof word), static_cast<ssize_t>(sizeof word)); }
+    uint32_t Take() const {
+        uint32_t word = 0;
+        EXPECT_EQ(read(ends[0], &word, sizeof word), static_cast<ssize_t>(sizeof word));
+        return word;
+    }
+};
+
+// Runs body in a child process; its exit status is body's result.
+pid_t Spawn(const std::function<int()>& body) {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(body());
+    EXPECT_GT(pid, 0);
+    return pid;
+}
+
+int StatusOf(pid_t pid) {
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    return status;
+}
+
+class RecordProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("kd_shared_" + std::to_string(getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        store::ResetHighScoreStore();
+        store::SetRecordDirectory(dir_.string());
+    }
+    void TearDown() override {
+        store::SetRecordDirectory("");
+        store::ResetHighScoreStore();
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    std::string Record() const { return ReadFile(dir_ / "hiscore.cfg"); }
+    fs::path dir_;
+};
+
+std::string Stored(uint32_t value) { return store::EncodeHighScore(value); }
+
+TEST_F(RecordProcessTest, AGameThatLoadedAnOlderRecordNeverSavesOverABetterOne) {
+    // A loads 10 at its title; B scores 22 and saves; A then scores 13.
+    WriteFile(dir_ / "hiscore.cfg", Stored(10));
+    Pipe loaded, go, after;
+    const pid_t a = Spawn([&] {
+        store::LoadHighScore();
+        loaded.Put(store::highScore);
+        go.Take();
+        store::highScore = 13;  // beats the 10 it knows of
+        store::SaveHighScore();
+        after.Put(store::highScore);
+        return 0;
+    });
+    EXPECT_EQ(loaded.Take(), 10u);
+    store::LoadHighScore();
+    store::highScore = 22;
+    store::SaveHighScore();
+    go.Put(1);
+    EXPECT_EQ(after.Take(), 22u) << "the game's record follows the stored best";
+    EXPECT_EQ(StatusOf(a), 0);
+    EXPECT_EQ(Record(), Stored(22));
+}
+
+TEST_F(RecordProcessTest, FourGamesSavingAtOnceKeepTheBestScoreOfAll) {
+    // Each round: the title loads the record, a game is played, and a score that beats the
+    // record the title showed is saved, as the game does. Five times over, for the unlucky.
+    constexpr int kGames = 4;
+    constexpr int kRounds = 100;
+    for (uint32_t trial = 0; trial < 5; ++trial) {
+        fs::remove(dir_ / "hiscore.cfg");
+        Pipe start, best;
+        std::vector<pid_t> games;
+        for (int g = 0; g < kGames; ++g) {
+            games.push_back(Spawn([&start, &best, g, trial] {
+                start.Take();  // all at once
+                uint32_t state = 0x9E3779B9u * static_cast<uint32_t>(g + 1) + trial;
+                uint32_t top = 0;
+                for (int round = 0; round < kRounds; ++round) {
+                    store::LoadHighScore();
+                    state = state * 1664525u + 1013904223u;
+                    usleep(state >> 22);  // up to a millisecond of play
+                    const uint32_t score = state & 0xFFFFF;
+                    if (score <= store::highScore) continue;
+                    store::highScore = score;
+                    top = std::max(top, score);
+                    store::SaveHighScore();
+                }
+                best.Put(top);
+                return 0;
+            }));
+        }
+        for (int g = 0; g < kGames; ++g) start.Put(1);
+        uint32_t top = 0;
+        for (int g = 0; g < kGames; ++g) top = std::max(top, best.Take());
+        for (const pid_t game : games) EXPECT_EQ(StatusOf(game), 0);
+        ASSERT_EQ(Record(), Stored(top)) << "the best score of all the games survives, trial " << trial;
+    }
+}
+
+TEST_F(RecordProcessTest, APeerThatHoldsTheLockTooLongIsGivenUpOnWithOneLine) {
+    WriteFile(dir_ / "hiscore.cfg", Stored(3));
+    Pipe locked, done;
+    const pid_t peer = Spawn([&] {
+        std::string why;
+        locked.Put(platform::LockSmallFile(store::RecordPath(), 0, &why) ? 1 : 0);
+        done.Take();  // hangs until the test is over
+        return 0;
+    });
+    ASSERT_EQ(locked.Take(), 1u);
+    store::highScore = 40;
+    ::testing::internal::CaptureStderr();
+    store::SaveHighScore();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    done.Put(1);
+    EXPECT_EQ(StatusOf(peer), 0);
+    EXPECT_EQ(Record(), Stored(40)) << "saved as without a lock";
+    EXPECT_NE(said.find("lock could not be had"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+TEST_F(RecordProcessTest, AFileSizeLimitFailsTheSaveAndPlayGoesOn) {
+    // ulimit -f 0: the write fails; nothing may end the game for it.
+    WriteFile(dir_ / "hiscore.cfg", Stored(5));
+    const pid_t game = Spawn([] {
+        const rlimit none = {0, 0};
+        if (setrlimit(RLIMIT_FSIZE, &none) != 0) return 3;
+        store::highScore = 77;
+        store::SaveHighScore();
+        return store::highScore == 77 ? 0 : 4;
+    });
+    const int status = StatusOf(game);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Record(), Stored(5)) << "the old record is kept";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RecordProcessTest, ANestedDataDirectoryThatCannotBeMadeNamesTheFirstFailure) {
+    // The first level is refused (EACCES); the ones below it fail only for want of it.
+    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    const std::string inner = (dir_ / "a" / "b" / "c").string();
+    EXPECT_EQ(tests::AsPlayer([&inner] {
+                  std::string why;
+                  if (platform::MakeDirectories(inner, &why)) return 1;
+                  std::fprintf(stderr, "%s\n", why.c_str());
+                  return why.find("Permission denied") != std::string::npos ? 0 : 2;
+              }),
+              0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RecordProcessTest, ARelativeLinkInTheRecordDirectoryLeadsFromThatDirectory) {
+    // The link's target is taken from the link's own directory, never from the current one.
+    fs::create_directory(dir_ / "saves");
+    WriteFile(dir_ / "saves" / "real.cfg", Stored(5));
+    fs::create_symlink("saves/real.cfg", dir_ / "hiscore.cfg");
+    ASSERT_FALSE(fs::exists("saves")) << "the test runs elsewhere";
+    store::LoadHighScore();
+    EXPECT_EQ(store::highScore, 5u);
+    store::highScore = 90;
+    store::SaveHighScore();
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir_ / "hiscore.cfg")));
+    EXPECT_EQ(ReadFile(dir_ / "saves" / "real.cfg"), Stored(90));
+    EXPECT_FALSE(fs::exists("saves")) << "nothing made beside the current directory";
+}
+
+}  // namespace

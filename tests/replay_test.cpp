@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/game_scene.h"
+#include "game/spawner.h"
+#include "replay/format.h"
+#include "replay/game_state.h"
+#include "replay/recorder.h"
+#include "replay/verify.h"
+
+// The replay file and its verifier, on games played here on the rules themselves.
+namespace {
+
+struct Quiet : scene::RecordStore, scene::EventSink {
+    uint32_t Best() const override { return 0; }
+    void Load() override {}
+    void Save(uint32_t) override {}
+    void Report(const scene::Event& event) override {
+        if (event.kind == scene::EventKind::GameStart) startState = event.value;
+    }
+    uint32_t startState = 0;
+};
+
+// Plays one game to its end with keys(update) held, recording it as the shell does.
+using KeysFor = uint32_t (*)(uint32_t update, const game::GameScene& game);
+replay::Replay PlayGame(KeysFor keys, uint32_t random = game::kFirstRandomState) {
+    Quiet quiet;
+    scene::Services services;
+    services.record = &quiet;
+    services.events = &quiet;
+    services.random = &random;
+    game::GameScene game(services);
+    replay::Recorder recorder;
+    for (uint32_t update = 1;; ++update) {
+        const scene::KeySnapshot snapshot = replay::SnapshotOf(static_cast<uint16_t>(keys(update, game)));
+        const scene::SceneResult result = game.Update(snapshot);
+        if (update == 1) recorder.Start(quiet.startState);
+        recorder.Step(snapshot, game, random);
+        if (result != scene::kStay) break;
+    }
+    return recorder.Finish(game, random, "test");
+}
+
+// Steers for the middle of the gap the trees just ahead leave: a game of some length.
+uint32_t Weaving(uint32_t, const game::GameScene& game) {
+    int32_t low = 0;
+    int32_t high = 290;
+    for (int32_t i = 0; i < game.obstacleCount; ++i) {
+        const game::Obstacle& o = game.obstacles[i];
+        if (o.x + 60 < 40 || o.x > 200) continue;
+        if (o.kind == game::ObstacleKind::Bottom) high = std::min(high, o.y - 8);
+        if (o.kind == game::ObstacleKind::Top) low = std::max(low, o.y + 198);
+    }
+    const int32_t target = (low + high) / 2;
+    const int32_t y = game.heroFrame1.y;
+    return y > target + 3 ? replay::kKeyUp : y < target - 3 ? replay::kKeyDown : 0;
+}
+uint32_t Nothing(uint32_t, const game::GameScene&) { return 0; }
+uint32_t LevelKeyAt40(uint32_t update, const game::GameScene&) { return update == 40 ? replay::kKeyDigit0 << 5 : 0; }
+uint32_t HitBoxes(uint32_t update, const game::GameScene&) { return update < 3 ? replay::kKeyW : 0; }
+
+std::string Bytes(const replay::Replay& r) { return replay::Encode(r); }
+
+// Puts a correct CRC on bytes changed by hand.
+void MendCrc(std::string* bytes) {
+    const uint32_t crc = replay::Crc32(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size() - 4);
+    for (int i = 0; i < 4; ++i) (*bytes)[bytes->size() - 4 + i] = static_cast<char>(crc >> (8 * i));
+}
+
+TEST(ReplayFormat, EncodeThenDecodeGivesTheSameReplay) {
+    const replay::Replay played = PlayGame(Weaving);
+    replay::Replay decoded;
+    std::string reason;
+    ASSERT_TRUE(replay::Decode(Bytes(played), &decoded, &reason)) << reason;
+    EXPECT_EQ(decoded, played);
+    EXPECT_EQ(decoded.digests.size(), replay::DigestCount(played.updates));
+}
+
+TEST(ReplayFormat, TheWorkedRunIsItsKnownGame) {
+    // No key held: the hero meets the fifth tree in update 50 with 9 points, the game ends in 126.
+    const replay::Verification v = replay::Verify(Bytes(PlayGame(Nothing)));
+    EXPECT_EQ(v.verdict, replay::Verdict::Verified) << v.reason;
+    EXPECT_EQ(v.score, 9u);
+    EXPECT_EQ(v.updates, 126u);
+    EXPECT_TRUE(v.recordRun);
+}
+
+TEST(ReplayVerify, PracticeAndHitBoxesAreNoRecordRun) {
+    struct Case {
+        const char* name;
+        KeysFor keys;
+        uint32_t flags;
+    } cases[] = {
+        {"level key", LevelKeyAt40, replay::kPracticeUsed},
+        {"hit boxes", HitBoxes, replay::kPracticeUsed | replay::kHitBoxesShown},
+    };
+    for (const Case& c : cases) {
+        const replay::Verification v = replay::Verify(Bytes(PlayGame(c.keys)));
+        EXPECT_EQ(v.verdict, replay::Verdict::Verified) << c.name << ": " << v.reason;
+        EXPECT_EQ(v.flags, c.flags) << c.name;
+        EXPECT_FALSE(v.recordRun) << c.name;
+    }
+}
+
+TEST(ReplayVerify, ClaimsTheKeysDoNotBackAreCaught) {
+    replay::Replay r = PlayGame(LevelKeyAt40);
+    r.flags &= ~replay::kPracticeUsed;  // a practice run passed off as a record run
+    replay::Verification v = replay::Verify(Bytes(r));
+    EXPECT_EQ(v.verdict, replay::Verdict::Mismatch) << v.reason;
+
+    r = PlayGame(Nothing);
+    r.score += 1;
+    v = replay::Verify(Bytes(r));
+    EXPECT_EQ(v.verdict, replay::Verdict::Mismatch);
+    EXPECT_EQ(v.reason, "score differs at update 126");
+
+    // A slower run or a one-button run is kept; only full speed may count as a record.
+    r = PlayGame(Nothing);
+    r.speed = 50;
+    v = replay::Verify(Bytes(r));
+    EXPECT_EQ(v.verdict, replay::Verdict::Verified);
+    EXPECT_FALSE(v.recordRun);
+    r.speed = replay::kFullSpeed;
+    r.flags |= replay::kOneButton;
+    v = replay::Verify(Bytes(r));
+    EXPECT_TRUE(v.recordRun);
+    EXPECT_EQ(v.flags, replay::kOneButton);
+}
+
+TEST(ReplayVerify, AFlippedKeyBitIsCaughtAtTheNextDigest) {
+    const replay::Replay played = PlayGame(Weaving);
+    ASSERT_GT(played.updates, 320u) << "the game should run past a digest";
+    // A short run from update 100 on whose Down bit can flip without meeting a neighbour
+    // of the same keys (a writer never leaves two such runs side by side).
+    const auto& runs = played.keys;
+    uint32_t at = 0;
+    size_t offset = 4 + 2 + 2 + 1 + played.gameVersion.size() + 4 + 4 + 2 + 4 + 4 + 4;
+    size_t run = 0;
+    for (;; ++run) {
+        ASSERT_LT(run + 1, runs.size());
+        const uint16_t flipped = runs[run].keys ^ replay::kKeyDown;
+        if (at >= 100 && runs[run].length < 128 && runs[run - 1].keys != flipped && runs[run + 1].keys != flipped) break;
+        at += runs[run].length;
+        offset += 2 + (runs[run].length < 128 ? 1 : 2);
+    }
+    std::string bytes = Bytes(played);
+    bytes[offset] = static_cast<char>(bytes[offset] ^ replay::kKeyDown);
+    MendCrc(&bytes);
+    const replay::Verification v = replay::Verify(bytes);
+    const uint32_t next = (at / 300 + 1) * 300;
+    EXPECT_EQ(v.verdict, replay::Verdict::Mismatch) << v.reason;
+    // At the next digest, or sooner when the change ends the game early.
+    EXPECT_GT(v.mismatchUpdate, at);
+    EXPECT_LE(v.mismatchUpdate, next);
+    if (v.mismatchUpdate == next) {
+        EXPECT_EQ(v.reason, "digest differs at update " + std::to_string(next));
+    }
+}
+
+TEST(ReplayVerify, FilesThatCannotBeReadSayWhy) {
+    const std::string good = Bytes(PlayGame(Weaving));
+    std::string newer = good;
+    newer[4] = 2;
+    std::string newerRules = good;
+    newerRules[6] = 9;
+    MendCrc(&newerRules);
+    std::string damaged = good;
+    damaged[good.size() / 2] ^= 0x10;
+    std::string random(200, '\0');
+    uint32_t state = 7;
+    for (char& c : random) c = static_cast<char>(game::NextRandom(state));
+    const struct {
+        std::string bytes;
+        std::string reason;
+    } cases[] = {
+        {"", "not a replay"},
+        {random, "not a replay"},
+        {"KDRP", "truncated"},
+        {good.substr(0, good.size() - 1), "truncated"},
+        {good.substr(0, 30), "truncated"},
+        {good + "x", "damaged (bytes after the end)"},
+        {damaged, "damaged (CRC)"},
+        {newer, "made by a newer version (format 2)"},
+        {newerRules, "made for newer rules (rules 9)"},
+    };
+    for (const auto& c : cases) {
+        const replay::Verification v = replay::Verify(c.bytes);
+        EXPECT_EQ(v.verdict, replay::Verdict::Unreadable) << c.reason;
+        EXPECT_EQ(v.reason, c.reason);
+    }
+    const replay::Verification capped = replay::Verify(good, 100);
+    EXPECT_EQ(capped.verdict, replay::Verdict::Unreadable);
+    EXPECT_EQ(capped.reason, "longer than 100 updates");
+}
+
+TEST(ReplayVerify, EveryCutOfAFileIsUnreadableNotACrash) {
+    const std::string good = Bytes(PlayGame(Weaving));
+    for (size_t size = 0; size < good.size(); ++size) {
+        EXPECT_EQ(replay::Verify(good.substr(0, size)).verdict, replay::Verdict::Unreadable) << size;
+    }
+}
+
+}  // namespace
