@@ -4,6 +4,12 @@ namespace audio {
 
 namespace {
 
+// Each tone's noise from a seed of its own: a whoosh is the same whoosh whatever played
+// before it.
+uint32_t NoiseSeed(const Tone& tone) {
+    return 0x9E3779B9u ^ (static_cast<uint32_t>(tone.centiHz) * 2654435761u) ^ static_cast<uint32_t>(tone.decayMs);
+}
+
 int32_t Saturate(int32_t v) { return v > 32767 ? 32767 : (v < -32768 ? -32768 : v); }
 
 }  // namespace
@@ -18,18 +24,18 @@ void Mixer::PlayEffect(const Tone& tone, int32_t centiHz) {
         if (started_[i] < started_[slot]) slot = i;
     }
     started_[slot] = ++starts_;
-    voices_[slot].Start(tone, centiHz, -1, NextNoise(noise_));
+    voices_[slot].Start(tone, centiHz, -1, NoiseSeed(tone));
 }
 
 void Mixer::PlayEffectOn(int32_t named, const Tone& tone, int32_t centiHz) {
     if (named < 0 || named >= kNamedVoices) return;
-    voices_[kMusicVoices + named].Start(tone, centiHz, -1, NextNoise(noise_));
+    voices_[kMusicVoices + named].Start(tone, centiHz, -1, NoiseSeed(tone));
 }
 
 void Mixer::PlayMusic(int32_t track, const Tone& tone, int32_t centiHz, int32_t holdMs, int32_t gain) {
     if (track < 0 || track >= kMusicVoices) return;
     musicGain_[track] = gain;
-    voices_[track].Start(tone, centiHz, holdMs, NextNoise(noise_));
+    voices_[track].Start(tone, centiHz, holdMs, NoiseSeed(tone));
 }
 
 void Mixer::ReleaseMusic(int32_t track) {

@@ -41,7 +41,6 @@ private:
     int32_t musicGain_[kMusicVoices] = {};
     uint32_t started_[kVoices] = {};  // order of starting, for stealing the oldest
     uint32_t starts_ = 0;
-    uint32_t noise_ = 0x9E3779B9u;  // seeds each voice's noise: the same order, the same noise
     int32_t gain_[2] = {256, 256};
     bool held_[2] = {false, false};
     int32_t master_ = 256;

@@ -61,6 +61,8 @@ mergeInto(LibraryManager.library, {
       Module['audioPeak'] = peak;
     };
     kdPage.node.connect(kdPage.audio.destination);
+    // Silent until the first key, in every browser: some would let a page start on its own.
+    if (kdPage.audio.state !== 'suspended') kdPage.audio.suspend();
     return 1;
   },
 
