@@ -11,7 +11,7 @@ seconds="${1:-60}"
 tools/install-deps.sh --fuzz
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKD_FUZZ=ON \
   -DBUILD_TESTING=OFF -DKD_BUILD_BENCH=OFF >/dev/null
-targets=(picture high_score key_script)
+targets=(picture high_score key_script replay server_post)
 cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 runs=build-fuzz/fuzz-runs

@@ -1,7 +1,11 @@
 #include "app/command_line.h"
 
+#include "app/replay_shelf.h"
+#include "app/verify_command.h"
 #include "app/version.h"
+#include "app/whole_number.h"
 #include "platform/common/escaped.h"
+#include "replay/format.h"
 #include "platform/platform.h"
 #include "store/high_score.h"
 
@@ -10,18 +14,6 @@ namespace app {
 namespace {
 
 constexpr const char* kProgram = "kippeldash";
-
-bool ParseWholeNumber(const std::string& text, int32_t low, int32_t high, int32_t* value) {
-    if (text.empty() || text.size() > 3) return false;
-    int32_t n = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        n = n * 10 + (c - '0');
-    }
-    if (n < low || n > high) return false;
-    *value = n;
-    return true;
-}
 
 bool ParseScale(const std::string& text, int32_t* scale) { return ParseWholeNumber(text, 1, kMaxScale, scale); }
 
@@ -80,6 +72,16 @@ const OptionRow kOptions[] = {
     {"--fullscreen", false,
      [](CommandLine* line, const std::string&, std::string*) {
          line->fullscreen = true;
+         return true;
+     }},
+    {"--verify", true,
+     [](CommandLine* line, const std::string& value, std::string*) {
+         line->verify = value;
+         return true;
+     }},
+    {"--replay", true,
+     [](CommandLine* line, const std::string& value, std::string*) {
+         line->replay = value;
          return true;
      }},
     {"--pause-on-focus-loss", false,
@@ -191,8 +193,10 @@ std::string RecordDirectory(const CommandLine& line) {
 
 std::string HelpText(const std::string& recordPath) {
     return std::string("usage: kippeldash [--data-dir DIR] [--scale N|auto] [--fullscreen] [--pause-on-focus-loss]\n"
+                       "                  [--up KEYS] [--down KEYS] [--practice-keys 0|1] [--one-button]\n"
+                       "                  [--speed N] [--replay FILE]\n"
                        "                  [--mute] [--volume N] [--music-volume N]\n"
-                       "       kippeldash --help | --version\n"
+                       "       kippeldash --verify FILE | --help | --version\n"
                        "Kippel Dash!! " KD_VERSION ": steer Kippel up and down between the trees.\n"
                        "\n"
                        "Options:\n"
@@ -203,6 +207,20 @@ std::string HelpText(const std::string& recordPath) {
                        "  --fullscreen           start on the whole screen, kept in settings.cfg\n"
                        "  --pause-on-focus-loss  pause a game when the window loses the keyboard, kept in\n"
                        "                         settings.cfg (pause_on_focus_loss=0 there turns it off)\n"
+                       "  --up KEYS, --down KEYS the keys that steer, by name, commas between (W or\n"
+                       "                         Up,Keypad 8; by default the arrows and the keypad's)\n"
+                       "  --practice-keys 0|1    0: the digits, Q and W do nothing in a game (needed to\n"
+                       "                         steer with W or a digit)\n"
+                       "  --one-button           hold any steering key, Space or a pad button to rise,\n"
+                       "                         let go to sink\n"
+                       "  --speed N              play at N percent of 30 frames a second (50-100); below\n"
+                       "                         100 no record is kept\n"
+                       "                         All these are kept in settings.cfg (up=, down=,\n"
+                       "                         practice_keys=, one_button=, speed=).\n"
+                       "  --replay FILE          watch a replay (.kdreplay) first, then the title\n"
+                       "  --verify FILE          play a replay on the rules without a window and say\n"
+                       "                         its score (exit 0), where it differs (1) or why it\n"
+                       "                         cannot be read (2)\n"
                        "  --mute                 start without sound (M brings it back)\n"
                        "  --volume N             the game's volume, 0-100 (default 80, settings.cfg volume=)\n"
                        "  --music-volume N       the music's share of it, 0-100 (default 60, music_volume=)\n"
@@ -218,13 +236,17 @@ std::string HelpText(const std::string& recordPath) {
                        "                             the title, and its last text stays)\n"
                        "  Alt+Enter / F11            fullscreen and back\n"
                        "  P / Pause                  in a game: pause and go on\n"
+                       "  Escape                     leave fullscreen; in a game: pause\n"
+                       "  Enter                      on the title: watch the record's run; while\n"
+                       "                             watching, Enter or Esc ends it, Tab 1x / 4x\n"
                        "  M                          in a game or paused: sound off and on\n"
                        "  - / + / =                  volume down / up by 10 (the keypad's too), anywhere\n"
                        "  a gamepad                  d-pad or left stick steer, A B X Y start, Start\n"
                        "                             starts or pauses\n"
                        "\n"
                        "The record on this machine: ") +
-           recordPath + "\n";
+           recordPath + "\nEach game is kept as a replay in replays/ beside it, the record's run as " +
+           kBestRunFile + ".\n";
 }
 
 bool ApplyOptions(const CommandLine& line, Settings* settings, std::string* error, std::string* warning) {
@@ -264,6 +286,22 @@ StartUp ReadCommandLine(const std::vector<std::string>& args) {
         start.status = 2;
         start.err = std::string(kProgram) + ": " + error + "\n";
         return start;
+    }
+    if (!line.verify.empty()) {
+        const VerifyAnswer answer = VerifyReplayFile(kProgram, line.verify);
+        start.status = answer.status;
+        start.out = answer.out;
+        start.err = answer.err;
+        return start;
+    }
+    if (!line.replay.empty()) {
+        std::string why;
+        replay::Replay replay;
+        if (!ReadReplayFile(line.replay, &start.replay, &why) || !replay::Decode(start.replay, &replay, &why)) {
+            start.status = 2;
+            start.err = std::string(kProgram) + ": " + platform::Escaped(line.replay) + ": " + why + "\n";
+            return start;
+        }
     }
     start.settingsDirectory = RecordDirectory(line);
     store::SetRecordDirectory(start.settingsDirectory);

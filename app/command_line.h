@@ -27,6 +27,8 @@ struct CommandLine {
     std::optional<bool> practiceKeys;
     bool oneButton = false;
     int32_t speed = 0;  // --speed N; 0 when not given
+    std::string verify;  // --verify FILE
+    std::string replay;  // --replay FILE
 };
 
 // The options over the settings from the file. Bindings that cannot be used (CheckControls)
@@ -53,7 +55,8 @@ std::string RecordDirectory(const CommandLine& line);
 std::string HelpText(const std::string& recordPath);
 
 // What the command line asks for. --help and --version: their text for standard output
-// and status 0; a bad command line: one line for standard error and status 2; both
+// and status 0; --verify FILE: its answer and status (app/verify_command.h); a bad command
+// line: one line for standard error and status 2; all
 // without a window. Otherwise runGame, once the record's place is set, with the window's
 // settings: settings.cfg beside the record, then the options (any given is saved there for
 // the next start).
@@ -63,6 +66,7 @@ struct StartUp {
     std::string out, err;
     Settings settings;
     std::string settingsDirectory;  // where settings.cfg lives, as the record's directory
+    std::string replay;             // the bytes of --replay FILE, watched before the title
 };
 StartUp ReadCommandLine(const std::vector<std::string>& args);
 

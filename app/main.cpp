@@ -8,6 +8,10 @@
 #include "app/sound_out.h"
 #include "platform/platform.h"
 
+#ifndef KD_REPLAYS_KEPT
+#define KD_REPLAYS_KEPT 50
+#endif
+
 int main(int argc, char** argv) {
     const app::StartUp start = app::ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     std::fputs(start.out.c_str(), stdout);
@@ -15,12 +19,18 @@ int main(int argc, char** argv) {
     if (!start.runGame) return start.status;
     const std::string directory = start.settingsDirectory;
     platform::UsePadMappings(platform::JoinPath(directory, "gamecontrollerdb.txt"));
-    const bool keepsRecord = start.settings.speed == app::kFullSpeed;
+    static app::ReplayShelf shelf(directory, KD_REPLAYS_KEPT);
+    static app::ShellScenes shell;
+    shell.shelf = &shelf;
+    shell.attract = start.settings.attract;
+    shell.keepsRecord = start.settings.speed == app::kFullSpeed;
+    shell.conditions = app::ConditionsOf(start.settings);
+    shell.firstReplay = start.replay;
     // The sound listens to what the scenes report; it lives until after the window is gone.
     app::SoundOut sound(start.settings);
     app::TheServices().events.Listen([&sound](const scene::Event& event) { sound.Report(event); });
-    return app::Run([keepsRecord](scene::SceneResult result) { return app::MakeScene(result, keepsRecord); },
-                    start.settings,
-                    [directory](const app::Settings& settings) { app::SaveSettings(directory, settings); },
-                    &app::TheServices().events, &sound);
+    return app::Run(
+        [](scene::SceneResult result) { return app::MakeShellScene(result, app::TheServices().Get(), shell); },
+        start.settings, [directory](const app::Settings& settings) { app::SaveSettings(directory, settings); },
+        &app::TheServices().events, &sound);
 }

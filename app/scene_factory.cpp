@@ -48,20 +48,51 @@ public:
     void Save(uint32_t) override {}
 };
 
+// A game's services: a game that keeps no record meets one no score beats.
+scene::Services GameServices(const scene::Services& services, bool keepsRecord) {
+    if (keepsRecord) return services;
+    static UnbeatableRecord unbeatable;  // holds nothing: one serves every game
+    scene::Services slow = services;
+    slow.record = &unbeatable;
+    return slow;
+}
+
 }  // namespace
 
 std::unique_ptr<scene::Scene> MakeScene(scene::SceneResult result, const scene::Services& services,
                                         bool keepsRecord) {
     if (result != scene::kGoToGame) return std::make_unique<title::TitleScene>(services);
-    if (keepsRecord) return std::make_unique<game::GameScene>(services);
-    static UnbeatableRecord unbeatable;  // holds nothing: one serves every game
-    scene::Services slow = services;
-    slow.record = &unbeatable;
-    return std::make_unique<game::GameScene>(slow);
+    return std::make_unique<game::GameScene>(GameServices(services, keepsRecord));
 }
 
 std::unique_ptr<scene::Scene> MakeScene(scene::SceneResult result, bool keepsRecord) {
     return MakeScene(result, TheServices().Get(), keepsRecord);
+}
+
+RunConditions ConditionsOf(const Settings& settings) {
+    RunConditions conditions;
+    conditions.speed = static_cast<uint16_t>(settings.speed);
+    conditions.oneButton = settings.controls.oneButton;
+    return conditions;
+}
+
+std::unique_ptr<scene::Scene> MakeShellScene(scene::SceneResult result, const scene::Services& services,
+                                             ShellScenes& shell) {
+    std::string watch;
+    WatchedReplay::Mode mode = WatchedReplay::Mode::Watch;
+    if (result == scene::kStay && !shell.firstReplay.empty()) {
+        watch.swap(shell.firstReplay);
+    } else if ((result == kWatchBestRun || result == kAttractMode) && shell.shelf != nullptr) {
+        watch = shell.shelf->BestRun();
+        if (result == kAttractMode) mode = WatchedReplay::Mode::Attract;
+    }
+    if (!watch.empty()) {
+        if (auto watched = WatchedReplay::Make(watch, services.surface, services.events, mode)) return watched;
+    }
+    if (result == scene::kGoToGame) {
+        return std::make_unique<RecordedGame>(GameServices(services, shell.keepsRecord), shell.shelf, shell.conditions);
+    }
+    return std::make_unique<ShellTitle>(services, shell.shelf, shell.attract);
 }
 
 }  // namespace app

@@ -4,6 +4,9 @@
 #include <memory>
 #include <vector>
 
+#include "app/replay_scenes.h"
+#include "app/settings.h"
+#include "app/replay_shelf.h"
 #include "scene/scene.h"
 #include "scene/services.h"
 
@@ -46,5 +49,19 @@ std::unique_ptr<scene::Scene> MakeScene(scene::SceneResult result, const scene::
                                         bool keepsRecord = true);
 // The same with this process's services.
 std::unique_ptr<scene::Scene> MakeScene(scene::SceneResult result, bool keepsRecord = true);
+
+// The window's scenes around those: each game kept on the shelf, the title that plays the
+// record's run on Enter (and, left alone, as the attract mode), a replay asked for at start.
+struct ShellScenes {
+    ReplayShelf* shelf = nullptr;  // null: nothing kept, nothing to watch
+    bool attract = true;
+    bool keepsRecord = true;  // as for MakeScene
+    RunConditions conditions;
+    std::string firstReplay;  // the bytes of a replay to watch before the title
+};
+// What a game's replay says of how it was played, from the settings.
+RunConditions ConditionsOf(const Settings& settings);
+std::unique_ptr<scene::Scene> MakeShellScene(scene::SceneResult result, const scene::Services& services,
+                                             ShellScenes& shell);
 
 }  // namespace app

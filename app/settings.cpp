@@ -3,24 +3,13 @@
 #include <cstdio>
 #include <set>
 
+#include "app/whole_number.h"
 #include "platform/common/escaped.h"
 #include "platform/platform.h"
 
 namespace app {
 
 namespace {
-
-bool ParseWhole(const std::string& text, int32_t low, int32_t high, int32_t* value) {
-    if (text.empty() || text.size() > 3) return false;
-    int32_t n = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        n = n * 10 + (c - '0');
-    }
-    if (n < low || n > high) return false;
-    *value = n;
-    return true;
-}
 
 // The settings files that were there but could not be read: saving over one could destroy
 // the player's choices that a passing fault hid. And the lines already said.
@@ -36,7 +25,7 @@ constexpr int kLinesShown = 3;
 
 bool ParseFlag(const std::string& text, bool* value) {
     int32_t n = 0;
-    if (!ParseWhole(text, 0, 1, &n)) return false;
+    if (!ParseWholeNumber(text, 0, 1, &n)) return false;
     *value = n == 1;
     return true;
 }
@@ -65,17 +54,18 @@ Settings ParseSettings(const std::string& text, std::string* warnings) {
                 settings.scale = 0;
                 good = true;
             } else if (key == "scale") {
-                good = ParseWhole(value, 1, kMaxScale, &settings.scale);
+                good = ParseWholeNumber(value, 1, kMaxScale, &settings.scale);
             }
             if (key == "fullscreen") good = ParseFlag(value, &settings.fullscreen);
             if (key == "pause_on_focus_loss") good = ParseFlag(value, &settings.pauseOnFocusLoss);
             if (key == "practice_keys") good = ParseFlag(value, &settings.controls.practiceKeys);
             if (key == "one_button") good = ParseFlag(value, &settings.controls.oneButton);
-            if (key == "speed") good = ParseWhole(value, kMinSpeed, kFullSpeed, &settings.speed);
+            if (key == "speed") good = ParseWholeNumber(value, kMinSpeed, kFullSpeed, &settings.speed);
             if (key == "up") good = ParseKeyList(value, &settings.controls.up, &why);
             if (key == "down") good = ParseKeyList(value, &settings.controls.down, &why);
-            if (key == "volume") good = ParseWhole(value, 0, 100, &settings.volume);
-            if (key == "music_volume") good = ParseWhole(value, 0, 100, &settings.musicVolume);
+            if (key == "attract") good = ParseFlag(value, &settings.attract);
+            if (key == "volume") good = ParseWholeNumber(value, 0, 100, &settings.volume);
+            if (key == "music_volume") good = ParseWholeNumber(value, 0, 100, &settings.musicVolume);
             if (key == "mute") good = ParseFlag(value, &settings.mute);
             if (key == "mute_on_focus_loss") good = ParseFlag(value, &settings.muteOnFocusLoss);
         }
@@ -97,6 +87,7 @@ std::string FormatSettings(const Settings& settings) {
     text += std::string("practice_keys=") + (settings.controls.practiceKeys ? "1" : "0") + "\n";
     text += std::string("one_button=") + (settings.controls.oneButton ? "1" : "0") + "\n";
     text += "speed=" + std::to_string(settings.speed) + "\n";
+    if (!settings.attract) text += "attract=0\n";
     text += "volume=" + std::to_string(settings.volume) + "\n";
     text += "music_volume=" + std::to_string(settings.musicVolume) + "\n";
     text += std::string("mute=") + (settings.mute ? "1" : "0") + "\n";

@@ -24,6 +24,7 @@ struct Settings {
     bool muteOnFocusLoss = true;  // silent while another window has the keyboard
     Controls controls;
     int32_t speed = kFullSpeed;  // below full speed no game keeps a record
+    bool attract = true;  // the record's run plays on a title left alone
 };
 
 // Reads the lines of a settings file over the defaults. A line that is not a known key with

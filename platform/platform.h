@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/keys.h"
 
@@ -61,8 +62,9 @@ enum class Message {
     Handled,  // one message was taken and dispatched (a paint included)
 };
 
-// Takes and dispatches one pending message. A paint requested by Invalidate is
-// delivered only once no other message is pending, as on Windows.
+// Takes and dispatches one pending message, in the order of every backend (as on Windows,
+// platform/common/message_pump.h): the system's own messages, then the quit PostQuit asked
+// for, then the paint Invalidate asked for.
 Message TakeMessage();
 
 // Asks for a paint of the whole client area (no erase).
@@ -157,5 +159,13 @@ std::string JoinPath(const std::string& directory, const std::string& name);
 // path from the root, taken from the current directory when relative; path itself when
 // that cannot be told.
 std::string AbsolutePath(const std::string& path);
+
+// The names of the files in a directory, in no order ("." and ".." left out); none when it
+// cannot be read.
+std::vector<std::string> FileNames(const std::string& directory);
+// Removes a file. False with *why when it cannot.
+bool RemoveFile(const std::string& path, std::string* why);
+// The local date and time as "YYYYMMDD-HHMMSS", for names of files kept by date.
+std::string LocalTimeText();
 
 }  // namespace platform

@@ -17,6 +17,8 @@
 #include "store/high_score.h"
 #include "tests/scene_support.h"
 #include "title/title_scene.h"
+#include "replay/format.h"
+#include "replay/verify.h"
 #include "tools/sim/sim.h"
 
 // Golden runs: each tests/golden/NAME.keys is a key script whose first line reads
@@ -416,6 +418,94 @@ TEST(SimOptions, AClockThatWrapsChangesNothing) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(run.out == ReadFile(GoldenDir() / "worked_run.trace"))
         << FirstDifference(ReadFile(GoldenDir() / "worked_run.trace"), run.out);
+}
+
+}  // namespace
+
+// Replays of the golden runs: each game of each run, played on to its end, is kept as
+// tests/golden/NAME.N.kdreplay. Every stored replay must verify on today's rules (an old
+// file that stops verifying is a changed game or a broken reader), and today's runs must
+// still write the same replays. KD_UPDATE_GOLDEN=1 rewrites them.
+namespace {
+
+// The run's options without its update limit, so that every game it starts ends.
+std::vector<std::string> WholeGames(std::vector<std::string> args) {
+    for (size_t i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] == "--updates") args.erase(args.begin() + i, args.begin() + i + 2);
+    }
+    return args;
+}
+
+std::vector<fs::path> StoredReplays(const std::string& name) {
+    std::vector<fs::path> paths;
+    for (const auto& entry : fs::directory_iterator(GoldenDir())) {
+        const std::string file = entry.path().filename().string();
+        if (file.rfind(name + ".", 0) == 0 && entry.path().extension() == ".kdreplay") paths.push_back(entry.path());
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+replay::Replay Decoded(const std::string& bytes) {
+    replay::Replay replay;
+    std::string why;
+    EXPECT_TRUE(replay::Decode(bytes, &replay, &why)) << why;
+    replay.gameVersion.clear();  // the build that wrote it is no part of the game
+    return replay;
+}
+
+class GoldenReplay : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(GoldenReplay, StoredReplaysVerifyAndTodaysRunsWriteThem) {
+    const fs::path keys = GoldenDir() / (GetParam() + ".keys");
+    std::vector<std::string> args = WholeGames(OptionsOf(keys));
+    fixture::ScratchDir scratch;
+    args.insert(args.end(), {"--keys", keys.string(), "--data-dir", "kept"});
+    const RunResult run = RunSim(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> written;
+    for (const auto& entry : fs::directory_iterator(scratch.path() / "kept" / "replays")) {
+        written.push_back(ReadFile(entry.path()));
+    }
+    std::sort(written.begin(), written.end());
+    ASSERT_FALSE(written.empty());
+
+    const char* update = std::getenv("KD_UPDATE_GOLDEN");
+    if (update != nullptr && std::string(update) == "1") {
+        for (const fs::path& old : StoredReplays(GetParam())) fs::remove(old);
+        for (size_t i = 0; i < written.size(); ++i) {
+            std::ofstream(GoldenDir() / (GetParam() + "." + std::to_string(i + 1) + ".kdreplay"), std::ios::binary)
+                << written[i];
+        }
+        return;
+    }
+    const std::vector<fs::path> stored = StoredReplays(GetParam());
+    ASSERT_EQ(stored.size(), written.size()) << GetParam();
+    for (size_t i = 0; i < stored.size(); ++i) {
+        const std::string bytes = ReadFile(stored[i]);
+        const replay::Verification v = replay::Verify(bytes);
+        EXPECT_EQ(v.verdict, replay::Verdict::Verified) << stored[i] << ": " << v.reason;
+        EXPECT_EQ(v.score, Decoded(bytes).score) << stored[i];
+        EXPECT_TRUE(Decoded(bytes) == Decoded(written[i])) << stored[i] << " is no longer what the run writes";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Golden, GoldenReplay, ::testing::ValuesIn(CaseNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// Playing a game's replay is playing the game: the runner's trace of the replay is the
+// golden trace of the run that made it.
+TEST(GoldenReplay, TheRunnerPlaysAReplayAsTheGameWasPlayed) {
+    for (const char* name : {"worked_run", "stalls"}) {
+        const std::vector<fs::path> stored = StoredReplays(name);
+        ASSERT_EQ(stored.size(), 1u) << name;
+        fixture::ScratchDir scratch;
+        const RunResult run = RunSim({"--replay", stored[0].string(), "--trace"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        const std::string expected = ReadFile(GoldenDir() / (std::string(name) + ".trace"));
+        EXPECT_TRUE(expected == run.out) << name << ": " << FirstDifference(expected, run.out);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #   tools/install-deps.sh --web     also the page for browsers and its check in Chromium
 #   tools/install-deps.sh --package also the Debian package build, lintian and the validators
 #   tools/install-deps.sh --fuzz    also libFuzzer and the sanitizers' runtime for clang (fuzz/)
+#   tools/install-deps.sh --server  also PostgreSQL, curl and wrk for the leaderboard's check
 # (they can be given together)
 # Installs only what is missing; runs apt-get as root (through sudo when not root).
 set -euo pipefail
@@ -14,6 +15,7 @@ game=(build-essential cmake pkg-config libsdl2-dev)
 tests=(
   googletest libgtest-dev libbenchmark-dev clang # tests and benchmarks (clang: the -Werror build)
   xvfb xdotool x11-utils imagemagick python3-xlib openbox  # the window check, bare and under a window manager
+  libcpp-httplib-dev libsqlite3-dev libpq-dev libssl-dev  # the leaderboard server and the game's client
 )
 with_tests=yes
 extra=()
@@ -24,6 +26,7 @@ for mode in "$@"; do
     --web) extra+=(emscripten nodejs chromium python3-websocket) ;;
     --package) extra+=(dpkg-dev debhelper lintian desktop-file-utils appstream man-db) ;;
     --fuzz) extra+=(libclang-rt-14-dev) ;;
+    --server) extra+=(postgresql curl wrk) ;;
     *) echo "install-deps: unknown option $mode" >&2; exit 2 ;;
   esac
 done

@@ -73,14 +73,19 @@ def digest(rgb):
     return hashlib.sha256(rgb).hexdigest()
 
 
-def sim_frames(sim, start, updates=None, record=None):
+def sim_frames(sim, start, updates=None, record=None, keys=None):
     """The digests of the frames the runner draws after updates 1..updates (a whole game when
-    not given), in order, with the record file holding `record` (bytes) or absent."""
+    not given), in order, with the record file holding `record` (bytes) or absent, and the
+    keys of the key script `keys` (its text) held."""
     with tempfile.TemporaryDirectory() as work:
         def run(*args):
             if record is not None:
                 with open(os.path.join(work, RECORD_KEY), "wb") as f:
                     f.write(record)
+            if keys is not None:
+                with open(os.path.join(work, "keys"), "w") as f:
+                    f.write(keys)
+                args = ("--keys", "keys") + args
             done = subprocess.run([os.path.abspath(sim), "--start", start, *args], cwd=work,
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
             if done.returncode != 0:
@@ -170,6 +175,17 @@ class Page:
         for kind in ("keyDown", "keyUp"):
             self.call("Input.dispatchKeyEvent", type=kind, code=code, key=key,
                       windowsVirtualKeyCode=virtual_key)
+
+    def touch(self, kind, x=0, y=0):
+        points = [] if kind in ("touchEnd", "touchCancel") else [{"x": x, "y": y}]
+        self.call("Input.dispatchTouchEvent", type=kind, touchPoints=points)
+
+    def canvas_point(self, fx, fy):
+        """A point of the canvas on the page, as fractions of its width and height."""
+        return self.eval(f"""(() => {{
+            const r = Module.canvas.getBoundingClientRect();
+            return [r.left + r.width * {fx}, r.top + r.height * {fy}];
+        }})()""")
 
     def storage(self):
         return self.eval(f"localStorage.getItem('{RECORD_KEY}')")
@@ -369,13 +385,21 @@ def check(args, page, url, profile):
     print("web check: stored text read as a file's bytes")
 
     # The page sizes the canvas by the game's own fit rule: twice over on this page of
-    # 1000 x 780 (see main), once on a page too small for that.
-    for width, height, css in ((1000, 780, "960px"), (700, 600, "480px")):
-        page.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1,
+    # 1000 x 880 (see main), once on a page too small for that, and on a phone's screen of
+    # 390 x 844 at three screen pixels to one of the page's at twice over in those (320 of
+    # the page's pixels).
+    for width, height, ratio, css in ((1000, 880, 1, "960px"), (700, 600, 1, "480px"), (390, 844, 3, "320px")):
+        page.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=ratio,
                   mobile=False)
-        wait_for(f"the canvas {css} wide on a page of {width} x {height}",
+        wait_for(f"the canvas {css} wide on a page of {width} x {height} at {ratio} screen pixels a pixel",
                  lambda: page.eval("Module.canvas.style.width") == css, timeout=5)
-    print("web check: the canvas at the largest whole scale that fits the page")
+    # On a page of 400 x 300 the frame is shown smaller than its own size, whole on the page.
+    page.call("Emulation.setDeviceMetricsOverride", width=400, height=300, deviceScaleFactor=1, mobile=False)
+    wait_for("the canvas below its own size, whole on a page of 400 x 300", lambda: page.eval(
+        "(r => r.width < 480 && r.width > 100 && r.right <= innerWidth && r.bottom <= innerHeight)"
+        "(Module.canvas.getBoundingClientRect())"), timeout=5)
+    page.call("Emulation.setDeviceMetricsOverride", width=1000, height=880, deviceScaleFactor=1, mobile=False)
+    print("web check: the canvas at the largest whole scale that fits the page, smaller on a small one")
 
     # The Pause key pauses a game and goes on with it.
     page.key("F2", "F2", 0x71)
@@ -388,6 +412,65 @@ def check(args, page, url, profile):
     page.key("Pause", "Pause", 0x13)
     wait_for("the game going on", lambda: "Paused" not in page.title(), timeout=5)
     print("web check: Pause pauses the game and goes on")
+    check_touch(args, page, url, game_frames)
+    check_panel(page, url)
+
+
+def check_touch(args, page, url, game_frames):
+    """A tap starts a game; a finger held on the upper half steers up, frame for frame as the
+    runner's game with Up held; nothing over the canvas scrolls or zooms."""
+    page.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=1)
+    load(page, url)
+    if page.eval("getComputedStyle(Module.canvas).touchAction") != "none":
+        raise Failure("the canvas lets the browser scroll or zoom under a finger")
+    title_frames = set(sim_frames(args.sim, "title", 60)[40:])
+    wait_for("the title", lambda: page.canvas_digest() in title_frames, timeout=10)
+    x, y = page.canvas_point(0.5, 0.75)
+    page.touch("touchStart", x, y)
+    page.touch("touchEnd")
+    wait_for("a game after a tap", lambda: page.canvas_digest() in game_frames, timeout=5)
+    wait_for("the game's end", lambda: page.canvas_digest() in title_frames, timeout=20)
+    print("web check: a tap starts a game")
+
+    held_up = first_updates(sim_frames(args.sim, "game", 60, keys="1 UP\n"))
+    unsteered = set(game_frames)
+    # The first game of a page again, so that its trees are those of the runner's first game.
+    load(page, url)
+    wait_for("the title", lambda: page.canvas_digest() in title_frames, timeout=10)
+    x, y = page.canvas_point(0.5, 0.25)
+    page.touch("touchStart", x, y)
+    shown = set()
+    end = time.monotonic() + 1.5
+    while time.monotonic() < end:
+        update = held_up.get(page.canvas_digest())
+        if update is not None:
+            shown.add(update)
+        time.sleep(0.02)
+    page.touch("touchEnd")
+    steered = [u for u in shown if next(d for d, n in held_up.items() if n == u) not in unsteered]
+    if not steered:
+        raise Failure(f"holding the upper half showed updates {sorted(shown)}, none of them steered up")
+    print(f"web check: holding the upper half steers up, the canvas matched the runner's updates "
+          f"{min(shown)}..{max(shown)} with Up held")
+    page.call("Emulation.setTouchEmulationEnabled", enabled=False)
+
+
+def check_panel(page, url):
+    """The panel's speed is kept in localStorage and played: at 50 % the frame rate reads 15."""
+    load(page, url)
+    page.eval("document.getElementById('speed').value = '50';"
+              "document.getElementById('panel').dispatchEvent(new Event('change'))")
+    wait_for("the page started again at half speed",
+             lambda: page.eval("(window.Module && Module.framesShown) || 0") > 0 and
+             page.eval("document.getElementById('speed').value") == "50", timeout=10)
+    stored = bytes.fromhex(page.eval("localStorage.getItem('settings.cfg')") or "").decode()
+    if "speed=50\n" not in stored:
+        raise Failure(f"settings.cfg in localStorage holds {stored!r}")
+    page.key("F1", "F1", 0x70)
+    time.sleep(2.5)  # the first readout counts a partial second
+    if not page.title().startswith(TITLE + " FPS : 15 "):
+        raise Failure(f"at 50 % the page's title reads {page.title()!r}")
+    print(f"web check: the panel keeps speed=50 in localStorage, and the title reads {page.title()!r}")
 
 
 def main():
@@ -406,8 +489,8 @@ def main():
         browser, debug_port = start_chromium(profile)
         page = Page(page_socket(debug_port))
         page.call("Page.enable")
-        # A page of 1000 x 780 holds the game at twice its size with the line of keys.
-        page.call("Emulation.setDeviceMetricsOverride", width=1000, height=780, deviceScaleFactor=1,
+        # A page of 1000 x 880 holds the game at twice its size with the line of keys and the panel.
+        page.call("Emulation.setDeviceMetricsOverride", width=1000, height=880, deviceScaleFactor=1,
                   mobile=False)
         page.call("Runtime.enable")
         try:

@@ -33,7 +33,7 @@ const KeyRow kKeyRows[] = {
     {"Space", vk::Space, vk::Space, "Space", 44, 0, true, true},
     {"Enter", vk::Return, vk::Return, "Enter", 40, 0, false, true},
     {"Enter", vk::Return, vk::Return, "NumpadEnter", 88, 0, false, false},
-    {"Escape", vk::Escape, vk::Escape, "Escape", 41, 0, false, false},
+    {"Escape", vk::Escape, vk::Escape, "Escape", 41, 0, false, true},
     {"Tab", vk::Tab, vk::Tab, "Tab", 43, 0, false, false},
     {"Backspace", vk::Back, vk::Back, "Backspace", 42, 0, false, false},
     {"F1", vk::F1, vk::F1, "F1", 58, 0, true, true},

@@ -1,10 +1,12 @@
 #pragma once
 
-// A fault at one file call of the POSIX small-file calls, for the record's tests: every call
-// (open, stat, read, write, truncate, flush, rename, remove, ...) counts, and the one with the
-// chosen number fails with an I/O error (a write writes half its bytes first), or ends the
-// process there as a kill would. A hook before each call lets a test change the files under
-// the save, as another program could.
+// Only in the record's tests (KD_FILE_FAULTS, the library kd_platform_posix_faults): a fault
+// at one file call of the POSIX small-file calls. Every call (open, stat, read, write,
+// truncate, flush, rename, remove, ...) counts, and the one with the chosen number fails with
+// an I/O error (a write writes half its bytes first), or ends the process there as a kill
+// would. A hook before each call lets a test change the files under the save, as another
+// program could. The shipped programs have none of this.
+#ifdef KD_FILE_FAULTS
 namespace platform::posix {
 
 struct FileFaults {
@@ -15,4 +17,8 @@ struct FileFaults {
 };
 extern FileFaults fileFaults;
 
+// Called before each file call: true when this one is to fail (errno is then EIO).
+bool Faulted();
+
 }  // namespace platform::posix
+#endif

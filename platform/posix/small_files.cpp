@@ -20,28 +20,21 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/common/safe_save.h"
 #include "platform/platform.h"
-#include "platform/posix/file_faults.h"
+#include "platform/posix/file_faults.h"  // only with KD_FILE_FAULTS
 
 namespace platform {
 
-namespace posix {
-FileFaults fileFaults;
-}  // namespace posix
-
 namespace {
 
-using posix::fileFaults;
-
-// Every file call passes here first, so that a test can fail or kill a save at any of them.
-bool Faulted() {
-    ++fileFaults.calls;
-    if (fileFaults.atCall) fileFaults.atCall(fileFaults.calls);
-    if (fileFaults.calls != fileFaults.failAt) return false;
-    if (fileFaults.kill) kill(getpid(), SIGKILL);
-    errno = EIO;
-    return true;
-}
+#ifdef KD_FILE_FAULTS
+using posix::Faulted;
+#else
+// The shipped programs' file calls are the system's own. The record's tests build these files
+// again with a fault seam at every call (file_faults.h).
+constexpr bool Faulted() { return false; }
+#endif
 
 // The file calls, each behind the fault check.
 int OpenAt(int dir, const char* name, int flags, mode_t mode = 0) {
@@ -141,30 +134,6 @@ bool FollowLinks(std::string name, std::string* target, int* error) {
     return false;
 }
 
-// The temporary files of a save are "NAME.PID.XXXXXX.tmp" beside the file.
-std::string TemporaryName(const std::string& base, unsigned long salt) {
-    char suffix[64];
-    std::snprintf(suffix, sizeof suffix, ".%ld.%06lx.tmp", static_cast<long>(getpid()), salt & 0xFFFFFFul);
-    return base + suffix;
-}
-
-// The process that wrote `name` if it is one of our temporary files for `base`, else 0.
-long TemporaryOwner(const std::string& name, const std::string& base) {
-    if (name.size() <= base.size() + 1 || name.compare(0, base.size(), base) != 0 || name[base.size()] != '.') {
-        return 0;
-    }
-    const char* p = name.c_str() + base.size() + 1;
-    char* end = nullptr;
-    const long pid = std::strtol(p, &end, 10);
-    if (end == p || *p < '0' || *p > '9' || pid <= 0 || *end != '.') return 0;
-    p = end + 1;
-    int digits = 0;
-    while (digits < 6 && ((p[digits] >= '0' && p[digits] <= '9') || (p[digits] >= 'a' && p[digits] <= 'f'))) {
-        ++digits;
-    }
-    return digits == 6 && std::strcmp(p + digits, ".tmp") == 0 ? pid : 0;
-}
-
 // Removes what an interrupted save left beside the file: temporary files whose process has
 // ended (or is this one: saves never overlap in it), or that are older than any save takes
 // (the process number may have been reused).
@@ -179,7 +148,7 @@ void RemoveLeftovers(int dir, const std::string& base) {
     const time_t now = std::time(nullptr);
     while (const dirent* entry = readdir(listing)) {
         const std::string name = entry->d_name;
-        const long pid = TemporaryOwner(name, base);
+        const long pid = static_cast<long>(safe_save::TemporaryOwner(name, base));
         if (pid == 0) continue;
         struct stat info {};
         if (StatAt(dir, name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
@@ -211,7 +180,7 @@ bool ReplaceByRename(int dir, const std::string& base, const struct stat* old, c
     std::string temp;
     int fd = -1;
     for (unsigned long attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temp = TemporaryName(base, salt + attempt * 7919);
+        temp = safe_save::TemporaryName(base, static_cast<unsigned long>(getpid()), salt + attempt * 7919);
         fd = OpenAt(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, old ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
@@ -246,11 +215,18 @@ bool ReplaceByRename(int dir, const std::string& base, const struct stat* old, c
     return false;
 }
 
-// The rewrite in place, for a file that a rename would change. The new bytes go over the old
-// ones from offset 0 and the length is cut only afterwards, so a kill at any point leaves the
-// old record or the new one: the reader takes the first four value bytes and ignores the
-// rest. The file grows first when it must, so that a full disk or a size limit stops the save
-// before any byte changes; a failure after that puts the old bytes back.
+// The open file as the rewrite in place (platform/common/safe_save.h) wants it.
+struct OpenFile {
+    int fd;
+    int64_t Read(char* buffer, size_t size) { return ReadAt(fd, buffer, size, 0); }
+    bool SetLength(uint64_t length) { return Truncate(fd, static_cast<off_t>(length)) == 0; }
+    bool Write(const std::string& bytes) { return WriteAll(fd, bytes); }
+    bool Flush() { return platform::Flush(fd) == 0; }
+    std::string Reason() { return platform::Reason(errno); }
+};
+
+// The rewrite in place, through the name seen: only when it still leads to the regular file
+// that was looked at.
 bool RewriteInPlace(int dir, const std::string& base, const struct stat& seen, const std::string& bytes,
                     std::string* why) {
     bool readable = true;
@@ -271,27 +247,8 @@ bool RewriteInPlace(int dir, const std::string& base, const struct stat& seen, c
         Close(fd);
         return false;
     }
-    // The old content whole, to put back if the save fails after it changed the file.
-    const off_t oldSize = info.st_size;
-    const off_t newSize = static_cast<off_t>(bytes.size());
-    std::string old(static_cast<size_t>(std::min<off_t>(oldSize, 1 << 20)), '\0');
-    ssize_t oldRead = -1;
-    if (readable && (oldRead = ReadAt(fd, &old[0], old.size(), 0)) < 0) {
-        *why = Reason(errno);
-        Close(fd);
-        return false;
-    }
-
-    bool ok = newSize <= oldSize || Truncate(fd, newSize) == 0;
-    const bool touched = ok;
-    ok = ok && WriteAll(fd, bytes) && Truncate(fd, newSize) == 0 && Flush(fd) == 0;
-    if (!ok) {
-        *why = Reason(errno);
-        if (touched && oldRead >= 0) {
-            old.resize(static_cast<size_t>(oldRead));
-            if (WriteAll(fd, old) && Truncate(fd, oldSize) == 0) Flush(fd);
-        }
-    }
+    OpenFile file{fd};
+    const bool ok = safe_save::RewriteInPlace(file, static_cast<uint64_t>(info.st_size), readable, bytes, why);
     Close(fd);  // the flush has said whether the bytes are on the disk
     return ok;
 }

@@ -378,11 +378,12 @@ Message TakeMessage() {
         }
         return Message::Handled;
     }
-    const Message next = w.pump.Next([&w] {
-        if (w.onPaint == nullptr) return;
-        w.painting = true;
-        w.onPaint();
-        w.painting = false;
+    const Message next = w.pump.Next([] {
+        MainWindow& shown = mainWindow;
+        if (shown.onPaint == nullptr) return;
+        shown.painting = true;
+        shown.onPaint();
+        shown.painting = false;
     });
     if (next == Message::Empty) w.pumped = false;
     return next;

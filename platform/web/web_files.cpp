@@ -10,6 +10,9 @@ extern "C" {
 // platform/web/web_page.js
 int kd_web_storage_get(const char* name, char* buffer, int capacity);
 int kd_web_storage_set(const char* name, const char* value);
+int kd_web_storage_remove(const char* name);
+int kd_web_storage_names(const char* prefix, char* buffer, int capacity);
+int kd_web_local_time(char* buffer, int capacity);
 }
 
 namespace platform {
@@ -77,5 +80,37 @@ std::string JoinPath(const std::string& directory, const std::string& name) {
 }
 
 std::string AbsolutePath(const std::string& path) { return path; }
+
+// The page's storage has no folders: the files of a "directory" are the entries named after it.
+std::vector<std::string> FileNames(const std::string& directory) {
+    const std::string prefix = directory.empty() ? "" : JoinPath(directory, "");
+    std::string list(1 << 16, '\0');
+    const int length = kd_web_storage_names(prefix.c_str(), &list[0], static_cast<int>(list.size()));
+    std::vector<std::string> names;
+    if (length <= 0) return names;
+    list.resize(std::min(static_cast<size_t>(length), list.size() - 1));
+    size_t start = 0;
+    while (start < list.size()) {
+        size_t end = list.find('\n', start);
+        if (end == std::string::npos) end = list.size();
+        const std::string name = list.substr(start, end - start);
+        // Entries further down ("replays/x/y") are no files of this directory.
+        if (!name.empty() && name.find('/') == std::string::npos) names.push_back(name);
+        start = end + 1;
+    }
+    return names;
+}
+
+bool RemoveFile(const std::string& path, std::string* why) {
+    if (kd_web_storage_remove(path.c_str()) != 0) return true;
+    *why = "the page may not change its storage";
+    return false;
+}
+
+std::string LocalTimeText() {
+    char text[32] = "";
+    if (kd_web_local_time(text, sizeof text) <= 0) return "00000000-000000";
+    return text;
+}
 
 }  // namespace platform

@@ -5,6 +5,7 @@ mergeInto(LibraryManager.library, {
   $kdPage: {
     down: null,    // 256 flags by virtual-key code: held now
     tapped: null,  // went down since the last read
+    touched: null, // held by a finger on the canvas: its upper half is Up, its lower half Down
     image: null,
     blank: false,  // the browser cleared the canvas (a lost and restored context)
 
@@ -25,12 +26,30 @@ mergeInto(LibraryManager.library, {
       return Module['canvas'] || document.getElementById('canvas');
     },
 
+    // Every finger on the canvas holds Up or Down by the half it is on; a touch that starts
+    // and ends between two reads still reads as down once, as a tapped key does.
+    touch: function(e) {
+      e.preventDefault();  // no scrolling, zooming or mouse events over the game
+      var box = kdPage.canvas().getBoundingClientRect();
+      var half = function(t) { return t.clientY < box.top + box.height / 2 ? 0x26 : 0x28; };  // Up, Down
+      kdPage.touched.fill(0);
+      for (var i = 0; i < e.touches.length; ++i) kdPage.touched[half(e.touches[i])] = 1;
+      if (e.type !== 'touchstart') return;
+      for (var j = 0; j < e.changedTouches.length; ++j) kdPage.tapped[half(e.changedTouches[j])] = 1;
+      kdPage.wake();
+    },
+
     audio: null,  // the AudioContext, once open
-    node: null
+    node: null,
+
+    // The browser lets a page sound only after a gesture: the first key or tap is one.
+    wake: function() {
+      if (kdPage.audio && kdPage.audio.state === 'suspended') kdPage.audio.resume();
+    }
   },
 
   // An AudioContext at the game's rate with a script node that pulls the program's mixer;
-  // false when the browser gives none. It starts suspended until the first key.
+  // false when the browser gives none. It stays suspended until the first key or tap.
   kd_web_audio_open__deps: ['$kdPage'],
   kd_web_audio_open: function(rate, frames) {
     var Context = window.AudioContext || window.webkitAudioContext;
@@ -91,6 +110,7 @@ mergeInto(LibraryManager.library, {
   kd_web_open: function(width, height, title, iconPixels, iconSize) {
     kdPage.down = new Uint8Array(256);
     kdPage.tapped = new Uint8Array(256);
+    kdPage.touched = new Uint8Array(256);
     var canvas = kdPage.canvas();
     if (!canvas || !canvas.getContext || !canvas.getContext('2d')) return 0;
     canvas.width = width;
@@ -118,8 +138,7 @@ mergeInto(LibraryManager.library, {
       document.head.appendChild(link);
     }
     window.addEventListener('keydown', function(e) {
-      // The browser lets a page sound only after a gesture: the first key is one.
-      if (kdPage.audio && kdPage.audio.state === 'suspended') kdPage.audio.resume();
+      kdPage.wake();
       var key = kdPage.keyCode(e);
       if (key === 0) return;
       kdPage.pressedAs[e.code] = key;
@@ -135,9 +154,13 @@ mergeInto(LibraryManager.library, {
       if (kdPage.keys[e.code].taken) e.preventDefault();
       kdPage.down[key] = 0;
     });
+    ['touchstart', 'touchmove', 'touchend', 'touchcancel'].forEach(function(type) {
+      canvas.addEventListener(type, kdPage.touch, {passive: false});
+    });
     // A key released while the page was not looking never sends its keyup.
     window.addEventListener('blur', function() {
       kdPage.down.fill(0);
+      kdPage.touched.fill(0);
       kdPage.pressedAs = {};
     });
     return 1;
@@ -168,7 +191,7 @@ mergeInto(LibraryManager.library, {
   kd_web_read_keys__deps: ['$kdPage'],
   kd_web_read_keys: function(keys) {
     for (var i = 0; i < 256; ++i) {
-      HEAPU8[keys + i] = (kdPage.down[i] | kdPage.tapped[i]) ? 0x80 : 0;
+      HEAPU8[keys + i] = (kdPage.down[i] | kdPage.tapped[i] | kdPage.touched[i]) ? 0x80 : 0;
     }
     kdPage.tapped.fill(0);
   },
@@ -199,5 +222,40 @@ mergeInto(LibraryManager.library, {
     } catch (e) {
       return 0;
     }
+  },
+
+  kd_web_storage_remove: function(name) {
+    try {
+      window.localStorage.removeItem(UTF8ToString(name));
+      return 1;
+    } catch (e) {
+      return 0;
+    }
+  },
+
+  // The entries whose names start with prefix, the prefix cut off, one a line.
+  kd_web_storage_names: function(prefix, buffer, capacity) {
+    var start = UTF8ToString(prefix);
+    var names = [];
+    try {
+      for (var i = 0; i < window.localStorage.length; i++) {
+        var key = window.localStorage.key(i);
+        if (key !== null && key.indexOf(start) === 0) names.push(key.substring(start.length));
+      }
+    } catch (e) {
+      return -1;
+    }
+    var text = names.join("\n");
+    stringToUTF8(text, buffer, capacity);
+    return lengthBytesUTF8(text);
+  },
+
+  kd_web_local_time: function(buffer, capacity) {
+    var d = new Date();
+    var two = function(n) { return (n < 10 ? "0" : "") + n; };
+    var text = d.getFullYear() + two(d.getMonth() + 1) + two(d.getDate()) + "-" + two(d.getHours()) +
+               two(d.getMinutes()) + two(d.getSeconds());
+    stringToUTF8(text, buffer, capacity);
+    return lengthBytesUTF8(text);
   }
 });

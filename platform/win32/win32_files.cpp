@@ -5,8 +5,7 @@
 // every step.
 #include <windows.h>
 
-#include <cstdio>
-
+#include "platform/common/safe_save.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -53,20 +52,17 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// Removes the temporary files of earlier saves, "NAME.PID.tmp" beside the file. One that a
-// save in another process is still writing is open without sharing, so it stays.
+// Removes the temporary files of earlier saves beside the file (platform/common/safe_save.h
+// names them). One that a save in another process is still writing is open without sharing,
+// so it stays.
 void RemoveLeftovers(const std::string& path) {
     WIN32_FIND_DATAA found;
     const HANDLE search = FindFirstFileA((path + ".*.tmp").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
     const std::string folder = FolderOf(path);
-    const std::string base = path.substr(folder.size()) + ".";
+    const std::string name = path.substr(folder.size());
     do {
-        const std::string name = found.cFileName;
-        if (name.size() <= base.size() + 4 || name.compare(0, base.size(), base) != 0) continue;
-        const std::string pid = name.substr(base.size(), name.size() - base.size() - 4);
-        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        DeleteFileA((folder + name).c_str());
+        if (safe_save::TemporaryOwner(found.cFileName, name) != 0) DeleteFileA((folder + found.cFileName).c_str());
     } while (FindNextFileA(search, &found));
     FindClose(search);
 }
@@ -74,9 +70,7 @@ void RemoveLeftovers(const std::string& path) {
 // The safe replacement: a complete file beside the old one takes its name. False when it
 // could not be done; the name is then untouched.
 bool ReplaceByMove(const std::string& path, const std::string& bytes, DWORD* error) {
-    char suffix[48];
-    std::snprintf(suffix, sizeof suffix, ".%lu.tmp", static_cast<unsigned long>(GetCurrentProcessId()));
-    const std::string temp = path + suffix;
+    const std::string temp = safe_save::TemporaryName(path, GetCurrentProcessId(), GetTickCount());
     HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -94,10 +88,24 @@ bool ReplaceByMove(const std::string& path, const std::string& bytes, DWORD* err
     return false;
 }
 
+// The open file as the rewrite in place (platform/common/safe_save.h) wants it.
+struct OpenFile {
+    HANDLE handle;
+    int64_t Read(char* buffer, size_t size) {
+        LARGE_INTEGER start{};
+        DWORD n = 0;
+        const bool read = SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) &&
+                          ReadFile(handle, buffer, static_cast<DWORD>(size), &n, nullptr);
+        return read ? static_cast<int64_t>(n) : -1;
+    }
+    bool SetLength(uint64_t length) { return platform::SetLength(handle, static_cast<size_t>(length)); }
+    bool Write(const std::string& bytes) { return WriteAll(handle, bytes); }
+    bool Flush() { return FlushFileBuffers(handle) != 0; }
+    std::string Reason() { return platform::Reason(GetLastError()); }
+};
+
 // The rewrite in place, for a file a move would change (a link, a file with several names,
-// one the folder will not let us replace): the new bytes over the old ones, then the length
-// cut, then the flush, so that the reader finds the old record or the new one at every step;
-// the file grows first when it must, and a failure puts the old bytes back.
+// one the folder will not let us replace).
 bool RewriteInPlace(const std::string& path, bool createTarget, const std::string& bytes, std::string* why) {
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     const DWORD disposition = createTarget ? OPEN_ALWAYS : OPEN_EXISTING;
@@ -118,24 +126,8 @@ bool RewriteInPlace(const std::string& path, bool createTarget, const std::strin
         CloseHandle(file);
         return false;
     }
-    const size_t oldSize = static_cast<size_t>(size.QuadPart);
-    std::string old(oldSize < (1u << 20) ? oldSize : (1u << 20), '\0');
-    DWORD oldRead = 0;
-    if (readable && !old.empty() && !ReadFile(file, &old[0], static_cast<DWORD>(old.size()), &oldRead, nullptr)) {
-        *why = Reason(GetLastError());
-        CloseHandle(file);
-        return false;
-    }
-    bool ok = bytes.size() <= oldSize || SetLength(file, bytes.size());
-    const bool touched = ok;
-    ok = ok && WriteAll(file, bytes) && SetLength(file, bytes.size()) && FlushFileBuffers(file);
-    if (!ok) {
-        *why = Reason(GetLastError());
-        if (touched && readable) {
-            old.resize(oldRead);
-            if (WriteAll(file, old) && SetLength(file, oldSize)) FlushFileBuffers(file);
-        }
-    }
+    OpenFile open{file};
+    const bool ok = safe_save::RewriteInPlace(open, static_cast<uint64_t>(size.QuadPart), readable, bytes, why);
     CloseHandle(file);
     return ok;
 }
@@ -249,6 +241,34 @@ bool MakeDirectories(const std::string& path, std::string* why) {
         return false;
     }
     return true;
+}
+
+std::vector<std::string> FileNames(const std::string& directory) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA(JoinPath(directory.empty() ? "." : directory, "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::string name = found.cFileName;
+        if (name != "." && name != "..") names.push_back(name);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
+bool RemoveFile(const std::string& path, std::string* why) {
+    if (DeleteFileA(path.c_str())) return true;
+    *why = path + ": " + Reason(GetLastError());
+    return false;
+}
+
+std::string LocalTimeText() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04u%02u%02u-%02u%02u%02u", now.wYear, now.wMonth, now.wDay, now.wHour,
+                  now.wMinute, now.wSecond);
+    return text;
 }
 
 }  // namespace platform

@@ -36,6 +36,7 @@ PICTURES = [
     ("ITETE", 480, 360, 8, False, False),
     ("PAUSED", 190, 56, 4, False, False),
     ("GOON", 150, 24, 4, False, False),
+    ("REPLAY", 72, 19, 4, True, False),
 ]
 
 RED = (255, 0, 0)
@@ -70,6 +71,7 @@ def artwork():
         "ITETE": hero.itete() + (None,),
         "PAUSED": lettering.paused() + (None,),
         "GOON": lettering.go_on() + (None,),
+        "REPLAY": lettering.replay_mark() + (None,),
     }
     return art
 

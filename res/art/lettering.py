@@ -121,6 +121,11 @@ def score():
     return label("SCORE:", 79, 19)
 
 
+def replay_mark():
+    """The corner mark of a replay being watched, lettered like the score's label."""
+    return label("REPLAY", 72, 19)
+
+
 def number():
     """Digits 0-9, each centred in its own 15-pixel cell; the rings stay inside the cell."""
     w, h, cell = 150, 21, 15

@@ -2,12 +2,15 @@
 // backend.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/common/fit_frame.h"
 #include "platform/common/gamepad.h"
 #include "platform/common/message_pump.h"
+#include "platform/common/safe_save.h"
 #include "platform/keys.h"
 
 namespace {
@@ -112,6 +115,77 @@ TEST(GamepadTest, ButtonsAndTheStickPastItsDeadZoneAreKeys) {
             if (keys[k] == vk::DownBit) down.push_back(k);
         }
         EXPECT_EQ(down, c.down) << c.fault;
+    }
+}
+
+// A file in memory whose call number failAt fails (a write writes half its bytes first, as
+// a disk that fills up part-way does).
+struct FakeFile {
+    std::string content;
+    int calls = 0;
+    int failAt = 0;
+    bool Fails() { return ++calls == failAt; }
+    int64_t Read(char* buffer, size_t size) {
+        if (Fails()) return -1;
+        const size_t n = std::min(size, content.size());
+        content.copy(buffer, n);
+        return static_cast<int64_t>(n);
+    }
+    bool SetLength(uint64_t length) {
+        if (Fails()) return false;
+        content.resize(static_cast<size_t>(length), '\0');
+        return true;
+    }
+    bool Write(const std::string& bytes) {
+        const bool fails = Fails();
+        const size_t n = fails ? bytes.size() / 2 : bytes.size();
+        if (content.size() < n) content.resize(n);
+        content.replace(0, n, bytes, 0, n);
+        return !fails;
+    }
+    bool Flush() { return !Fails(); }
+    std::string Reason() { return "I/O error"; }
+};
+
+TEST(SafeSaveTest, ARewriteInPlaceThatFailsAtAnyCallLeavesTheOldBytes) {
+    for (const auto& [before, after] : {std::pair<std::string, std::string>{"short", "a longer record"},
+                                        std::pair<std::string, std::string>{"a longer record", "short"}}) {
+        for (int at = 1;; ++at) {
+            FakeFile file{before, 0, at};
+            std::string why;
+            const bool saved = platform::safe_save::RewriteInPlace(file, before.size(), true, after, &why);
+            EXPECT_EQ(file.content, saved ? after : before) << before << " to " << after << ", call " << at;
+            EXPECT_EQ(why.empty(), saved) << why;
+            if (file.calls < at) break;  // no call failed: every one has been tried
+        }
+    }
+    // A file that cannot grow is left as it was, untouched by any write.
+    FakeFile full{"old", 0, 2};
+    std::string why;
+    EXPECT_FALSE(platform::safe_save::RewriteInPlace(full, 3, true, "new and longer", &why));
+    EXPECT_EQ(full.content, "old");
+    EXPECT_EQ(full.calls, 2) << "nothing written after the failed growth";
+}
+
+TEST(SafeSaveTest, TemporaryFilesAreKnownByTheirNameAndProcess) {
+    using platform::safe_save::TemporaryName;
+    using platform::safe_save::TemporaryOwner;
+    const std::string name = TemporaryName("hiscore.cfg", 4242, 0x1234abcd);
+    EXPECT_EQ(name, "hiscore.cfg.4242.34abcd.tmp");
+    EXPECT_EQ(TemporaryOwner(name, "hiscore.cfg"), 4242u);
+    struct Case {
+        const char* fault;
+        const char* file;
+    };
+    for (const Case c : {Case{"another file's temporary", "settings.cfg.4242.34abcd.tmp"},
+                         Case{"a longer name with the same start", "hiscore.cfg2.4242.34abcd.tmp"},
+                         Case{"no process", "hiscore.cfg..34abcd.tmp"},
+                         Case{"process 0", "hiscore.cfg.0.34abcd.tmp"},
+                         Case{"five digits", "hiscore.cfg.4242.34abc.tmp"},
+                         Case{"capital hex", "hiscore.cfg.4242.34ABCD.tmp"},
+                         Case{"a player's own backup", "hiscore.cfg.4242.34abcd.tmp.bak"},
+                         Case{"the file itself", "hiscore.cfg"}}) {
+        EXPECT_EQ(TemporaryOwner(c.file, "hiscore.cfg"), 0u) << c.fault;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "app/whole_number.h"
 #include "platform/common/key_table.h"
 #include "tools/sim/escaped.h"
 
@@ -12,17 +13,6 @@ int KeyCode(const std::string& name) {
     return row != nullptr ? row->virtualKey : -1;
 }
 
-bool ParseCount(const std::string& text, int64_t max, int64_t* value) {
-    if (text.empty() || text.size() > 18) return false;
-    int64_t v = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + (c - '0');
-    }
-    if (v > max) return false;
-    *value = v;
-    return true;
-}
 
 namespace {
 
@@ -73,7 +63,7 @@ bool ParseKeyScript(std::istream& in, const std::string& source, std::vector<Key
         if (!(words >> word) || word[0] == '#') continue;
 
         KeyStep step;
-        if (!ParseCount(word, INT32_MAX, &step.from) || step.from < 1) {
+        if (!app::ParseWholeNumber(word, 0, int64_t{INT32_MAX}, &step.from) || step.from < 1) {
             return fail(Quoted(word) + " is not an update number (1 or more)");
         }
         if (!steps->empty() && step.from <= steps->back().from) {

@@ -27,7 +27,4 @@ constexpr size_t kMaxKeyLine = 4096;
 bool ParseKeyScript(std::istream& in, const std::string& source, std::vector<KeyStep>* steps,
                     std::string* error);
 
-// Parses a whole number in 0 .. max; false for anything else.
-bool ParseCount(const std::string& text, int64_t max, int64_t* value);
-
 }  // namespace sim

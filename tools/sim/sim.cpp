@@ -11,9 +11,14 @@
 
 #include "app/application.h"
 #include "app/command_line.h"
+#include "app/replay_scenes.h"
+#include "app/replay_shelf.h"
 #include "app/scene_factory.h"
 #include "app/sound_out.h"
 #include "audio/wave_file.h"
+#include "app/whole_number.h"
+#include "app/verify_command.h"
+#include "replay/format.h"
 #include "game/game_scene.h"
 #include "gfx/bitmap.h"
 #include "gfx/digit_readout.h"
@@ -34,7 +39,8 @@ constexpr const char* kUsage =
     "                      [--games N] [--trace] [--shot N:FILE]... [--stall N:MS]...\n"
     "                      [--start-clock MS] [--data-dir DIR] [--report-memory]\n"
     "                      [--up KEYS] [--down KEYS] [--practice-keys 0|1] [--one-button]\n"
-    "                      [--speed N]\n"
+    "                      [--speed N] [--replay FILE]\n"
+    "       kippeldash-sim --verify FILE\n"
     "                      [--audio FILE.wav] [--sounds] [--mute] [--volume N] [--music-volume N]\n"
     "       kippeldash-sim --render-sounds DIR\n"
     "Runs the game's own loop without a window, on a virtual clock.\n"
@@ -54,10 +60,15 @@ constexpr const char* kUsage =
     "                      had been dragged: the loop then catches up\n"
     "  --start-clock MS    the clock's first reading (default 0)\n"
     "  --data-dir DIR      read and write the record (hiscore.cfg) in DIR instead of the\n"
-    "                      current directory, and read the game's settings.cfg there\n"
+    "                      current directory, read the game's settings.cfg there, and keep\n"
+    "                      each finished game's replay there\n"
     "  --up KEYS, --down KEYS, --practice-keys 0|1, --one-button, --speed N\n"
     "                      the game's controls and pace, as the game takes them (kippeldash\n"
     "                      --help); the key script still names the physical keys held\n"
+    "  --replay FILE       the first scene plays a replay (.kdreplay) as the window shows it,\n"
+    "                      its keys instead of a script's\n"
+    "  --verify FILE       play a replay on the rules and say its score (exit 0), where it\n"
+    "                      differs (1) or why it cannot be read (2); nothing else is run\n"
     "  --report-memory     after games 1, 10, 100, ... and at the end, the peak resident set\n"
     "                      size on stderr\n"
     "  --audio FILE.wav    write what the player would have heard (48 kHz 16-bit stereo WAV)\n"
@@ -90,6 +101,8 @@ struct Options {
     std::optional<uint64_t> randomKeys;  // the seed
     bool reportMemory = false;
     bool help = false;
+    std::string verify;  // --verify FILE
+    std::string replay;  // the bytes of --replay FILE
     app::CommandLine game;  // the game's own options
     std::string audioFile;     // --audio; empty: none
     bool sounds = false;
@@ -100,7 +113,7 @@ struct Options {
 bool SplitUpdate(const std::string& value, int64_t* update, std::string* rest) {
     const size_t colon = value.find(':');
     if (colon == std::string::npos || colon + 1 == value.size()) return false;
-    if (!ParseCount(value.substr(0, colon), INT64_C(1) << 40, update) || *update < 1) return false;
+    if (!app::ParseWholeNumber(value.substr(0, colon), 0, INT64_C(1) << 40, update) || *update < 1) return false;
     *rest = value.substr(colon + 1);
     return true;
 }
@@ -148,8 +161,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
         static const char* const kWithValue[] = {"--start",       "--keys",     "--updates",     "--games",
                                                  "--shot",        "--stall",    "--start-clock", "--data-dir",
                                                  "--random-keys", "--up",       "--down",        "--practice-keys",
-                                                 "--speed",       "--volume",   "--music-volume", "--audio",
-                                                 "--render-sounds"};
+                                                 "--speed",         "--verify",   "--replay",
+                                                 "--volume",        "--music-volume", "--audio",  "--render-sounds"};
         bool known = false;
         for (const char* name : kWithValue) known = known || option == name;
         if (!known) {
@@ -168,24 +181,33 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
             }
             options->startInGame = value == "game";
         } else if (option == "--updates") {
-            if (!ParseCount(value, INT64_C(1) << 40, &options->updates) || options->updates < 1) {
+            if (!app::ParseWholeNumber(value, 0, INT64_C(1) << 40, &options->updates) || options->updates < 1) {
                 *error = "--updates: '" + Escaped(value) + "' is not a whole number of updates from 1 on";
                 return false;
             }
         } else if (option == "--games") {
-            if (!ParseCount(value, INT64_C(1) << 40, &options->games) || options->games < 1) {
+            if (!app::ParseWholeNumber(value, 0, INT64_C(1) << 40, &options->games) || options->games < 1) {
                 *error = "--games: '" + Escaped(value) + "' is not a whole number of games from 1 on";
                 return false;
             }
         } else if (option == "--data-dir") {
             options->dataDir = value;
+        } else if (option == "--verify") {
+            options->verify = value;
+        } else if (option == "--replay") {
+            std::string why;
+            replay::Replay replay;
+            if (!app::ReadReplayFile(value, &options->replay, &why) || !replay::Decode(options->replay, &replay, &why)) {
+                *error = "--replay: '" + Escaped(value) + "': " + why;
+                return false;
+            }
         } else if (option == "--audio") {
             options->audioFile = value;
         } else if (option == "--render-sounds") {
             options->renderSounds = value;
         } else if (option == "--start-clock") {
             int64_t start = 0;
-            if (!ParseCount(value, UINT32_MAX, &start)) {
+            if (!app::ParseWholeNumber(value, 0, int64_t{UINT32_MAX}, &start)) {
                 *error = "--start-clock: '" + Escaped(value) + "' is not a reading of the 32-bit millisecond clock";
                 return false;
             }
@@ -194,7 +216,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
             Stall stall;
             std::string ms;
             int64_t length = 0;
-            if (!SplitUpdate(value, &stall.update, &ms) || !ParseCount(ms, INT32_MAX, &length)) {
+            if (!SplitUpdate(value, &stall.update, &ms) ||
+                !app::ParseWholeNumber(ms, 0, int64_t{INT32_MAX}, &length)) {
                 *error = "--stall: '" + Escaped(value) + "' is not N:MS with N an update from 1 on";
                 return false;
             }
@@ -207,7 +230,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
             options->stalls.push_back(stall);
         } else if (option == "--random-keys") {
             int64_t seed = 0;
-            if (!ParseCount(value, INT64_MAX, &seed)) {
+            if (!app::ParseWholeNumber(value, 0, INT64_MAX, &seed)) {
                 *error = "--random-keys: '" + Escaped(value) + "' is not a whole number";
                 return false;
             }
@@ -238,6 +261,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
             }
             options->shots.push_back(shot);
         }
+    }
+    if (!options->replay.empty() && (options->randomKeys || !options->keys.empty())) {
+        *error = "--replay brings its own keys: no --keys or --random-keys with it";
+        return false;
     }
     if (options->randomKeys && !options->keys.empty()) {
         *error = "--keys and --random-keys exclude each other";
@@ -345,6 +372,14 @@ struct Runner {
     }
 };
 
+// The game a scene plays, whether the game's own or one the shell wraps.
+const game::GameScene* GameOf(const scene::Scene* scene) {
+    if (const auto* game = dynamic_cast<const game::GameScene*>(scene)) return game;
+    if (const auto* recorded = dynamic_cast<const app::RecordedGame*>(scene)) return &recorded->Game();
+    if (const auto* watched = dynamic_cast<const app::WatchedReplay*>(scene)) return &watched->Game();
+    return nullptr;
+}
+
 // The game's own scene inside, the trace and the update count around it.
 class RecordedScene : public scene::Scene {
 public:
@@ -355,10 +390,12 @@ public:
         const scene::SceneResult result = inner_->Update(keys);
         const int64_t update = ++runner_.updates;
         if (runner_.options.trace) {
-            if (const auto* game = dynamic_cast<const game::GameScene*>(inner_.get())) {
+            if (const game::GameScene* game = GameOf(inner_.get())) {
                 TraceGame(runner_.out, update, *game);
             } else if (const auto* title = dynamic_cast<const title::TitleScene*>(inner_.get())) {
                 TraceTitle(runner_.out, update, *title);
+            } else if (const auto* shellTitle = dynamic_cast<const app::ShellTitle*>(inner_.get())) {
+                TraceTitle(runner_.out, update, shellTitle->Title());
             }
         }
         if (update == runner_.options.updates) runner_.Stop();
@@ -407,6 +444,12 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         out << kUsage;
         return 0;
     }
+    if (!options.verify.empty()) {
+        const app::VerifyAnswer answer = app::VerifyReplayFile("kippeldash-sim", options.verify);
+        out << answer.out;
+        err << answer.err;
+        return answer.status;
+    }
     if (!options.renderSounds.empty()) return RenderSounds(options.renderSounds, out, err);
 
     Runner runner(options, out, err);
@@ -441,13 +484,29 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     const bool keepsRecord = settings.speed == app::kFullSpeed;
     // Services of this run alone: a run in a test process starts as a new program would.
     app::ProcessServices services;
-    const app::SceneFactory factory = [&runner, &services, keepsRecord](scene::SceneResult result) {
+    // Replays are kept only where the run was told to keep its files.
+    app::ReplayShelf shelf(options.dataDir);
+    app::ShellScenes shell;
+    shell.shelf = options.dataDir.empty() ? nullptr : &shelf;
+    shell.attract = false;
+    shell.firstReplay = options.replay;
+    shell.keepsRecord = keepsRecord;
+    shell.conditions = app::ConditionsOf(settings);
+    const app::SceneFactory factory = [&runner, &services, &shell, keepsRecord](scene::SceneResult result) {
         const bool wasGame = runner.inGame;
-        const bool startsGame = result == scene::kGoToGame || (result == scene::kStay && runner.options.startInGame);
+        const bool watching = result == scene::kStay && !shell.firstReplay.empty();
+        const bool startsGame =
+            watching || result == scene::kGoToGame || (result == scene::kStay && runner.options.startInGame);
         runner.inGame = startsGame;
         if (wasGame && !startsGame) runner.GameEnded();
-        return std::make_unique<RecordedScene>(
-            app::MakeScene(startsGame ? scene::kGoToGame : scene::kGoToTitle, services.Get(), keepsRecord), runner);
+        std::unique_ptr<scene::Scene> scene;
+        if (watching || shell.shelf != nullptr) {
+            scene = app::MakeShellScene(watching ? scene::kStay : startsGame ? scene::kGoToGame : scene::kGoToTitle,
+                                        services.Get(), shell);
+        } else {
+            scene = app::MakeScene(startsGame ? scene::kGoToGame : scene::kGoToTitle, services.Get(), keepsRecord);
+        }
+        return std::make_unique<RecordedScene>(std::move(scene), runner);
     };
     // The game's own sound, in virtual time: the headless output plays a millisecond's worth
     // of it for each millisecond of the clock.

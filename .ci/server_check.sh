@@ -1,0 +1,230 @@
+#!/usr/bin/env bash
+# The leaderboard server from outside, on 127.0.0.1 only, against SQLite and against a
+# PostgreSQL cluster this check makes itself:
+#   .ci/server_check.sh [BUILD_DIR]     (build/ unless told; it must hold the server and tests)
+# Each database: a played run is accepted with the score it was played to, whatever the post
+# claims; a flipped key, a truncated file, a newer format, 65 KB, practice runs and bad names
+# each get their status; the seventh post in a minute and the fourth at once get 429; the board
+# survives a restart and a kill -9 in the middle of 200 concurrent posts (every 201 is still
+# there, whole, and nothing else is). Then the store cases of test_server on PostgreSQL.
+# Prints PASS/FAIL lines and "N passed, N failed"; exits nonzero on any failure.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+build=$(realpath "${1:-build}")
+server=$build/server/kippeldash-server
+make_replays=$build/tests/kd_make_replays
+tools/install-deps.sh --server >/dev/null
+
+passed=0 failed=0
+pass() { echo "PASS: $*"; passed=$((passed + 1)); }
+fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
+expect() {  # expect WHAT WANTED GOT
+    if [[ "$3" == "$2" ]]; then pass "$1"; else fail "$1: wanted $2, got $3"; fi
+}
+
+work=$(mktemp -d)
+server_pid=""
+cleanup() {
+    [[ -n "$server_pid" ]] && kill -9 "$server_pid" 2>/dev/null
+    wait 2>/dev/null
+    .ci/postgres.sh stop "$work/pg" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkdir -p "$work/replays"
+"$make_replays" "$work/replays" 230 >"$work/scores.txt" || { fail "replays made"; exit 1; }
+score_of() { awk -v f="$work/replays/$1" '$1 == f { print $2 }' "$work/scores.txt"; }
+
+# start_server DB [OPTION]...: waits (20 s at most) for the port it printed; sets port.
+start_server() {
+    local db=$1
+    shift
+    : >"$work/server.log"
+    "$server" --listen 127.0.0.1:0 --db "$db" --workers 4 "$@" >"$work/server.log" 2>&1 &
+    server_pid=$!
+    port=""
+    for _ in $(seq 200); do
+        port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/server.log")
+        [[ -n "$port" ]] && return 0
+        kill -0 "$server_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    echo "the server did not start: $(tail -n 3 "$work/server.log")"
+    return 1
+}
+stop_server() {
+    kill "$server_pid" 2>/dev/null
+    wait "$server_pid" 2>/dev/null
+    server_pid=""
+}
+urlencode() { python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$1"; }
+# post FILE NAME [QUERY]: the status; the body in $work/body, the headers in $work/headers.
+post() {
+    curl -s --max-time 30 -o "$work/body" -D "$work/headers" -w '%{http_code}' --data-binary @"$1" \
+        -H 'Content-Type: application/octet-stream' \
+        "http://127.0.0.1:$port/api/v1/runs?name=$(urlencode "$2")${3:-}"
+}
+get() { curl -s --max-time 10 -o "$work/body" -w '%{http_code}' "http://127.0.0.1:$port$1"; }
+json_field() { python3 -c "import json,sys; print(json.load(open(sys.argv[1]))$1)" "$work/body" 2>/dev/null; }
+
+# Broken copies of run-001 (kd_make_replays made one with a key flipped, which only the rules
+# can tell): a file cut short, a format from the future (its CRC mended), and 65 KB.
+python3 - "$work/replays" <<'EOF'
+import struct, sys, zlib
+d = sys.argv[1]
+b = bytearray(open(f"{d}/run-001.kdreplay", "rb").read())
+def mend(x):
+    x[-4:] = struct.pack("<I", zlib.crc32(bytes(x[:-4])))
+    return x
+open(f"{d}/truncated.bin", "wb").write(b[:len(b) // 2])
+newer = bytearray(b); newer[4:6] = struct.pack("<H", 99)
+open(f"{d}/newer.bin", "wb").write(mend(newer))
+open(f"{d}/big.bin", "wb").write(b + bytes(65 * 1024 - len(b)))
+EOF
+
+# The board's runs, checked whole: each stored run's replay is one of the files posted, under
+# the name it was posted with (pNNN for run-NNN) and the score it was played to. Prints the
+# ids found, "bad:ID" for any other.
+stored_runs() {
+    python3 - "$port" "$1" "$work/replays" "$work/scores.txt" <<'EOF'
+import json, sys, urllib.error, urllib.request
+port, last, replays, scores = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
+score_of = {line.split()[0].rsplit("/", 1)[1]: int(line.split()[1]) for line in open(scores)}
+def get(path):
+    try:
+        with urllib.request.urlopen(f"http://127.0.0.1:{port}{path}", timeout=10) as r:
+            return r.read()
+    except urllib.error.HTTPError as e:
+        if e.code == 404: return None
+        raise
+for i in range(1, last + 1):
+    body = get(f"/api/v1/runs/{i}")
+    if body is None: continue
+    run = json.loads(body)
+    file = f"run-{run['name'][1:]}.kdreplay"
+    whole = get(f"/api/v1/runs/{i}/replay") == open(f"{replays}/{file}", "rb").read()
+    print(i if whole and run["score"] == score_of.get(file) else f"bad:{i}")
+EOF
+}
+
+check_board() {
+    local kind=$1 db=$2
+    start_server "$db" --posts-per-minute 0 || { fail "$kind: server started"; return; }
+    pass "$kind: server started (schema version $(sed -n 's/.*schema version \([0-9]*\).*/\1/p' "$work/server.log"))"
+
+    local status
+    status=$(post "$work/replays/run-001.kdreplay" p001 "&score=999999")
+    expect "$kind: a played run is accepted" 201 "$status"
+    expect "$kind: with the score it was played to, not the one claimed" "$(score_of run-001.kdreplay)" \
+        "$(json_field "['score']")"
+    expect "$kind: the same bytes again" 409 "$(post "$work/replays/run-001.kdreplay" bob)"
+    for c in "flipped.kdreplay:400:a flipped key" "truncated.bin:400:a truncated file" "newer.bin:400:a newer format" \
+             "big.bin:413:65 KB" "practice.kdreplay:422:a practice run" "hitboxes.kdreplay:422:hit boxes shown"; do
+        IFS=: read -r file want what <<<"$c"
+        status=$(post "$work/replays/$file" ann)
+        expect "$kind: $what ($(head -c 80 "$work/body"))" "$want" "$status"
+    done
+    expect "$kind: a name with <script>" 400 "$(post "$work/replays/run-002.kdreplay" '<script>alert(1)</script>')"
+    expect "$kind: a name with SQL in it" 400 "$(post "$work/replays/run-002.kdreplay" "'; DROP TABLE runs; --")"
+    expect "$kind: a name of 17 characters" 400 "$(post "$work/replays/run-002.kdreplay" abcdefghijklmnopq)"
+    expect "$kind: the board after them" 200 "$(get /api/v1/top)"
+    expect "$kind: still holds the first run" "p001" "$(json_field "['runs'][0]['name']")"
+    get / >/dev/null
+    if grep -q '<td>p001</td>' "$work/body" && ! grep -q '<script>' "$work/body"; then
+        pass "$kind: the page shows the board, no markup from names"
+    else
+        fail "$kind: the page"
+    fi
+    expect "$kind: health" 200 "$(get /healthz)"
+    stop_server
+
+    start_server "$db" || { fail "$kind: server started again"; return; }
+    expect "$kind: the run survives a restart" 200 "$(get /api/v1/runs/1)"
+    stop_server
+
+    # The rate limit: six posts a minute from one address, three at once by default.
+    start_server "$db" --burst 6 || return
+    local statuses=""
+    for i in 11 12 13 14 15 16 17; do statuses+="$(post "$work/replays/run-0$i.kdreplay" "p0$i") "; done
+    expect "$kind: the seventh post in a minute" "201 201 201 201 201 201 429 " "$statuses"
+    grep -qi '^Retry-After: [1-9]' "$work/headers" && pass "$kind: with Retry-After" || fail "$kind: no Retry-After"
+    stop_server
+    start_server "$db" || return
+    statuses=""
+    for i in 21 22 23 24; do statuses+="$(post "$work/replays/run-0$i.kdreplay" "p0$i") "; done
+    expect "$kind: the fourth post at once" "201 201 201 429 " "$statuses"
+    stop_server
+
+    # kill -9 in the middle of 200 concurrent posts: all sent at once, the server killed when
+    # the twentieth 201 comes back. Writes "NNN STATUS ID" a post (STATUS 0: no answer).
+    start_server "$db" --posts-per-minute 0 --queue 1000 --workers 2 || return
+    python3 - "$port" "$server_pid" "$work/replays" >"$work/posts.txt" <<'EOF'
+import json, os, signal, sys, threading, urllib.error, urllib.request
+port, pid, replays = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+posts = [f"{i:03d}" for i in range(31, 231)]
+start = threading.Barrier(len(posts))
+lock = threading.Lock()
+created = []
+results = {}
+def post(n):
+    data = open(f"{replays}/run-{n}.kdreplay", "rb").read()
+    req = urllib.request.Request(f"http://127.0.0.1:{port}/api/v1/runs?name=p{n}", data=data, method="POST")
+    start.wait()
+    status, run_id = 0, 0
+    try:
+        with urllib.request.urlopen(req, timeout=30) as r:
+            status, run_id = r.status, json.loads(r.read())["id"]
+    except urllib.error.HTTPError as e:
+        status = e.code
+    except Exception:
+        pass
+    with lock:
+        results[n] = (status, run_id)
+        if status == 201:
+            created.append(n)
+            if len(created) == 20:
+                os.kill(pid, signal.SIGKILL)
+threads = [threading.Thread(target=post, args=(n,)) for n in posts]
+for t in threads: t.start()
+for t in threads: t.join()
+for n in posts: print(n, *results[n])
+EOF
+    wait "$server_pid" 2>/dev/null
+    server_pid=""
+    local created=() lost=0
+    mapfile -t created < <(awk '$2 == 201 { print $3 }' "$work/posts.txt")
+    echo "$kind: ${#created[@]} of 200 posts had their 201 before the kill"
+    [[ ${#created[@]} -ge 20 && ${#created[@]} -lt 200 ]] && pass "$kind: killed in the middle" ||
+        fail "$kind: killed in the middle (${#created[@]} answered)"
+    if [[ $kind == sqlite ]]; then
+        local integrity
+        integrity=$(python3 -c "import sqlite3,sys; print(sqlite3.connect(sys.argv[1]).execute('PRAGMA integrity_check').fetchone()[0])" "${db#sqlite:}")
+        expect "$kind: the file after kill -9" ok "$integrity"
+    fi
+    start_server "$db" || { fail "$kind: server started after kill -9"; return; }
+    stored_runs 700 >"$work/stored.txt"
+    for id in "${created[@]}"; do grep -qx "$id" "$work/stored.txt" || lost=$((lost + 1)); done
+    expect "$kind: every 201 is on the board after kill -9" 0 "$lost"
+    expect "$kind: every stored run is whole" 0 "$(grep -c bad: "$work/stored.txt")"
+    echo "$kind: $(wc -l <"$work/stored.txt") runs stored in all"
+    stop_server
+}
+
+check_board sqlite "sqlite:$work/board.db"
+
+if pg_url=$(.ci/postgres.sh start "$work/pg"); then
+    pass "postgresql: a cluster of the check's own"
+    check_board postgresql "$pg_url"
+    if KD_TEST_POSTGRES="$pg_url" "$build/tests/test_server" --gtest_brief=1 >"$work/gtest.log" 2>&1; then
+        pass "postgresql: test_server's store cases"
+    else
+        fail "postgresql: test_server's store cases"
+        tail -n 30 "$work/gtest.log"
+    fi
+else
+    fail "postgresql: a cluster of the check's own"
+fi
+
+echo "server check: $passed passed, $failed failed"
+[[ $failed -eq 0 ]]

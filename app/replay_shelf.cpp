@@ -1,0 +1,106 @@
+#include "app/replay_shelf.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/common/escaped.h"
+#include "platform/platform.h"
+#include "replay/format.h"
+
+namespace app {
+
+namespace {
+
+constexpr const char* kRecordMark = "-record";
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Names this shelf wrote: a date first, so that their order is their age.
+bool IsReplayName(const std::string& name) {
+    if (name.size() < 15 || !EndsWith(name, kReplayExtension)) return false;
+    for (size_t i = 0; i < 15; ++i) {
+        if (i == 8 ? name[i] != '-' : (name[i] < '0' || name[i] > '9')) return false;
+    }
+    return true;
+}
+
+bool Exists(const std::string& path) {
+    std::string bytes;
+    std::string why;
+    return platform::ReadSmallFile(path, 1, &bytes, &why) != platform::FileRead::Missing;
+}
+
+}  // namespace
+
+std::string ReplayName(const std::string& localTime, uint32_t score, bool record) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%08lu", static_cast<unsigned long>(score));
+    return localTime + "-score-" + digits + (record ? kRecordMark : "") + kReplayExtension;
+}
+
+std::vector<std::string> ReplaysToRemove(std::vector<std::string> names, size_t keep) {
+    names.erase(std::remove_if(names.begin(), names.end(), [](const std::string& n) { return !IsReplayName(n); }),
+                names.end());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> remove;
+    for (size_t i = 0; i + keep < names.size(); ++i) {
+        if (names[i].find(kRecordMark) == std::string::npos) remove.push_back(names[i]);
+    }
+    return remove;
+}
+
+bool ReplayShelf::Write(const std::string& path, const std::string& bytes) {
+    std::string why;
+    if (platform::ReplaceSmallFile(path, bytes, &why)) return true;
+    std::fprintf(stderr, "kippeldash: the replay was not kept: %s\n", platform::Escaped(why).c_str());
+    return false;
+}
+
+void ReplayShelf::Keep(const std::string& bytes, uint32_t score, bool newRecord) {
+    std::string why;
+    const std::string folder = platform::JoinPath(directory_, kReplayFolder);
+    if (!platform::MakeDirectories(folder, &why)) {
+        std::fprintf(stderr, "kippeldash: the replay was not kept: %s\n", platform::Escaped(why).c_str());
+    } else {
+        // Two games in one second (the runner plays many) each get a name of their own, in
+        // order: "...-192251-score", "...-192251.002-score", ...
+        const std::string time = platform::LocalTimeText();
+        std::string name = ReplayName(time, score, newRecord);
+        for (int n = 2; Exists(platform::JoinPath(folder, name)) && n < 1000; ++n) {
+            char count[8];
+            std::snprintf(count, sizeof count, ".%03d", n);
+            name = ReplayName(time + count, score, newRecord);
+        }
+        if (Write(platform::JoinPath(folder, name), bytes)) {
+            for (const std::string& old : ReplaysToRemove(platform::FileNames(folder), keep_)) {
+                platform::RemoveFile(platform::JoinPath(folder, old), &why);
+            }
+        }
+    }
+    if (newRecord) Write(BestRunPath(), bytes);
+}
+
+std::string ReplayShelf::BestRunPath() const { return platform::JoinPath(directory_, kBestRunFile); }
+
+std::string ReplayShelf::BestRun() const {
+    std::string bytes;
+    std::string why;
+    return ReadReplayFile(BestRunPath(), &bytes, &why) ? bytes : std::string();
+}
+
+bool ReadReplayFile(const std::string& path, std::string* bytes, std::string* why) {
+    // One byte over the largest replay tells a file that is far too large.
+    switch (platform::ReadSmallFile(path, replay::kMaxFileBytes + 1, bytes, why)) {
+        case platform::FileRead::Ok:
+            return true;
+        case platform::FileRead::Missing:
+            *why = "no such file";
+            return false;
+        default:
+            return false;
+    }
+}
+
+}  // namespace app

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Where finished games are kept as replays: replays/ beside the record, named by date, time
+// and score, and the record's run as best-run.kdreplay beside hiscore.cfg.
+namespace app {
+
+constexpr const char* kBestRunFile = "best-run.kdreplay";
+constexpr const char* kReplayFolder = "replays";
+constexpr const char* kReplayExtension = ".kdreplay";
+constexpr size_t kReplaysKept = 50;  // besides every record run
+
+// "20261218-192251-score-00012345.kdreplay", "-record" before the extension for a record run.
+std::string ReplayName(const std::string& localTime, uint32_t score, bool record);
+// Which of the names in replays/ go so that the `keep` newest stay; record runs and files not
+// named as replays always stay.
+std::vector<std::string> ReplaysToRemove(std::vector<std::string> names, size_t keep);
+
+class ReplayShelf {
+public:
+    // directory: the record's ("" the current one).
+    explicit ReplayShelf(std::string directory, size_t keep = kReplaysKept)
+        : directory_(std::move(directory)), keep_(keep) {}
+
+    // Keeps one finished game. What cannot be written is said in one line on stderr; play goes on.
+    void Keep(const std::string& bytes, uint32_t score, bool newRecord);
+    // The record's run; empty when there is none or it cannot be read.
+    std::string BestRun() const;
+    std::string BestRunPath() const;
+
+private:
+    bool Write(const std::string& path, const std::string& bytes);
+
+    std::string directory_;
+    size_t keep_;
+};
+
+// A replay file's bytes, or false with *why ("no such file", or why it cannot be read).
+bool ReadReplayFile(const std::string& path, std::string* bytes, std::string* why);
+
+}  // namespace app

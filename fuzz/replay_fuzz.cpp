@@ -1,0 +1,93 @@
+// Replays on any bytes. Read as a file: the verifier never crashes, reads nothing past the
+// bytes, does work bounded by their length, and says why in one printable line; a file it
+// can read has one form only (it writes back the same bytes). Read as keys: a game played on
+// them and recorded as the shell does verifies, with its own score.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz/require.h"
+#include "game/game_scene.h"
+#include "game/spawner.h"
+#include "replay/format.h"
+#include "replay/game_state.h"
+#include "replay/recorder.h"
+#include "replay/verify.h"
+
+namespace {
+
+struct Quiet : scene::RecordStore, scene::EventSink {
+    uint32_t Best() const override { return 0; }
+    void Load() override {}
+    void Save(uint32_t) override {}
+    void Report(const scene::Event&) override {}
+};
+
+bool OneLine(const std::string& text) {
+    if (text.empty()) return false;
+    for (const char c : text) {
+        if (c < 0x20 || c > 0x7E) return false;
+    }
+    return true;
+}
+
+void AsFile(const std::string& bytes) {
+    const replay::Verification v = replay::Verify(bytes);
+    // Every 300 updates cost four bytes of digest.
+    Require(v.updates <= bytes.size() / 4 * replay::kDigestInterval, "the work is bounded by the bytes");
+    replay::Replay decoded;
+    std::string why;
+    const bool readable = replay::Decode(bytes, &decoded, &why);
+    if (v.verdict == replay::Verdict::Unreadable) {
+        Require(OneLine(v.reason), "an unreadable file says why in one line");
+        Require(v.updates == 0, "an unreadable file is not played");
+        return;
+    }
+    Require(readable, "a file that is played can be read");
+    Require(replay::Encode(decoded) == bytes, "a readable file has one form only");
+    if (v.verdict == replay::Verdict::Mismatch) {
+        Require(OneLine(v.reason), "a mismatch says where in one line");
+        Require(v.mismatchUpdate >= 1 && v.mismatchUpdate <= decoded.updates, "a mismatch is inside the game");
+        return;
+    }
+    Require(v.reason.empty(), "a verified file has nothing to say");
+    Require(v.score == decoded.score && v.updates == decoded.updates, "a verified file gives what it claims");
+    if (decoded.updates > 1) {
+        const replay::Verification capped = replay::Verify(bytes, decoded.updates - 1);
+        Require(capped.verdict == replay::Verdict::Unreadable, "the cap holds");
+    }
+}
+
+void AsKeys(const uint8_t* data, size_t size) {
+    Quiet quiet;
+    uint32_t random = game::kFirstRandomState + (size > 0 ? data[0] : 0);
+    scene::Services services;
+    services.record = &quiet;
+    services.events = &quiet;
+    services.random = &random;
+    game::GameScene game(services);
+    replay::Recorder recorder;
+    recorder.Start(random);
+    // The bytes are the keys of the first updates (practice keys now and then), nothing after.
+    for (uint32_t update = 0; update < 30000; ++update) {
+        uint16_t keys = 0;
+        if (update < size) keys = data[update] & 0x0F ? static_cast<uint16_t>(data[update] & 0x03) : data[update] << 4;
+        const scene::KeySnapshot snapshot = replay::SnapshotOf(keys & replay::kKnownKeys);
+        const scene::SceneResult result = game.Update(snapshot);
+        recorder.Step(snapshot, game, random);
+        if (result == scene::kStay) continue;
+        const replay::Replay played = recorder.Finish(game, random, "fuzz");
+        const replay::Verification v = replay::Verify(replay::Encode(played));
+        Require(v.verdict == replay::Verdict::Verified, "a recorded game verifies");
+        Require(v.score == game.score && v.updates == played.updates, "with its own score");
+        return;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    AsFile(std::string(reinterpret_cast<const char*>(data), size));
+    AsKeys(data, size);
+    return 0;
+}

@@ -1,0 +1,57 @@
+// kippeldash-server: the leaderboard. Opens (and upgrades) the database, then serves until
+// killed; every 201 it gave is on disk by then.
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/version.h"
+#include "server/http_server.h"
+#include "server/options.h"
+#include "server/replay_check.h"
+#include "server/service.h"
+#include "server/store.h"
+
+int main(int argc, char** argv) {
+    using namespace server;
+    Options options;
+    std::string error;
+    if (!ParseOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
+        std::fprintf(stderr, "kippeldash-server: %s\n", error.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(UsageText().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("kippeldash-server %s\n", KD_VERSION);
+        return 0;
+    }
+    uint32_t workers = options.workers ? options.workers : std::max(1u, std::thread::hardware_concurrency());
+
+    std::unique_ptr<Store> store;
+    try {
+        // One connection a request thread, and one a worker would never use: the workers only re-play.
+        store = OpenStore(options.db, options.threads);
+    } catch (const StoreError& e) {
+        std::fprintf(stderr, "kippeldash-server: %s\n", e.what());
+        return 1;
+    }
+    VerifyPool pool(ReplayVerifier(), workers, options.queue);
+    RateLimiter limiter(options.limits);
+    Service service(*store, pool, limiter, SystemClocks(), options.verifyTimeoutS * 1000);
+    HttpOptions http;
+    http.threads = options.threads;
+    http.behindProxy = options.behindProxy;
+    HttpServer server(service, http);
+    int port = server.Bind(options.host, options.port);
+    if (port < 0) {
+        std::fprintf(stderr, "kippeldash-server: cannot listen on %s:%d\n", options.host.c_str(), options.port);
+        return 1;
+    }
+    std::printf("kippeldash-server: listening on %s:%d, schema version %d, %u workers\n", options.host.c_str(),
+                port, store->SchemaVersion(), workers);
+    std::fflush(stdout);
+    return server.Run() ? 0 : 1;
+}

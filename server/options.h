@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "server/rate_limiter.h"
+
+namespace server {
+
+struct Options {
+    bool help = false, version = false;
+    std::string host = "127.0.0.1";
+    int port = 8080;
+    std::string db = "sqlite:leaderboard.db";
+    uint32_t workers = 0;  // 0: one a core
+    uint32_t queue = 64;
+    int threads = 32;
+    uint32_t verifyTimeoutS = 20;
+    RateLimits limits;
+    bool behindProxy = false;
+};
+
+// "--name value" or "--name=value"; false with one line in *error.
+bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error);
+// "127.0.0.1:8080", "[::1]:8080", ":8080" (every address).
+bool ParseListen(const std::string& text, std::string* host, int* port);
+
+std::string UsageText();
+
+}  // namespace server

@@ -1,0 +1,261 @@
+#include "server/postgres_store.h"
+
+#include <libpq-fe.h>
+
+#include <unordered_map>
+#include <vector>
+
+#include "server/pool.h"
+#include "server/queries.h"
+
+namespace server {
+
+namespace {
+
+// "?" numbered as PostgreSQL wants them: "$1", "$2", ... (the statements hold no quoted "?").
+std::string Numbered(const char* sql) {
+    std::string out;
+    int n = 0;
+    for (const char* p = sql; *p; ++p) {
+        if (*p == '?') {
+            out += '$' + std::to_string(++n);
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
+// Parameters as libpq takes them: text, or binary for the bytes of a digest or replay.
+struct Params {
+    std::vector<std::string> values;
+    std::vector<int> binary;
+    Params& Text(const std::string& v) {
+        values.push_back(v);
+        binary.push_back(0);
+        return *this;
+    }
+    Params& Number(int64_t v) { return Text(std::to_string(v)); }
+    Params& Bytes(const std::string& v) {
+        values.push_back(v);
+        binary.push_back(1);
+        return *this;
+    }
+};
+
+using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
+class Connection {
+public:
+    explicit Connection(const std::string& url) : conn_(PQconnectdb(url.c_str())) {
+        if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
+            std::string why = conn_ ? PQerrorMessage(conn_) : "out of memory";
+            PQfinish(conn_);
+            throw StoreError("cannot connect to PostgreSQL: " + Trimmed(why));
+        }
+        Exec("SET client_min_messages = warning");
+    }
+    ~Connection() { PQfinish(conn_); }
+
+    void Exec(const char* sql) { Check(Result(PQexec(conn_, sql), PQclear)); }
+
+    // Runs one of the shared statements, prepared on this connection at its first use.
+    Result Run(const char* sql, const Params& params, bool binaryResult = false) {
+        auto found = prepared_.find(sql);
+        if (found == prepared_.end()) {
+            std::string name = "s" + std::to_string(prepared_.size());
+            Check(Result(PQprepare(conn_, name.c_str(), Numbered(sql).c_str(), 0, nullptr), PQclear));
+            found = prepared_.emplace(sql, name).first;
+        }
+        std::vector<const char*> values;
+        std::vector<int> lengths;
+        for (const std::string& v : params.values) {
+            values.push_back(v.data());
+            lengths.push_back(static_cast<int>(v.size()));
+        }
+        return Check(Result(PQexecPrepared(conn_, found->second.c_str(), static_cast<int>(values.size()),
+                                           values.data(), lengths.data(), params.binary.data(),
+                                           binaryResult ? 1 : 0),
+                            PQclear));
+    }
+
+    // A connection lost between calls is opened again, with its statements forgotten.
+    void Revive() {
+        if (PQstatus(conn_) == CONNECTION_OK) return;
+        PQreset(conn_);
+        prepared_.clear();
+    }
+
+private:
+    static std::string Trimmed(std::string s) {
+        while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+        return s;
+    }
+    Result Check(Result r) {
+        ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            throw StoreError(Trimmed(r ? PQresultErrorMessage(r.get()) : PQerrorMessage(conn_)));
+        }
+        return r;
+    }
+
+    PGconn* conn_;
+    std::unordered_map<const char*, std::string> prepared_;
+};
+
+int64_t Int(const PGresult* r, int row, int column) { return std::stoll(PQgetvalue(r, row, column)); }
+
+RunRecord ReadRun(const PGresult* r, int row) {
+    RunRecord run;
+    run.id = Int(r, row, 0);
+    run.name = PQgetvalue(r, row, 1);
+    run.score = static_cast<uint32_t>(Int(r, row, 2));
+    run.updates = static_cast<uint32_t>(Int(r, row, 3));
+    run.flags = static_cast<uint32_t>(Int(r, row, 4));
+    run.created = Int(r, row, 5);
+    return run;
+}
+
+const char* const kMigrations[] = {
+    // 1: the runs
+    "CREATE TABLE schema_version (version INTEGER NOT NULL);"
+    "INSERT INTO schema_version (version) VALUES (1);"
+    "CREATE TABLE runs (id BIGSERIAL PRIMARY KEY, name TEXT NOT NULL,"
+    " score BIGINT NOT NULL, updates BIGINT NOT NULL, flags BIGINT NOT NULL,"
+    " created BIGINT NOT NULL, digest BYTEA NOT NULL UNIQUE, replay BYTEA NOT NULL);"
+    "CREATE INDEX runs_created ON runs (created);",
+    // 2: each name's best, so that the board reads a few rows however many runs there are
+    "CREATE TABLE bests (name TEXT PRIMARY KEY, run_id BIGINT NOT NULL, score BIGINT NOT NULL);"
+    "CREATE INDEX bests_score ON bests (score DESC, run_id);"
+    "UPDATE schema_version SET version = 2;",  // then queries::kFillBests
+};
+static_assert(sizeof kMigrations / sizeof kMigrations[0] == kSchemaVersion, "one step a version");
+
+// Any number, the same for every server of this board: only one of them upgrades at a time.
+constexpr const char* kUpgradeLock = "SELECT pg_advisory_xact_lock(4711019)";
+
+class PostgresStore : public Store {
+public:
+    PostgresStore(const std::string& url, int connections)
+        : pool_([url] { return std::make_unique<Connection>(url); }, connections) {
+        auto c = pool_.Take();
+        Upgrade(*c);
+    }
+
+    Inserted Insert(const NewRun& run) override {
+        return Transaction([&](Connection& c) {
+            Inserted result;
+            Result r = c.Run(queries::kInsertRun, Params()
+                                                      .Text(run.name)
+                                                      .Number(run.score)
+                                                      .Number(run.updates)
+                                                      .Number(run.flags)
+                                                      .Number(run.created)
+                                                      .Bytes(run.digest)
+                                                      .Bytes(run.replay));
+            if (PQntuples(r.get()) == 0) return result;
+            result.id = Int(r.get(), 0, 0);
+            c.Run(queries::kUpsertBest, Params().Text(run.name).Number(result.id).Number(run.score));
+            r = c.Run(queries::kAhead,
+                      Params().Text(run.name).Number(run.score).Number(run.score).Number(result.id));
+            result.rank = Int(r.get(), 0, 0) + 1;
+            return result;
+        });
+    }
+
+    bool Known(const std::string& digest) override {
+        return PQntuples(Query(queries::kKnown, Params().Bytes(digest)).get()) > 0;
+    }
+
+    std::vector<RunRecord> Top(int limit, Period period, int64_t now) override {
+        Result r = period == Period::All
+                       ? Query(queries::kTopAll, Params().Number(limit))
+                       : Query(queries::kTopSince, Params().Number(PeriodStart(period, now)).Number(limit));
+        std::vector<RunRecord> runs;
+        for (int i = 0; i < PQntuples(r.get()); ++i) runs.push_back(ReadRun(r.get(), i));
+        return runs;
+    }
+
+    std::optional<RunRecord> Find(int64_t id) override {
+        Result r = Query(queries::kFind, Params().Number(id));
+        if (PQntuples(r.get()) == 0) return std::nullopt;
+        return ReadRun(r.get(), 0);
+    }
+
+    std::optional<std::string> Replay(int64_t id) override {
+        Result r = Query(queries::kReplay, Params().Number(id), true);
+        if (PQntuples(r.get()) == 0) return std::nullopt;
+        return std::string(PQgetvalue(r.get(), 0, 0), PQgetlength(r.get(), 0, 0));
+    }
+
+    int SchemaVersion() override {
+        auto c = pool_.Take();
+        return VersionOf(*c);
+    }
+
+    bool Healthy() override {
+        try {
+            Query("SELECT 1", Params());
+            return true;
+        } catch (const StoreError&) {
+            return false;
+        }
+    }
+
+private:
+    Result Query(const char* sql, const Params& params, bool binaryResult = false) {
+        auto c = pool_.Take();
+        c->Revive();
+        return c->Run(sql, params, binaryResult);
+    }
+
+    template <class Body>
+    Inserted Transaction(Body body) {
+        auto c = pool_.Take();
+        c->Revive();
+        c->Exec("BEGIN");
+        try {
+            Inserted result = body(*c);
+            c->Exec("COMMIT");
+            return result;
+        } catch (...) {
+            try {
+                c->Exec("ROLLBACK");
+            } catch (const StoreError&) {
+            }
+            throw;
+        }
+    }
+
+    static int VersionOf(Connection& c) {
+        Result r = c.Run("SELECT to_regclass('schema_version') IS NOT NULL", Params());
+        if (PQgetvalue(r.get(), 0, 0)[0] != 't') return 0;
+        r = c.Run("SELECT version FROM schema_version", Params());
+        return PQntuples(r.get()) ? static_cast<int>(Int(r.get(), 0, 0)) : 0;
+    }
+
+    void Upgrade(Connection& c) {
+        c.Exec("BEGIN");
+        try {
+            c.Exec(kUpgradeLock);
+            UpgradeSchema(VersionOf(c), kMigrations, [&c](const char* sql) { c.Exec(sql); });
+            c.Exec("COMMIT");
+        } catch (...) {
+            try {
+                c.Exec("ROLLBACK");
+            } catch (const StoreError&) {
+            }
+            throw;
+        }
+    }
+
+    Pool<Connection> pool_;
+};
+
+}  // namespace
+
+std::unique_ptr<Store> OpenPostgresStore(const std::string& url, int connections) {
+    return std::make_unique<PostgresStore>(url, connections);
+}
+
+}  // namespace server

@@ -1,0 +1,35 @@
+#pragma once
+
+// The statements both databases run, with "?" for each bound parameter (PostgreSQL's
+// connection numbers them). Only the table definitions differ, in each store's migrations.
+namespace server::queries {
+
+constexpr const char* kKnown = "SELECT 1 FROM runs WHERE digest = ?";
+constexpr const char* kInsertRun =
+    "INSERT INTO runs (name, score, updates, flags, created, digest, replay) VALUES (?, ?, ?, ?, ?, ?, ?) "
+    "ON CONFLICT (digest) DO NOTHING RETURNING id";
+// A name's best run changes only for a higher score: the earlier of two equal runs stays.
+constexpr const char* kUpsertBest =
+    "INSERT INTO bests (name, run_id, score) VALUES (?, ?, ?) ON CONFLICT (name) DO UPDATE "
+    "SET run_id = excluded.run_id, score = excluded.score WHERE excluded.score > bests.score";
+// Runs of other names ahead of this one (name, score, score, id).
+constexpr const char* kAhead =
+    "SELECT COUNT(*) FROM bests WHERE name <> ? AND (score > ? OR (score = ? AND run_id < ?))";
+constexpr const char* kTopAll =
+    "SELECT r.id, r.name, r.score, r.updates, r.flags, r.created FROM bests b JOIN runs r ON r.id = b.run_id "
+    "ORDER BY b.score DESC, b.run_id LIMIT ?";
+// The same since a time (created, limit), each name's best of that time.
+constexpr const char* kTopSince =
+    "SELECT id, name, score, updates, flags, created FROM ("
+    "SELECT id, name, score, updates, flags, created, "
+    "ROW_NUMBER() OVER (PARTITION BY name ORDER BY score DESC, id) AS place FROM runs WHERE created >= ?"
+    ") AS period WHERE place = 1 ORDER BY score DESC, id LIMIT ?";
+constexpr const char* kFind = "SELECT id, name, score, updates, flags, created FROM runs WHERE id = ?";
+constexpr const char* kReplay = "SELECT replay FROM runs WHERE id = ?";
+// Fills bests from the runs of a database made before it existed.
+constexpr const char* kFillBests =
+    "INSERT INTO bests (name, run_id, score) SELECT name, id, score FROM ("
+    "SELECT name, id, score, ROW_NUMBER() OVER (PARTITION BY name ORDER BY score DESC, id) AS place FROM runs"
+    ") AS ranked WHERE place = 1";
+
+}  // namespace server::queries

@@ -1,0 +1,265 @@
+#include "server/service.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "server/digest.h"
+#include "server/names.h"
+#include "server/text.h"
+
+namespace server {
+
+namespace {
+
+Reply Json(int status, std::string body) {
+    Reply r;
+    r.status = status;
+    r.body = std::move(body);
+    return r;
+}
+
+Reply Error(int status, const std::string& message) { return Json(status, ErrorJson(message)); }
+
+// The cause goes to the log; the poster learns only that the database failed.
+Reply Unavailable(const StoreError& e) {
+    std::fprintf(stderr, "kippeldash-server: database: %s\n", e.what());
+    Reply r = Error(503, "the database is unavailable");
+    r.headers.emplace_back("Retry-After", "5");
+    return r;
+}
+
+// Digits only, without a sign or leading zero, and in range.
+bool ParseId(const std::string& text, int64_t* id) {
+    if (text.empty() || text.size() > 18 || text[0] == '0') return false;
+    int64_t n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        n = n * 10 + (c - '0');
+    }
+    *id = n;
+    return true;
+}
+
+bool ParsePeriod(const std::optional<std::string>& text, Period* period) {
+    if (!text || *text == "all") {
+        *period = Period::All;
+    } else if (*text == "week") {
+        *period = Period::Week;
+    } else if (*text == "day") {
+        *period = Period::Day;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+const char* PeriodName(Period p) { return p == Period::Week ? "week" : p == Period::Day ? "day" : "all"; }
+
+std::string RunJson(const RunRecord& r) {
+    return "{\"id\":" + std::to_string(r.id) + ",\"name\":" + JsonString(r.name) +
+           ",\"score\":" + std::to_string(r.score) + ",\"updates\":" + std::to_string(r.updates) +
+           ",\"flags\":" + std::to_string(r.flags) + ",\"created\":" + std::to_string(r.created) + "}";
+}
+
+}  // namespace
+
+std::string ErrorJson(const std::string& message) { return "{\"error\":" + JsonString(message) + "}"; }
+
+std::string UtcTime(int64_t seconds) {
+    // Days to a civil date (proleptic Gregorian), as in Howard Hinnant's days_from_civil inverse.
+    int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+    int64_t rest = seconds - days * 86400;
+    int64_t z = days + 719468;
+    int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    int64_t doe = z - era * 146097;
+    int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    int64_t mp = (5 * doy + 2) / 153;
+    int64_t day = doy - (153 * mp + 2) / 5 + 1;
+    int64_t month = mp < 10 ? mp + 3 : mp - 9;
+    int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    char text[96];
+    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld %02lld:%02lld", static_cast<long long>(year),
+                  static_cast<long long>(month), static_cast<long long>(day),
+                  static_cast<long long>(rest / 3600), static_cast<long long>(rest / 60 % 60));
+    return text;
+}
+
+Clocks SystemClocks() {
+    Clocks c;
+    c.wallSeconds = [] {
+        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    };
+    c.steadyMs = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    return c;
+}
+
+Reply Service::PostRun(const std::optional<std::string>& rawName, const std::string& body,
+                       const std::string& address) {
+    if (uint32_t wait = limiter_.Admit(address, clocks_.steadyMs())) {
+        Reply r = Error(429, "too many posts: try again in " + std::to_string(wait) + " s");
+        r.headers.emplace_back("Retry-After", std::to_string(wait));
+        return r;
+    }
+    if (body.size() > kMaxReplayBytes) return Error(413, "a replay is at most 64 KB");
+    std::string name;
+    if (!rawName || !CleanName(*rawName, &name)) {
+        return Error(400, "a name is 1 to 16 letters, digits, spaces and -_.");
+    }
+    std::string digest = Sha256(body);
+    try {
+        if (store_.Known(digest)) return Error(409, "this replay is on the board already");
+    } catch (const StoreError& e) {
+        return Unavailable(e);
+    }
+
+    std::future<RunCheck> pending = verifier_.Submit(body);
+    if (!pending.valid()) {
+        Reply r = Error(503, "too many replays waiting to be checked");
+        r.headers.emplace_back("Retry-After", "5");
+        return r;
+    }
+    if (pending.wait_for(std::chrono::milliseconds(verifyTimeoutMs_)) != std::future_status::ready) {
+        Reply r = Error(503, "the replay took too long to check");
+        r.headers.emplace_back("Retry-After", "5");
+        return r;
+    }
+    RunCheck check = pending.get();
+    if (!check.verified) return Error(400, check.reason.empty() ? "not a replay" : check.reason);
+    if (!check.recordRun) return Error(422, "a practice run does not go on the board");
+    return Stored(name, check, digest, body);
+}
+
+Reply Service::Stored(const std::string& name, const RunCheck& check, const std::string& digest,
+                      const std::string& body) {
+    NewRun run;
+    run.name = name;
+    run.score = check.score;
+    run.updates = check.updates;
+    run.flags = check.flags;
+    run.created = clocks_.wallSeconds();
+    run.digest = digest;
+    run.replay = body;
+    Inserted stored;
+    try {
+        stored = store_.Insert(run);
+    } catch (const StoreError& e) {
+        return Unavailable(e);
+    }
+    if (!stored.id) return Error(409, "this replay is on the board already");
+    Reply r = Json(201, "{\"id\":" + std::to_string(stored.id) + ",\"score\":" + std::to_string(check.score) +
+                            ",\"updates\":" + std::to_string(check.updates) +
+                            ",\"rank\":" + std::to_string(stored.rank) + "}");
+    r.headers.emplace_back("Location", "/api/v1/runs/" + std::to_string(stored.id));
+    return r;
+}
+
+Reply Service::Top(const std::optional<std::string>& limitText, const std::optional<std::string>& periodText) {
+    int64_t limit = kDefaultTop;
+    if (limitText && (!ParseId(*limitText, &limit) || limit > kMaxTop)) {
+        return Error(400, "limit is a number from 1 to " + std::to_string(kMaxTop));
+    }
+    Period period;
+    if (!ParsePeriod(periodText, &period)) return Error(400, "period is all, week or day");
+    std::vector<RunRecord> runs;
+    try {
+        runs = store_.Top(static_cast<int>(limit), period, clocks_.wallSeconds());
+    } catch (const StoreError& e) {
+        return Unavailable(e);
+    }
+    std::string body = "{\"period\":\"" + std::string(PeriodName(period)) + "\",\"runs\":[";
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (i) body += ',';
+        std::string run = RunJson(runs[i]);
+        body += "{\"rank\":" + std::to_string(i + 1) + "," + run.substr(1);
+    }
+    return Json(200, body + "]}");
+}
+
+Reply Service::Run(const std::string& idText) {
+    int64_t id;
+    if (!ParseId(idText, &id)) return Error(404, "no such run");
+    try {
+        std::optional<RunRecord> run = store_.Find(id);
+        if (!run) return Error(404, "no such run");
+        return Json(200, RunJson(*run));
+    } catch (const StoreError& e) {
+        return Unavailable(e);
+    }
+}
+
+Reply Service::RunReplay(const std::string& idText) {
+    int64_t id;
+    if (!ParseId(idText, &id)) return Error(404, "no such run");
+    try {
+        std::optional<std::string> bytes = store_.Replay(id);
+        if (!bytes) return Error(404, "no such run");
+        Reply r;
+        r.contentType = "application/octet-stream";
+        r.body = std::move(*bytes);
+        r.headers.emplace_back("Content-Disposition", "attachment; filename=\"run-" + idText + ".kdreplay\"");
+        return r;
+    } catch (const StoreError& e) {
+        return Unavailable(e);
+    }
+}
+
+Reply Service::Page(const std::optional<std::string>& periodText) {
+    Period period;
+    if (!ParsePeriod(periodText, &period)) period = Period::All;
+    std::vector<RunRecord> runs;
+    try {
+        runs = store_.Top(kMaxTop, period, clocks_.wallSeconds());
+    } catch (const StoreError& e) {
+        Reply r = Unavailable(e);
+        r.contentType = "text/plain; charset=utf-8";
+        r.body = "The leaderboard's database is unavailable for a moment.\n";
+        return r;
+    }
+    std::string html =
+        "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+        "<meta name=\"viewport\" content=\"width=device-width\"><title>Kippel Dash!! leaderboard</title>"
+        "<style>body{font-family:sans-serif;max-width:40em;margin:1em auto;padding:0 1em}"
+        "table{border-collapse:collapse;width:100%}td,th{padding:.2em .5em;text-align:left}"
+        "td.n{text-align:right}tr:nth-child(even){background:#eee}</style></head><body>\n"
+        "<h1>Kippel Dash!! leaderboard</h1>\n<p>";
+    for (Period p : {Period::All, Period::Week, Period::Day}) {
+        const char* label = p == Period::All ? "All time" : p == Period::Week ? "This week" : "Today";
+        if (p == period) {
+            html += std::string("<strong>") + label + "</strong> ";
+        } else {
+            html += std::string("<a href=\"/?period=") + PeriodName(p) + "\">" + label + "</a> ";
+        }
+    }
+    html += "</p>\n<p>Every score here was computed by the server from the run's replay.</p>\n";
+    if (runs.empty()) {
+        html += "<p>No runs yet.</p>\n";
+    } else {
+        html += "<table><tr><th>#</th><th>Name</th><th>Score</th><th>When (UTC)</th><th>Replay</th></tr>\n";
+        for (size_t i = 0; i < runs.size(); ++i) {
+            const RunRecord& r = runs[i];
+            std::string id = std::to_string(r.id);
+            html += "<tr><td class=\"n\">" + std::to_string(i + 1) + "</td><td>" + HtmlEscape(r.name) +
+                    "</td><td class=\"n\">" + std::to_string(r.score) + "</td><td>" + UtcTime(r.created) +
+                    "</td><td><a href=\"/api/v1/runs/" + id + "/replay\">run-" + id + ".kdreplay</a></td></tr>\n";
+        }
+        html += "</table>\n";
+    }
+    html += "</body></html>\n";
+    Reply r;
+    r.contentType = "text/html; charset=utf-8";
+    r.body = std::move(html);
+    return r;
+}
+
+Reply Service::Health() {
+    if (!store_.Healthy()) return Error(503, "the database is unavailable");
+    return Json(200, "{\"status\":\"ok\"}");
+}
+
+}  // namespace server

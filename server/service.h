@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "server/rate_limiter.h"
+#include "server/store.h"
+#include "server/verify_pool.h"
+
+// What each address of the API answers, apart from HTTP itself, so that tests and the fuzz
+// target reach every path without a socket.
+namespace server {
+
+constexpr size_t kMaxReplayBytes = 64 * 1024;
+constexpr int kDefaultTop = 10, kMaxTop = 100;
+
+struct Reply {
+    int status = 200;
+    std::string contentType = "application/json";
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
+struct Clocks {
+    std::function<int64_t()> wallSeconds;  // seconds since 1970: when a run was stored
+    std::function<int64_t()> steadyMs;     // for the rate limits
+};
+Clocks SystemClocks();
+
+class Service {
+public:
+    Service(Store& store, VerifyPool& verifier, RateLimiter& limiter, Clocks clocks, uint32_t verifyTimeoutMs)
+        : store_(store), verifier_(verifier), limiter_(limiter), clocks_(std::move(clocks)),
+          verifyTimeoutMs_(verifyTimeoutMs) {}
+
+    // POST /api/v1/runs?name=NAME: address is the poster's, for the rate limit alone.
+    Reply PostRun(const std::optional<std::string>& name, const std::string& body, const std::string& address);
+    // GET /api/v1/top?limit=N&period=all|week|day
+    Reply Top(const std::optional<std::string>& limit, const std::optional<std::string>& period);
+    // GET /api/v1/runs/ID and GET /api/v1/runs/ID/replay
+    Reply Run(const std::string& id);
+    Reply RunReplay(const std::string& id);
+    // GET /?period=...: the board as a page
+    Reply Page(const std::optional<std::string>& period);
+    // GET /healthz
+    Reply Health();
+
+private:
+    Reply Stored(const std::string& name, const RunCheck& check, const std::string& digest, const std::string& body);
+
+    Store& store_;
+    VerifyPool& verifier_;
+    RateLimiter& limiter_;
+    Clocks clocks_;
+    uint32_t verifyTimeoutMs_;
+};
+
+// The body of an error reply: {"error":"..."}.
+std::string ErrorJson(const std::string& message);
+// "2026-12-18 19:20" for seconds since 1970, in UTC.
+std::string UtcTime(int64_t seconds);
+
+}  // namespace server

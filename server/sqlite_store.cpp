@@ -1,0 +1,256 @@
+#include "server/sqlite_store.h"
+
+#include <sqlite3.h>
+
+#include <unordered_map>
+
+#include "server/pool.h"
+#include "server/queries.h"
+
+namespace server {
+
+namespace {
+
+// One connection and its prepared statements, used by one thread at a time.
+class Connection {
+public:
+    explicit Connection(const std::string& path) {
+        int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+        if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+            std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+            sqlite3_close(db_);
+            throw StoreError("cannot open " + path + ": " + why);
+        }
+        sqlite3_busy_timeout(db_, 10000);
+        Exec("PRAGMA journal_mode = WAL");
+        Exec("PRAGMA synchronous = FULL");
+    }
+    ~Connection() {
+        for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+        sqlite3_close(db_);
+    }
+
+    void Exec(const char* sql) {
+        char* message = nullptr;
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+            std::string why = message ? message : sqlite3_errmsg(db_);
+            sqlite3_free(message);
+            throw StoreError(why);
+        }
+    }
+
+    // The statement, reset and cleared, ready for its parameters.
+    sqlite3_stmt* Prepare(const char* sql) {
+        sqlite3_stmt*& stmt = statements_[sql];
+        if (!stmt && sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+            throw StoreError(sqlite3_errmsg(db_));
+        }
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        return stmt;
+    }
+
+    // SQLITE_ROW or SQLITE_DONE; anything else throws.
+    int Step(sqlite3_stmt* stmt) {
+        int rc = sqlite3_step(stmt);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw StoreError(sqlite3_errmsg(db_));
+        return rc;
+    }
+
+    sqlite3* db() { return db_; }
+
+private:
+    sqlite3* db_ = nullptr;
+    std::unordered_map<const char*, sqlite3_stmt*> statements_;
+};
+
+void BindText(sqlite3_stmt* s, int i, const std::string& v) {
+    sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+}
+void BindBlob(sqlite3_stmt* s, int i, const std::string& v) {
+    sqlite3_bind_blob(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+}
+
+std::string ColumnBytes(sqlite3_stmt* s, int i) {
+    const void* p = sqlite3_column_blob(s, i);
+    int n = sqlite3_column_bytes(s, i);
+    return p ? std::string(static_cast<const char*>(p), n) : std::string();
+}
+
+RunRecord ReadRun(sqlite3_stmt* s) {
+    RunRecord r;
+    r.id = sqlite3_column_int64(s, 0);
+    r.name = ColumnBytes(s, 1);
+    r.score = static_cast<uint32_t>(sqlite3_column_int64(s, 2));
+    r.updates = static_cast<uint32_t>(sqlite3_column_int64(s, 3));
+    r.flags = static_cast<uint32_t>(sqlite3_column_int64(s, 4));
+    r.created = sqlite3_column_int64(s, 5);
+    return r;
+}
+
+// Each step brings a database of the version before it to its own version.
+const char* const kMigrations[] = {
+    // 1: the runs
+    "CREATE TABLE schema_version (version INTEGER NOT NULL);"
+    "INSERT INTO schema_version (version) VALUES (1);"
+    "CREATE TABLE runs (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL,"
+    " score INTEGER NOT NULL, updates INTEGER NOT NULL, flags INTEGER NOT NULL,"
+    " created INTEGER NOT NULL, digest BLOB NOT NULL UNIQUE, replay BLOB NOT NULL);"
+    "CREATE INDEX runs_created ON runs (created);",
+    // 2: each name's best, so that the board reads a few rows however many runs there are
+    "CREATE TABLE bests (name TEXT PRIMARY KEY, run_id INTEGER NOT NULL, score INTEGER NOT NULL);"
+    "CREATE INDEX bests_score ON bests (score DESC, run_id);"
+    "UPDATE schema_version SET version = 2;",  // then queries::kFillBests
+};
+static_assert(sizeof kMigrations / sizeof kMigrations[0] == kSchemaVersion, "one step a version");
+
+class SqliteStore : public Store {
+public:
+    SqliteStore(const std::string& path, int connections)
+        : pool_([path] { return std::make_unique<Connection>(path); }, connections) {
+        auto c = pool_.Take();
+        Upgrade(*c);
+    }
+
+    Inserted Insert(const NewRun& run) override {
+        auto c = pool_.Take();
+        c->Exec("BEGIN IMMEDIATE");
+        try {
+            Inserted result = InsertIn(*c, run);
+            c->Exec(result.id ? "COMMIT" : "ROLLBACK");
+            return result;
+        } catch (...) {
+            sqlite3_exec(c->db(), "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+
+    bool Known(const std::string& digest) override {
+        auto c = pool_.Take();
+        sqlite3_stmt* s = c->Prepare(queries::kKnown);
+        BindBlob(s, 1, digest);
+        bool known = c->Step(s) == SQLITE_ROW;
+        sqlite3_reset(s);
+        return known;
+    }
+
+    std::vector<RunRecord> Top(int limit, Period period, int64_t now) override {
+        auto c = pool_.Take();
+        sqlite3_stmt* s;
+        if (period == Period::All) {
+            s = c->Prepare(queries::kTopAll);
+            sqlite3_bind_int(s, 1, limit);
+        } else {
+            s = c->Prepare(queries::kTopSince);
+            sqlite3_bind_int64(s, 1, PeriodStart(period, now));
+            sqlite3_bind_int(s, 2, limit);
+        }
+        std::vector<RunRecord> runs;
+        while (c->Step(s) == SQLITE_ROW) runs.push_back(ReadRun(s));
+        sqlite3_reset(s);
+        return runs;
+    }
+
+    std::optional<RunRecord> Find(int64_t id) override {
+        auto c = pool_.Take();
+        sqlite3_stmt* s = c->Prepare(queries::kFind);
+        sqlite3_bind_int64(s, 1, id);
+        std::optional<RunRecord> run;
+        if (c->Step(s) == SQLITE_ROW) run = ReadRun(s);
+        sqlite3_reset(s);
+        return run;
+    }
+
+    std::optional<std::string> Replay(int64_t id) override {
+        auto c = pool_.Take();
+        sqlite3_stmt* s = c->Prepare(queries::kReplay);
+        sqlite3_bind_int64(s, 1, id);
+        std::optional<std::string> bytes;
+        if (c->Step(s) == SQLITE_ROW) bytes = ColumnBytes(s, 0);
+        sqlite3_reset(s);
+        return bytes;
+    }
+
+    int SchemaVersion() override {
+        auto c = pool_.Take();
+        return VersionOf(*c);
+    }
+
+    bool Healthy() override {
+        try {
+            auto c = pool_.Take();
+            sqlite3_stmt* s = c->Prepare("SELECT 1");
+            bool ok = c->Step(s) == SQLITE_ROW;
+            sqlite3_reset(s);
+            return ok;
+        } catch (const StoreError&) {
+            return false;
+        }
+    }
+
+private:
+    static int VersionOf(Connection& c) {
+        sqlite3_stmt* s = c.Prepare("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'schema_version'");
+        c.Step(s);
+        bool exists = sqlite3_column_int(s, 0) > 0;
+        sqlite3_reset(s);
+        if (!exists) return 0;
+        s = c.Prepare("SELECT version FROM schema_version");
+        int version = c.Step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : 0;
+        sqlite3_reset(s);
+        return version;
+    }
+
+    static void Upgrade(Connection& c) {
+        c.Exec("BEGIN IMMEDIATE");
+        try {
+            UpgradeSchema(VersionOf(c), kMigrations, [&c](const char* sql) { c.Exec(sql); });
+            c.Exec("COMMIT");
+        } catch (...) {
+            sqlite3_exec(c.db(), "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+
+    static Inserted InsertIn(Connection& c, const NewRun& run) {
+        Inserted result;
+        sqlite3_stmt* s = c.Prepare(queries::kInsertRun);
+        BindText(s, 1, run.name);
+        sqlite3_bind_int64(s, 2, run.score);
+        sqlite3_bind_int64(s, 3, run.updates);
+        sqlite3_bind_int64(s, 4, run.flags);
+        sqlite3_bind_int64(s, 5, run.created);
+        BindBlob(s, 6, run.digest);
+        BindBlob(s, 7, run.replay);
+        if (c.Step(s) == SQLITE_ROW) result.id = sqlite3_column_int64(s, 0);
+        sqlite3_reset(s);
+        if (!result.id) return result;
+
+        s = c.Prepare(queries::kUpsertBest);
+        BindText(s, 1, run.name);
+        sqlite3_bind_int64(s, 2, result.id);
+        sqlite3_bind_int64(s, 3, run.score);
+        c.Step(s);
+        sqlite3_reset(s);
+
+        s = c.Prepare(queries::kAhead);
+        BindText(s, 1, run.name);
+        sqlite3_bind_int64(s, 2, run.score);
+        sqlite3_bind_int64(s, 3, run.score);
+        sqlite3_bind_int64(s, 4, result.id);
+        c.Step(s);
+        result.rank = sqlite3_column_int64(s, 0) + 1;
+        sqlite3_reset(s);
+        return result;
+    }
+
+    Pool<Connection> pool_;
+};
+
+}  // namespace
+
+std::unique_ptr<Store> OpenSqliteStore(const std::string& path, int connections) {
+    return std::make_unique<SqliteStore>(path, connections);
+}
+
+}  // namespace server

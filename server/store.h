@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// Where runs are kept: SQLite on one machine, PostgreSQL for several servers. Both keep the
+// same tables, written with bound parameters only, and both are safe to call from any thread.
+namespace server {
+
+// The schema this server writes; an older database is brought up to it at start.
+constexpr int kSchemaVersion = 2;
+
+struct RunRecord {
+    int64_t id = 0;
+    std::string name;
+    uint32_t score = 0, updates = 0, flags = 0;
+    int64_t created = 0;  // seconds since 1970
+};
+
+struct NewRun {
+    std::string name;
+    uint32_t score = 0, updates = 0, flags = 0;
+    int64_t created = 0;
+    std::string digest;  // SHA-256 of the replay: one run per file
+    std::string replay;
+};
+
+struct Inserted {
+    int64_t id = 0;    // 0: these bytes were stored already
+    int64_t rank = 0;  // the run's place on the all-time board, counting each name once
+};
+
+enum class Period { All, Week, Day };
+
+// A database that cannot be reached or refuses a statement.
+struct StoreError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class Store {
+public:
+    virtual ~Store() = default;
+    // Durable on return: committed and synced.
+    virtual Inserted Insert(const NewRun& run) = 0;
+    virtual bool Known(const std::string& digest) = 0;
+    // One best run per name, the best first (an earlier run ahead of a later equal one).
+    virtual std::vector<RunRecord> Top(int limit, Period period, int64_t now) = 0;
+    virtual std::optional<RunRecord> Find(int64_t id) = 0;
+    virtual std::optional<std::string> Replay(int64_t id) = 0;
+    virtual int SchemaVersion() = 0;
+    virtual bool Healthy() = 0;
+};
+
+// "sqlite:PATH" or "postgresql://..." (also "postgres://..."); throws StoreError with the
+// cause when the database cannot be opened, or is newer than this server.
+std::unique_ptr<Store> OpenStore(const std::string& url, int connections);
+
+// Brings a database of the given version up to kSchemaVersion, one step after another
+// (steps[v] makes version v + 1 from v), then fills the bests of runs stored before them.
+// Throws for a database newer than this server. The caller holds the transaction.
+void UpgradeSchema(int version, const char* const steps[], const std::function<void(const char*)>& exec);
+
+// The start of a period before now (0 for all time).
+int64_t PeriodStart(Period period, int64_t now);
+
+}  // namespace server

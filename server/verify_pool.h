@@ -1,0 +1,53 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Replays are re-played on a few threads of their own, behind a queue of bounded length, so
+// a flood of posts waits or is turned away and never takes the threads that answer requests.
+namespace server {
+
+// What re-playing a file found, as the server needs it.
+struct RunCheck {
+    bool verified = false;   // the rules gave the same states as the file
+    bool recordRun = false;  // played as a record may be: no practice aids, full speed
+    uint32_t score = 0, updates = 0, flags = 0;
+    std::string reason;  // why a file is refused, one line
+};
+using Verifier = std::function<RunCheck(const std::string& bytes)>;
+
+class VerifyPool {
+public:
+    VerifyPool(Verifier verifier, uint32_t workers, uint32_t queueLength);
+    ~VerifyPool();
+    VerifyPool(const VerifyPool&) = delete;
+    VerifyPool& operator=(const VerifyPool&) = delete;
+
+    // The check to come, or an invalid future when the queue is full.
+    std::future<RunCheck> Submit(std::string bytes);
+
+private:
+    struct Job {
+        std::string bytes;
+        std::promise<RunCheck> result;
+    };
+    void Work();
+
+    Verifier verifier_;
+    uint32_t queueLength_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> queue_;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace server

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "app/replay_scenes.h"
+#include "app/replay_shelf.h"
+#include "app/scene_factory.h"
+#include "replay/verify.h"
+#include "tests/scene_support.h"
+
+// The shell's side of replays: what is kept where, and the scenes that record and play them.
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+// Runs a scene with these keys until it asks for another; the updates it took.
+int32_t RunUntilLeft(scene::Scene& scene, const scene::KeySnapshot& keys, scene::SceneResult* result,
+                     int32_t limit = 100000) {
+    for (int32_t update = 1; update <= limit; ++update) {
+        *result = scene.Update(keys);
+        if (*result != scene::kStay) return update;
+    }
+    return -1;
+}
+
+scene::KeySnapshot With(int key) {
+    scene::KeySnapshot keys;
+    keys.Press(key);
+    return keys;
+}
+
+TEST(ReplayShelf, NamesSortByTimeAndTheOldestGoFirstButNeverARecordRun) {
+    EXPECT_EQ(app::ReplayName("20261218-192251", 12345, false), "20261218-192251-score-00012345.kdreplay");
+    EXPECT_EQ(app::ReplayName("20261218-192251", 9, true), "20261218-192251-score-00000009-record.kdreplay");
+    const std::vector<std::string> names = {
+        "20260102-000000-score-00000003.kdreplay", "20260101-000000-score-00000001-record.kdreplay",
+        "20260101-000001-score-00000002.kdreplay", "notes.txt", "20260103-000000-score-00000004.kdreplay",
+        "best-run.kdreplay"};
+    EXPECT_EQ(app::ReplaysToRemove(names, 2), (std::vector<std::string>{"20260101-000001-score-00000002.kdreplay"}));
+    EXPECT_EQ(app::ReplaysToRemove(names, 4), std::vector<std::string>{});
+    EXPECT_EQ(app::ReplaysToRemove(names, 0).size(), 3u);
+}
+
+TEST(ReplayShelf, KeepsTheNewestAndEveryRecordRunAndTheRecordsRunBesideIt) {
+    fixture::ScratchDir scratch;
+    app::ReplayShelf shelf("data", 3);
+    for (uint32_t score = 1; score <= 6; ++score) shelf.Keep("bytes" + std::to_string(score), score, score == 2);
+    std::vector<std::string> kept;
+    for (const auto& entry : fs::directory_iterator("data/replays")) kept.push_back(Read(entry.path()));
+    std::sort(kept.begin(), kept.end());
+    // Six games in the same second: the record run and the three newest stay.
+    EXPECT_EQ(kept, (std::vector<std::string>{"bytes2", "bytes4", "bytes5", "bytes6"}));
+    EXPECT_EQ(Read("data/best-run.kdreplay"), "bytes2");
+    EXPECT_EQ(shelf.BestRun(), "bytes2");
+}
+
+TEST(ReplayShelf, AShelfThatCannotWriteSaysSoAndPlayGoesOn) {
+    fixture::ScratchDir scratch;
+    std::ofstream("blocked") << "a file where the folder would be";
+    app::ReplayShelf shelf("blocked");
+    testing::internal::CaptureStderr();
+    shelf.Keep("bytes", 1, true);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("the replay was not kept"), std::string::npos) << said;
+    EXPECT_EQ(shelf.BestRun(), "");
+}
+
+// A fresh run with its shelf in a scratch directory.
+struct Shell {
+    fixture::ScratchDir scratch;
+    fixture::SceneServices& services = fixture::Services();
+    app::ReplayShelf shelf{""};
+    app::ShellScenes shell;
+    Shell() {
+        services.Reset();
+        store::ResetHighScoreStore();
+        shell.shelf = &shelf;
+    }
+    std::tuple<fixture::SceneServices&, app::ReplayShelf&, app::ShellScenes&> parts() { return {services, shelf, shell}; }
+};
+
+// A game recorded by the shell, its replay watched by the shell: the same game.
+TEST(ReplayScenes, ARecordRunIsKeptAndEnterOnTheTitleWatchesIt) {
+    Shell fixture;
+    auto [services, shelf, shell] = fixture.parts();
+    scene::SceneResult result = scene::kStay;
+    {
+        auto game = app::MakeShellScene(scene::kGoToGame, services.Get(), shell);
+        EXPECT_EQ(RunUntilLeft(*game, {}, &result), 126);  // the worked run, a new record of 9
+    }
+    const replay::Verification v = replay::Verify(shelf.BestRun());
+    EXPECT_EQ(v.verdict, replay::Verdict::Verified) << v.reason;
+    EXPECT_EQ(v.score, 9u);
+    EXPECT_TRUE(v.recordRun);
+    ASSERT_EQ(std::distance(fs::directory_iterator("replays"), fs::directory_iterator()), 1);
+    const uint32_t generator = services.random;
+
+    // Enter held as the title opens is no press; pressed, it asks for the record's run.
+    auto title = app::MakeShellScene(scene::kGoToTitle, services.Get(), shell);
+    EXPECT_EQ(title->Update(With(vk::Return)), scene::kStay);
+    EXPECT_EQ(title->Update({}), scene::kStay);
+    EXPECT_EQ(title->Update(With(vk::Return)), app::kWatchBestRun);
+
+    const auto watchFor = [&](const std::vector<scene::KeySnapshot>& first, const scene::KeySnapshot& rest) {
+        auto watched = app::MakeShellScene(app::kWatchBestRun, services.Get(), shell);
+        EXPECT_NE(dynamic_cast<app::WatchedReplay*>(watched.get()), nullptr);
+        int32_t updates = 0;
+        for (const scene::KeySnapshot& keys : first) {
+            ++updates;
+            if ((result = watched->Update(keys)) != scene::kStay) return updates;
+        }
+        return updates + RunUntilLeft(*watched, rest, &result);
+    };
+    EXPECT_EQ(watchFor({}, {}), 126);
+    EXPECT_EQ(watchFor({{}, With(vk::Tab)}, {}), 1 + 32);  // 4x from the second update: 1 + 125 / 4 rounded up
+    EXPECT_EQ(watchFor({{}, {}, With(vk::Escape)}, {}), 3);
+    EXPECT_EQ(watchFor({{}, With(vk::Return)}, {}), 2);
+    EXPECT_EQ(watchFor({{}, With('P'), {}, {}, {}, With('P')}, {}), 126 + 4);  // four updates paused
+    EXPECT_EQ(result, scene::kGoToTitle);
+
+    // Watching wrote nothing, saved no record and left the game's generator alone.
+    EXPECT_EQ(std::distance(fs::directory_iterator("replays"), fs::directory_iterator()), 1);
+    EXPECT_EQ(store::highScore, 9u);
+    EXPECT_EQ(services.random, generator);
+}
+
+TEST(ReplayScenes, ATitleLeftAloneForAMinutePlaysTheRecordsRunUntilAnyKey) {
+    Shell fixture;
+    auto [services, shelf, shell] = fixture.parts();
+    scene::SceneResult result = scene::kStay;
+
+    // No record's run yet: the title just waits.
+    auto title = app::MakeShellScene(scene::kGoToTitle, services.Get(), shell);
+    EXPECT_EQ(RunUntilLeft(*title, {}, &result, 2 * app::kAttractUpdates), -1);
+    {
+        auto game = app::MakeShellScene(scene::kGoToGame, services.Get(), shell);
+        RunUntilLeft(*game, {}, &result);
+    }
+    title = app::MakeShellScene(scene::kGoToTitle, services.Get(), shell);
+    EXPECT_EQ(RunUntilLeft(*title, {}, &result), app::kAttractUpdates);
+    EXPECT_EQ(result, app::kAttractMode);
+    auto attract = app::MakeShellScene(app::kAttractMode, services.Get(), shell);
+    EXPECT_FALSE(attract->Pausable());
+    EXPECT_EQ(attract->Update({}), scene::kStay);
+    EXPECT_EQ(attract->Update(With('P')), scene::kGoToTitle);  // P too is any key here
+
+    shell.attract = false;  // attract=0 in settings.cfg
+    title = app::MakeShellScene(scene::kGoToTitle, services.Get(), shell);
+    EXPECT_EQ(RunUntilLeft(*title, {}, &result, 2 * app::kAttractUpdates), -1);
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+// kd_make_replays DIR COUNT: COUNT different record runs played here on the rules (each from
+// its own generator state, steered through the gaps), a practice run and a run with the hit
+// boxes shown, and run 1 with one key flipped in its middle (a file in good form, CRC and all,
+// that only the rules can tell from a true one), as the server's check posts them. Prints
+// "FILE SCORE" a line.
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "game/game_scene.h"
+#include "replay/format.h"
+#include "replay/game_state.h"
+#include "replay/recorder.h"
+
+namespace {
+
+struct Quiet : scene::RecordStore, scene::EventSink {
+    uint32_t Best() const override { return 0; }
+    void Load() override {}
+    void Save(uint32_t) override {}
+    void Report(const scene::Event& event) override {
+        if (event.kind == scene::EventKind::GameStart) startState = event.value;
+    }
+    uint32_t startState = 0;
+};
+
+// Steers for the middle of the gap ahead, a little off by the seed so that games differ.
+uint16_t Steer(const game::GameScene& game, uint32_t seed, uint32_t update) {
+    int32_t low = 0, high = 290;
+    for (int32_t i = 0; i < game.obstacleCount; ++i) {
+        const game::Obstacle& o = game.obstacles[i];
+        if (o.x + 60 < 40 || o.x > 200) continue;
+        if (o.kind == game::ObstacleKind::Bottom) high = std::min(high, o.y - 8);
+        if (o.kind == game::ObstacleKind::Top) low = std::max(low, o.y + 198);
+    }
+    const int32_t target = (low + high) / 2 + static_cast<int32_t>(seed % 7) - 3;
+    const int32_t y = game.heroFrame1.y;
+    // The longer the game, the likelier a slip: every game ends, within a few minutes.
+    if ((update * 2654435761u + seed) % 4000 < update / 600) return replay::kKeyUp;
+    return y > target + 3 ? replay::kKeyUp : y < target - 3 ? replay::kKeyDown : 0;
+}
+
+replay::Replay Play(uint32_t seed, uint16_t extraKeysAt40) {
+    Quiet quiet;
+    uint32_t random = seed;
+    scene::Services services;
+    services.record = &quiet;
+    services.events = &quiet;
+    services.random = &random;
+    game::GameScene game(services);
+    replay::Recorder recorder;
+    for (uint32_t update = 1;; ++update) {
+        uint16_t keys = Steer(game, seed, update);
+        if (update == 40) keys |= extraKeysAt40;
+        const scene::KeySnapshot snapshot = replay::SnapshotOf(keys);
+        const scene::SceneResult result = game.Update(snapshot);
+        if (update == 1) recorder.Start(quiet.startState);
+        recorder.Step(snapshot, game, random);
+        if (result != scene::kStay) break;
+    }
+    return recorder.Finish(game, random, "check");
+}
+
+bool Write(const std::string& path, const replay::Replay& r) {
+    std::ofstream out(path, std::ios::binary);
+    out << replay::Encode(r);
+    std::printf("%s %u\n", path.c_str(), r.score);
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: kd_make_replays DIR COUNT\n");
+        return 2;
+    }
+    std::string dir = argv[1];
+    int count = std::atoi(argv[2]);
+    bool ok = true;
+    for (int i = 1; i <= count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/run-%03d.kdreplay", i);
+        ok = Write(dir + name, Play(static_cast<uint32_t>(i) * 7919u + 1u, 0)) && ok;
+    }
+    // Up held one update longer or shorter where it was let go: a valid file of another game.
+    replay::Replay flipped = Play(1u * 7919u + 1u, 0);
+    for (size_t i = flipped.keys.size() / 2; i + 1 < flipped.keys.size(); ++i) {
+        replay::KeyRun& a = flipped.keys[i];
+        replay::KeyRun& b = flipped.keys[i + 1];
+        if (a.length > 1 && b.length > 1) {
+            --a.length;
+            ++b.length;
+            break;
+        }
+    }
+    ok = Write(dir + "/flipped.kdreplay", flipped) && ok;
+    ok = Write(dir + "/practice.kdreplay", Play(1, replay::kKeyDigit0 << 3)) && ok;
+    ok = Write(dir + "/hitboxes.kdreplay", Play(2, replay::kKeyW)) && ok;
+    return ok ? 0 : 1;
+}

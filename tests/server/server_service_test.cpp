@@ -1,0 +1,182 @@
+// The API's answers, without a socket: the stand-in verifier, SQLite and clocks moved by hand.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "server/service.h"
+#include "tests/server/stand_in_verifier.h"
+#include "tests/server/temp_db.h"
+
+namespace {
+
+using server::Reply;
+
+class ServiceTest : public testing::Test {
+protected:
+    ServiceTest()
+        : store_(server::OpenStore("sqlite:" + dir_.File("board.db"), 4)),
+          pool_(server_test::StandInVerify, 2, 8),
+          limiter_({6, 3}),
+          service_(*store_, pool_, limiter_, Clocks(), 5000) {}
+
+    server::Clocks Clocks() {
+        return {[this] { return wall_.load(); }, [this] { return steady_.load(); }};
+    }
+    // A fresh address for each post unless one is given, so that the rate limit stays out of the way.
+    Reply Post(const std::string& body, std::optional<std::string> name = std::string("ann"), std::string address = "") {
+        if (address.empty()) address = "10.0.0." + std::to_string(++addresses_);
+        return service_.PostRun(name, body, address);
+    }
+
+    TempDir dir_;
+    std::unique_ptr<server::Store> store_;
+    server::VerifyPool pool_;
+    server::RateLimiter limiter_;
+    std::atomic<int64_t> wall_{1798053600}, steady_{0};
+    server::Service service_;
+    int addresses_ = 0;
+};
+
+std::string Header(const Reply& r, const std::string& key) {
+    for (const auto& [k, v] : r.headers) {
+        if (k == key) return v;
+    }
+    return "";
+}
+
+TEST_F(ServiceTest, EachKindOfPostGetsItsStatus) {
+    struct Case {
+        const char* what;
+        std::string body;
+        std::optional<std::string> name;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a record run", "score=120", "ann", 201, "\"score\":120,\"updates\":360,\"rank\":1"},
+        {"the same bytes again", "score=120", "bob", 409, "already"},
+        {"not a replay", "hello", "ann", 400, "not a replay"},
+        {"a practice run", "practice score=900", "ann", 422, "practice"},
+        {"no name", "score=5", std::nullopt, 400, "name"},
+        {"a name too long", "score=6", "abcdefghijklmnopq", 400, "name"},
+        {"markup in the name", "score=7", "<script>", 400, "name"},
+        {"SQL in the name", "score=8", "'; DROP TABLE runs; --", 400, "name"},
+        {"over 64 KB", "score=9" + std::string(65 * 1024, ' '), "ann", 413, "64 KB"},
+        {"exactly 64 KB", "score=10" + std::string(64 * 1024 - 8, ' '), "bob", 201, "\"rank\":2"},
+    };
+    for (const Case& c : cases) {
+        Reply r = Post(c.body, c.name);
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.body;
+        EXPECT_NE(r.body.find(c.says), std::string::npos) << c.what << ": " << r.body;
+        EXPECT_EQ(r.contentType, "application/json");
+    }
+    Reply top = service_.Top(std::nullopt, std::nullopt);
+    EXPECT_EQ(top.body.find("DROP"), std::string::npos);
+    EXPECT_NE(top.body.find("\"rank\":1,\"id\":1,\"name\":\"ann\",\"score\":120"), std::string::npos) << top.body;
+}
+
+TEST_F(ServiceTest, TheSeventhPostInAMinuteFromOneAddressWaits) {
+    std::vector<int> statuses;
+    for (int i = 0; i < 7; ++i) {
+        steady_ = i * 9000;  // the bucket keeps up: the minute is what counts
+        statuses.push_back(Post("score=" + std::to_string(i), std::string("ann"), "127.0.0.1").status);
+    }
+    EXPECT_EQ(statuses, (std::vector<int>{201, 201, 201, 201, 201, 201, 429}));
+    Reply r = Post("score=99", std::string("ann"), "127.0.0.1");
+    EXPECT_EQ(r.status, 429);
+    EXPECT_EQ(Header(r, "Retry-After"), "6");  // when the first of the minute is a minute old
+    // A burst: the fourth at once waits ten seconds.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Post("score=" + std::to_string(100 + i), std::string("b"), "::1").status, 201);
+    r = Post("score=200", std::string("b"), "::1");
+    EXPECT_EQ(r.status, 429);
+    EXPECT_EQ(Header(r, "Retry-After"), "10");
+}
+
+TEST_F(ServiceTest, TheBoardAndARunReadBackAsJson) {
+    ASSERT_EQ(Post("score=50", std::string("ann")).status, 201);
+    wall_ += 3 * 24 * 3600;
+    ASSERT_EQ(Post("score=70", std::string(" bob ")).status, 201);
+    ASSERT_EQ(Post("score=60", std::string("ann")).status, 201);
+
+    EXPECT_EQ(service_.Top(std::string("1"), std::nullopt).body,
+              "{\"period\":\"all\",\"runs\":[{\"rank\":1,\"id\":2,\"name\":\"bob\",\"score\":70,\"updates\":210,"
+              "\"flags\":0,\"created\":1798312800}]}");
+    Reply day = service_.Top(std::nullopt, std::string("day"));
+    EXPECT_NE(day.body.find("\"name\":\"ann\",\"score\":60"), std::string::npos) << day.body;
+    EXPECT_EQ(day.body.find("\"score\":50"), std::string::npos) << day.body;
+    for (const char* bad : {"0", "101", "-1", "ten", "1e3", ""}) {
+        EXPECT_EQ(service_.Top(std::string(bad), std::nullopt).status, 400) << bad;
+    }
+    EXPECT_EQ(service_.Top(std::nullopt, std::string("year")).status, 400);
+
+    EXPECT_EQ(service_.Run("1").body,
+              "{\"id\":1,\"name\":\"ann\",\"score\":50,\"updates\":150,\"flags\":0,\"created\":1798053600}");
+    Reply replay = service_.RunReplay("2");
+    EXPECT_EQ(replay.status, 200);
+    EXPECT_EQ(replay.body, "score=70");
+    EXPECT_EQ(replay.contentType, "application/octet-stream");
+    for (const char* bad : {"4", "0", "01", "x", "1;", "99999999999999999999"}) {
+        EXPECT_EQ(service_.Run(bad).status, 404) << bad;
+        EXPECT_EQ(service_.RunReplay(bad).status, 404) << bad;
+    }
+    EXPECT_EQ(service_.Health().status, 200);
+}
+
+TEST_F(ServiceTest, ThePageShowsTheBoardWithNamesEscaped) {
+    // A name the rules refuse can only come from outside the API: the page escapes it all the same.
+    server::NewRun run;
+    run.name = "<script>alert(1)</script>";
+    run.score = 5;
+    run.digest = "d";
+    run.replay = "r";
+    ASSERT_GT(store_->Insert(run).id, 0);
+    ASSERT_EQ(Post("score=9", std::string("a.b-c_d")).status, 201);
+    Reply page = service_.Page(std::nullopt);
+    EXPECT_EQ(page.contentType, "text/html; charset=utf-8");
+    EXPECT_EQ(page.body.find("<script>"), std::string::npos);
+    EXPECT_NE(page.body.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
+    EXPECT_LT(page.body.find("a.b-c_d"), page.body.find("&lt;script&gt;"));
+    EXPECT_NE(page.body.find("href=\"/api/v1/runs/2/replay\""), std::string::npos);
+}
+
+// A verifier held shut: the queue fills and the next post is turned away at once.
+TEST(ServiceQueue, AFullVerifyQueueAnswers503AndALateCheckTooLong) {
+    TempDir dir;
+    auto store = server::OpenStore("sqlite:" + dir.File("board.db"), 4);
+    std::mutex m;
+    std::condition_variable cv;
+    bool open = false;
+    std::atomic<int> started{0};
+    server::VerifyPool pool(
+        [&](const std::string& bytes) {
+            ++started;
+            std::unique_lock<std::mutex> lock(m);
+            cv.wait(lock, [&] { return open; });
+            return server_test::StandInVerify(bytes);
+        },
+        1, 1);
+    server::RateLimiter limiter({0, 1});
+    server::Clocks clocks{[] { return int64_t{0}; }, [] { return int64_t{0}; }};
+    server::Service service(*store, pool, limiter, clocks, 200);
+
+    // The first is taken by the one worker and times out; the second waits in the queue and
+    // times out too, still queued; the third finds the queue full.
+    Reply first = service.PostRun(std::string("a"), "score=1", "x");
+    EXPECT_EQ(first.status, 503);
+    EXPECT_NE(first.body.find("too long"), std::string::npos);
+    while (started == 0) std::this_thread::yield();
+    EXPECT_EQ(service.PostRun(std::string("a"), "score=2", "x").status, 503);
+    Reply third = service.PostRun(std::string("a"), "score=3", "x");
+    EXPECT_EQ(third.status, 503);
+    EXPECT_NE(third.body.find("waiting"), std::string::npos);
+    EXPECT_EQ(Header(third, "Retry-After"), "5");
+    {
+        std::lock_guard<std::mutex> lock(m);
+        open = true;
+    }
+    cv.notify_all();
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+// Both databases behind the one interface: each case runs on SQLite, and on PostgreSQL when
+// KD_TEST_POSTGRES names one.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include "server/digest.h"
+#include "server/store.h"
+#include "tests/server/temp_db.h"
+
+namespace {
+
+using server::NewRun;
+using server::Period;
+
+class StoreTest : public testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        if (GetParam() == "postgresql") {
+            url_ = PostgresUrl();
+            if (url_.empty()) GTEST_SKIP() << "KD_TEST_POSTGRES is not set";
+            Clear();
+        } else {
+            url_ = "sqlite:" + dir_.File("board.db");
+        }
+        store_ = server::OpenStore(url_, 4);
+    }
+
+    // A PostgreSQL board is shared between cases: each starts from empty tables.
+    void Clear() {
+        auto store = server::OpenStore(url_, 1);
+        // Through the store's own connection string; TRUNCATE has no parameters to bind.
+        std::string command = "psql -q -X -d '" + url_ + "' -c 'TRUNCATE runs, bests RESTART IDENTITY' >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+
+    static NewRun Run(const std::string& name, uint32_t score, int64_t created, const std::string& bytes) {
+        NewRun r;
+        r.name = name;
+        r.score = score;
+        r.updates = score * 2;
+        r.flags = 4;
+        r.created = created;
+        r.replay = bytes;
+        r.digest = server::Sha256(bytes);
+        return r;
+    }
+
+    TempDir dir_;
+    std::string url_;
+    std::unique_ptr<server::Store> store_;
+};
+
+constexpr int64_t kDay = 24 * 60 * 60;
+constexpr int64_t kNow = 100 * kDay;
+
+TEST_P(StoreTest, KeepsEachNamesBestAndRanksAgainstTheOthers) {
+    struct Post {
+        const char* name;
+        uint32_t score;
+        int64_t created;
+        int64_t rank;
+    };
+    const Post posts[] = {
+        {"ann", 500, kNow - 10 * kDay, 1},
+        {"bob", 700, kNow - 3 * kDay, 1},
+        {"ann", 600, kNow - 2 * kDay, 2},   // ann's best now, still behind bob
+        {"cid", 600, kNow - 1000, 3},       // level with ann's best, but later
+        {"ann", 100, kNow - 500, 3},        // not ann's best: ranked by its own score
+        {"'; DROP TABLE runs; --", 50, kNow - 10, 4},  // bound, never spliced
+    };
+    std::vector<int64_t> ids;
+    for (size_t i = 0; i < std::size(posts); ++i) {
+        const Post& p = posts[i];
+        server::Inserted in = store_->Insert(Run(p.name, p.score, p.created, "replay " + std::to_string(i)));
+        ASSERT_GT(in.id, 0);
+        EXPECT_EQ(in.rank, p.rank) << i;
+        ids.push_back(in.id);
+    }
+
+    auto names = [](const std::vector<server::RunRecord>& runs) {
+        std::vector<std::string> out;
+        for (const auto& r : runs) out.push_back(r.name + ":" + std::to_string(r.score));
+        return out;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(names(store_->Top(10, Period::All, kNow)), (V{"bob:700", "ann:600", "cid:600", "'; DROP TABLE runs; --:50"}));
+    EXPECT_EQ(names(store_->Top(2, Period::All, kNow)), (V{"bob:700", "ann:600"}));
+    EXPECT_EQ(names(store_->Top(10, Period::Week, kNow)), (V{"bob:700", "ann:600", "cid:600", "'; DROP TABLE runs; --:50"}));
+    EXPECT_EQ(names(store_->Top(10, Period::Day, kNow)), (V{"cid:600", "ann:100", "'; DROP TABLE runs; --:50"}));
+
+    auto found = store_->Find(ids[1]);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->name, "bob");
+    EXPECT_EQ(found->score, 700u);
+    EXPECT_EQ(found->updates, 1400u);
+    EXPECT_EQ(found->flags, 4u);
+    EXPECT_EQ(found->created, kNow - 3 * kDay);
+    EXPECT_FALSE(store_->Find(ids.back() + 1));
+    EXPECT_EQ(store_->Replay(ids[2]), std::optional<std::string>("replay 2"));
+    EXPECT_FALSE(store_->Replay(0));
+}
+
+TEST_P(StoreTest, TheSameBytesAreStoredOnceAndEveryByteComesBack) {
+    std::string bytes;
+    for (int i = 0; i < 65536; ++i) bytes += static_cast<char>(i * 7);  // NULs and every byte value
+    EXPECT_FALSE(store_->Known(server::Sha256(bytes)));
+    server::Inserted first = store_->Insert(Run("ann", 10, kNow, bytes));
+    ASSERT_GT(first.id, 0);
+    EXPECT_TRUE(store_->Known(server::Sha256(bytes)));
+    EXPECT_EQ(store_->Insert(Run("bob", 99, kNow, bytes)).id, 0);
+    EXPECT_EQ(store_->Replay(first.id), std::optional<std::string>(bytes));
+    EXPECT_EQ(store_->Top(10, Period::All, kNow).size(), 1u);
+}
+
+TEST_P(StoreTest, ABoardOpenedAgainHoldsItsRunsAtTheCurrentSchema) {
+    server::Inserted in = store_->Insert(Run("ann", 10, kNow, "x"));
+    store_.reset();
+    auto again = server::OpenStore(url_, 2);
+    EXPECT_EQ(again->SchemaVersion(), server::kSchemaVersion);
+    EXPECT_TRUE(again->Healthy());
+    ASSERT_TRUE(again->Find(in.id));
+    EXPECT_EQ(again->Top(10, Period::All, kNow).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, StoreTest, testing::Values("sqlite", "postgresql"));
+
+// A database of the first schema, before the bests table: its runs are on the board once upgraded.
+TEST(StoreUpgrade, AVersionOneSqliteBoardIsUpgradedWithItsBestsFilledIn) {
+    TempDir dir;
+    std::string path = dir.File("old.db");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const char* v1 =
+        "CREATE TABLE schema_version (version INTEGER NOT NULL);"
+        "INSERT INTO schema_version (version) VALUES (1);"
+        "CREATE TABLE runs (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL,"
+        " score INTEGER NOT NULL, updates INTEGER NOT NULL, flags INTEGER NOT NULL,"
+        " created INTEGER NOT NULL, digest BLOB NOT NULL UNIQUE, replay BLOB NOT NULL);"
+        "INSERT INTO runs (name, score, updates, flags, created, digest, replay) VALUES"
+        " ('ann', 5, 1, 0, 1, x'01', x'01'), ('ann', 9, 1, 0, 1, x'02', x'02'), ('bob', 7, 1, 0, 1, x'03', x'03');";
+    ASSERT_EQ(sqlite3_exec(db, v1, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    auto store = server::OpenStore("sqlite:" + path, 1);
+    EXPECT_EQ(store->SchemaVersion(), 2);
+    auto top = store->Top(10, Period::All, 0);
+    ASSERT_EQ(top.size(), 2u);
+    EXPECT_EQ(top[0].name, "ann");
+    EXPECT_EQ(top[0].score, 9u);
+    EXPECT_EQ(top[1].name, "bob");
+}
+
+TEST(StoreUpgrade, ANewerBoardOrAnUnknownKindIsRefusedAndLeftAlone) {
+    TempDir dir;
+    std::string path = dir.File("new.db");
+    server::OpenStore("sqlite:" + path, 1);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE schema_version SET version = 99", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    try {
+        server::OpenStore("sqlite:" + path, 1);
+        ADD_FAILURE() << "a newer schema was opened";
+    } catch (const server::StoreError& e) {
+        EXPECT_NE(std::string(e.what()).find("99"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(server::OpenStore("mysql://x:secret@host/db", 1), server::StoreError);
+    EXPECT_THROW(server::OpenStore("sqlite:" + dir.File("no/such/folder/db"), 1), server::StoreError);
+}
+
+}  // namespace
