@@ -14,6 +14,7 @@
 
 int main(int argc, char** argv) {
     const app::StartUp start = app::ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (!start.runGame) platform::UseStartingConsole();
     std::fputs(start.out.c_str(), stdout);
     std::fputs(start.err.c_str(), stderr);
     if (!start.runGame) return start.status;

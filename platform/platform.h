@@ -168,4 +168,9 @@ bool RemoveFile(const std::string& path, std::string* why);
 // The local date and time as "YYYYMMDD-HHMMSS", for names of files kept by date.
 std::string LocalTimeText();
 
+// For a program that answers without a window (--help, --version, --verify): its standard
+// output and error reach the console it was started from, where a windowed program has none
+// of its own (Windows). Output already sent to a file or a pipe stays there.
+void UseStartingConsole();
+
 }  // namespace platform
