@@ -407,11 +407,31 @@ def check(args, page, url, profile):
     wait_for("a game", lambda: page.canvas_digest() in game_frames)
     page.key("Pause", "Pause", 0x13)
     wait_for("the paused title", lambda: "Paused" in page.title(), timeout=5)
-    # A press that comes before the game's next read of the keys reads as the first one held.
-    time.sleep(0.2)
+    # A second tap read in the very next frame is the same press to the game: a frame between.
+    time.sleep(0.1)
     page.key("Pause", "Pause", 0x13)
     wait_for("the game going on", lambda: "Paused" not in page.title(), timeout=5)
     print("web check: Pause pauses the game and goes on")
+
+    # The keypad's 4 is a key of its own with NumLock on, and with NumLock off the arrow
+    # printed on it, as on the desktop: only then does it start a game from the title. (The
+    # stored 'zz' above still keeps any record from being saved: the title stays the runner's.)
+    load(page, url)
+
+    def keypad(kind, numlock):
+        page.eval(f"window.dispatchEvent(new KeyboardEvent('{kind}', "
+                  f"{{code: 'Numpad4', modifierNumLock: {numlock}}}))")
+    keypad("keydown", "true")
+    end = time.monotonic() + 1
+    while time.monotonic() < end:
+        match(page, title_frames, "keypad 4 with NumLock on, on the title")
+        time.sleep(0.03)
+    keypad("keyup", "true")
+    keypad("keydown", "false")
+    wait_for("a game started by keypad 4 with NumLock off", lambda: page.canvas_digest() in game_frames,
+             timeout=3, every=0.01)
+    keypad("keyup", "false")
+    print("web check: keypad 4 is Left with NumLock off only")
     check_touch(args, page, url, game_frames)
     check_panel(page, url)
 
