@@ -305,10 +305,17 @@ def check(args, page, url, profile):
         print(f"web figures: first frame {first:.0f} ms after navigation; renderer CPU on the "
               f"title {cpu:.2f} s in 10 s ({cpu * 10:.1f} % of a core)")
 
+    # The sound: opened after the first frame, suspended by the browser until a key.
+    state = wait_for("the audio context", lambda: page.eval("Module.audioContext && Module.audioContext.state"))
+    if state != "suspended":
+        raise Failure(f"before the first key the audio context is {state!r}, not 'suspended'")
+
     # Space starts a game; with no key held the hero flies into a tree and the run scores.
     # Every frame of the game is one the runner draws, until the page is back on the title.
     page.key("Space", " ", 0x20)
     wait_for("the game", lambda: page.canvas_digest() in game_frames)
+    state = wait_for("the audio context running",
+                     lambda: page.eval("Module.audioContext.state === 'running' && 'running'"), timeout=5)
     shown = set()
     while True:
         shown_now = page.canvas_digest()
@@ -321,6 +328,11 @@ def check(args, page, url, profile):
         raise Failure(f"the game showed updates {min(shown)}..{max(shown)}, then a frame the "
                       "runner never draws")
     print(f"web check: game ok, the canvas matched the runner's updates {min(shown)}..{max(shown)}")
+    peak = page.eval("Module.audioPeak")
+    if not peak:
+        raise Failure("the game is over and the page's sound gave only silent samples")
+    print(f"web check: sound: the audio context suspended before the first key, {state} after it, "
+          f"samples up to {peak} of 32768 in the game")
     stored = page.storage()
     if stored is None:
         raise Failure("the game is over and localStorage holds no record")
