@@ -305,10 +305,17 @@ def check(args, page, url, profile):
         print(f"web figures: first frame {first:.0f} ms after navigation; renderer CPU on the "
               f"title {cpu:.2f} s in 10 s ({cpu * 10:.1f} % of a core)")
 
+    # The sound: opened after the first frame, suspended by the browser until a key.
+    state = wait_for("the audio context", lambda: page.eval("Module.audioContext && Module.audioContext.state"))
+    if state != "suspended":
+        raise Failure(f"before the first key the audio context is {state!r}, not 'suspended'")
+
     # Space starts a game; with no key held the hero flies into a tree and the run scores.
     # Every frame of the game is one the runner draws, until the page is back on the title.
     page.key("Space", " ", 0x20)
     wait_for("the game", lambda: page.canvas_digest() in game_frames)
+    state = wait_for("the audio context running",
+                     lambda: page.eval("Module.audioContext.state === 'running' && 'running'"), timeout=5)
     shown = set()
     while True:
         shown_now = page.canvas_digest()
@@ -321,6 +328,11 @@ def check(args, page, url, profile):
         raise Failure(f"the game showed updates {min(shown)}..{max(shown)}, then a frame the "
                       "runner never draws")
     print(f"web check: game ok, the canvas matched the runner's updates {min(shown)}..{max(shown)}")
+    peak = page.eval("Module.audioPeak")
+    if not peak:
+        raise Failure("the game is over and the page's sound gave only silent samples")
+    print(f"web check: sound: the audio context suspended before the first key, {state} after it, "
+          f"samples up to {peak} of 32768 in the game")
     stored = page.storage()
     if stored is None:
         raise Failure("the game is over and localStorage holds no record")
@@ -395,9 +407,31 @@ def check(args, page, url, profile):
     wait_for("a game", lambda: page.canvas_digest() in game_frames)
     page.key("Pause", "Pause", 0x13)
     wait_for("the paused title", lambda: "Paused" in page.title(), timeout=5)
+    # A second tap read in the very next frame is the same press to the game: a frame between.
+    time.sleep(0.1)
     page.key("Pause", "Pause", 0x13)
     wait_for("the game going on", lambda: "Paused" not in page.title(), timeout=5)
     print("web check: Pause pauses the game and goes on")
+
+    # The keypad's 4 is a key of its own with NumLock on, and with NumLock off the arrow
+    # printed on it, as on the desktop: only then does it start a game from the title. (The
+    # stored 'zz' above still keeps any record from being saved: the title stays the runner's.)
+    load(page, url)
+
+    def keypad(kind, numlock):
+        page.eval(f"window.dispatchEvent(new KeyboardEvent('{kind}', "
+                  f"{{code: 'Numpad4', modifierNumLock: {numlock}}}))")
+    keypad("keydown", "true")
+    end = time.monotonic() + 1
+    while time.monotonic() < end:
+        match(page, title_frames, "keypad 4 with NumLock on, on the title")
+        time.sleep(0.03)
+    keypad("keyup", "true")
+    keypad("keydown", "false")
+    wait_for("a game started by keypad 4 with NumLock off", lambda: page.canvas_digest() in game_frames,
+             timeout=3, every=0.01)
+    keypad("keyup", "false")
+    print("web check: keypad 4 is Left with NumLock off only")
     check_touch(args, page, url, game_frames)
     check_panel(page, url)
     check_replays(args, page)

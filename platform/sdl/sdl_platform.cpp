@@ -11,15 +11,16 @@
 #include <cstring>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "platform/common/fit_frame.h"
 #include "platform/common/message_pump.h"
 #include "platform/key_latch.h"
+#include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/poll_clock.h"
 #include "platform/sdl/precise_sleep.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_pads.h"
+#include "platform/sdl/sdl_present.h"
 #include "platform/sdl/sdl_shutdown.h"
 
 #if defined(KD_WATCH_X11) && defined(SDL_VIDEO_DRIVER_X11)
@@ -46,7 +47,6 @@ struct MainWindow {
     bool painting = false;
     bool pumped = false;             // the display was read since the queue last ran empty
     bool showWhole = true;           // the screen may not hold the last frame (new, exposed)
-    SDL_Surface* shownOn = nullptr;  // the window surface the last frame went to
     int32_t left = 0;                // where the client area was asked to be
     int32_t top = 0;
     bool placed = false;
@@ -56,7 +56,6 @@ struct MainWindow {
     int windowedX = 0;    // where the client area was before fullscreen by hand
     int windowedY = 0;
     bool frameShown = false;
-    std::vector<uint32_t> lastFrame;  // the frame on screen, when the surface is not it
 };
 
 MainWindow mainWindow;
@@ -191,24 +190,6 @@ void SetIcon(const WindowParams& params) {
     SDL_FreeSurface(icon);
 }
 
-// Rows [first, first + count) of a frame, each pixel repeated scale times across and each
-// row scale times down, into the surface at where: nearest neighbour, whole factors.
-void ScaleRows(const uint32_t* frame, int32_t width, int32_t first, int32_t count, int32_t scale,
-               SDL_Surface* surface, const SDL_Rect& where) {
-    const size_t rowBytes = static_cast<size_t>(width) * scale * 4;
-    for (int32_t y = first; y < first + count; ++y) {
-        const uint32_t* from = frame + static_cast<size_t>(y) * width;
-        uint8_t* top = static_cast<uint8_t*>(surface->pixels) +
-                       static_cast<size_t>(where.y + y * scale) * surface->pitch + where.x * 4;
-        uint32_t* to = reinterpret_cast<uint32_t*>(top);
-        for (int32_t x = 0; x < width; ++x) {
-            const uint32_t pixel = from[x];
-            for (int32_t k = 0; k < scale; ++k) *to++ = pixel;
-        }
-        for (int32_t k = 1; k < scale; ++k) std::memcpy(top + static_cast<size_t>(k) * surface->pitch, top, rowBytes);
-    }
-}
-
 }  // namespace
 
 bool OpenDisplay(const char* className) {
@@ -281,6 +262,7 @@ bool CreateMainWindow(const WindowParams& params) {
         // screen; SDL would otherwise go through a GL texture to get there.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_GetWindowSurface(w.window) == nullptr) return Fail("cannot draw into the window");
+        sdl_present::Open(w.window);
     }
 
     w.left = params.left;
@@ -296,6 +278,7 @@ bool CreateMainWindow(const WindowParams& params) {
 
 bool ToggleFullscreen() {
     Clock().Interrupt();
+    sdl_present::Settle();
     MainWindow& w = mainWindow;
     if (w.window == nullptr) return false;
     w.showWhole = true;
@@ -342,6 +325,7 @@ Message TakeMessage() {
     // One look at the display per turn of the loop: what it brings is handed out an event
     // per call, and anything later waits for the next turn.
     if (!w.pumped) {
+        sdl_present::Settle();
         SDL_PumpEvents();
         w.pumped = true;
     }
@@ -350,6 +334,7 @@ Message TakeMessage() {
         if (event.type == SDL_QUIT) w.pump.PostQuit();
         if (event.type == SDL_WINDOWEVENT) {
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) w.pump.PostQuit();
+            sdl_present::Settle();
             PlaceOnceFramed();
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
@@ -366,6 +351,9 @@ Message TakeMessage() {
             latch.Down(sdl_pads::VirtualKeyFor(static_cast<SDL_GameControllerButton>(event.cbutton.button)));
         }
         sdl_pads::OnEvent(event);
+        if (event.type == SDL_AUDIODEVICEREMOVED && event.adevice.iscapture == 0) {
+            sdl_audio::DeviceRemoved(event.adevice.which);
+        }
         if (event.type == SDL_RENDER_DEVICE_RESET && w.texture != nullptr) {
             // The GPU lost its textures: the next paint makes the frame's anew.
             SDL_DestroyTexture(w.texture);
@@ -408,64 +396,8 @@ void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
         SDL_RenderPresent(w.renderer);
         return;
     }
-    SDL_Surface* surface = SDL_GetWindowSurface(w.window);
-    if (surface == nullptr) return;
-    bool whole = w.showWhole || surface != w.shownOn;
+    sdl_present::Show(pixels, width, height, w.showWhole);
     w.showWhole = false;
-    w.shownOn = surface;
-    // Centred at the largest whole scale that fits: the window's own scale in a window,
-    // as large as the screen allows in fullscreen.
-    const FrameFit fit = FitFrame(surface->w, surface->h, width, height);
-    const int32_t scale = fit.scale;
-    const SDL_Rect where = {fit.left, fit.top, width * scale, height * scale};
-    const bool partial = where.x > 0 || where.y > 0;
-    if (whole && partial) SDL_FillRect(surface, nullptr, 0);
-    const Uint32 format = surface->format->format;
-    // Unscaled in the game's own pixel layout, the surface itself holds the last frame;
-    // otherwise a copy of it does, and SDL's blit scales (nearest neighbour at whole
-    // factors) or converts what changed.
-    const bool direct =
-        scale == 1 && (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888);
-    const size_t frameSize = static_cast<size_t>(width) * height;
-    if (!direct && w.lastFrame.size() != frameSize) {
-        w.lastFrame.assign(frameSize, 0);
-        whole = true;
-    }
-    // Only the band of rows that changed since the last frame is copied and sent to the
-    // display. Most title frames repeat the last one and send nothing.
-    const int32_t rows = direct ? std::min(height, surface->h - where.y) : height;
-    const size_t rowBytes = static_cast<size_t>(direct ? std::min(width, surface->w - where.x) : width) * 4;
-    int32_t first = -1;
-    int32_t last = -1;
-    for (int32_t y = 0; y < rows; ++y) {
-        const uint32_t* from = pixels + static_cast<size_t>(y) * width;
-        void* seen = direct ? static_cast<uint8_t*>(surface->pixels) +
-                                  static_cast<size_t>(y + where.y) * surface->pitch + where.x * 4
-                            : static_cast<void*>(&w.lastFrame[static_cast<size_t>(y) * width]);
-        if (!whole && std::memcmp(seen, from, rowBytes) == 0) continue;
-        std::memcpy(seen, from, rowBytes);
-        if (first < 0) first = y;
-        last = y;
-    }
-    if (first < 0) return;
-    const int32_t bandRows = last - first + 1;
-    if (!direct && (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888)) {
-        ScaleRows(w.lastFrame.data(), width, first, bandRows, scale, surface, where);
-    } else if (!direct) {
-        SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
-            w.lastFrame.data(), width, height, 32, width * 4, SDL_PIXELFORMAT_RGB888);
-        if (frame == nullptr) return;
-        SDL_Rect from = {0, first, width, bandRows};
-        SDL_Rect to = {where.x, where.y + first * scale, width * scale, bandRows * scale};
-        SDL_BlitScaled(frame, &from, surface, &to);
-        SDL_FreeSurface(frame);
-    }
-    if (whole) {
-        SDL_UpdateWindowSurface(w.window);
-    } else {
-        const SDL_Rect band = {0, where.y + first * scale, surface->w, bandRows * scale};
-        SDL_UpdateWindowSurfaceRects(w.window, &band, 1);
-    }
 }
 
 void ReadKeyboard(uint8_t keys[256]) {
@@ -488,6 +420,7 @@ void UsePadMappings(const std::string& path) { padMappings = path; }
 
 void SetTitle(const char* title) {
     Clock().Interrupt();
+    sdl_present::Settle();
     if (mainWindow.window != nullptr) SDL_SetWindowTitle(mainWindow.window, title);
 }
 
