@@ -132,6 +132,23 @@ const OptionRow kOptions[] = {
          line->renderer = renderer;
          return true;
      }},
+    {"--mute", false,
+     [](CommandLine* line, const std::string&, std::string*) {
+         line->mute = true;
+         return true;
+     }},
+    {"--volume", true,
+     [](CommandLine* line, const std::string& value, std::string* error) {
+         if (ParseWholeNumber(value, 0, 100, &line->volume)) return true;
+         *error = "--volume wants a whole number from 0 to 100";
+         return false;
+     }},
+    {"--music-volume", true,
+     [](CommandLine* line, const std::string& value, std::string* error) {
+         if (ParseWholeNumber(value, 0, 100, &line->musicVolume)) return true;
+         *error = "--music-volume wants a whole number from 0 to 100";
+         return false;
+     }},
 };
 
 }  // namespace
@@ -188,6 +205,7 @@ std::string HelpText(const std::string& recordPath) {
     return std::string("usage: kippeldash [--data-dir DIR] [--scale N|auto] [--fullscreen] [--pause-on-focus-loss]\n"
                        "                  [--up KEYS] [--down KEYS] [--practice-keys 0|1] [--one-button]\n"
                        "                  [--speed N] [--renderer auto|software|gpu] [--replay FILE]\n"
+                       "                  [--mute] [--volume N] [--music-volume N]\n"
                        "       kippeldash --verify FILE | --help | --version\n"
                        "Kippel Dash!! " KD_VERSION ": steer Kippel up and down between the trees.\n"
                        "\n"
@@ -217,6 +235,9 @@ std::string HelpText(const std::string& recordPath) {
                        "  --verify FILE          play a replay on the rules without a window and say\n"
                        "                         its score (exit 0), where it differs (1) or why it\n"
                        "                         cannot be read (2)\n"
+                       "  --mute                 start without sound (M brings it back)\n"
+                       "  --volume N             the game's volume, 0-100 (default 80, settings.cfg volume=)\n"
+                       "  --music-volume N       the music's share of it, 0-100 (default 60, music_volume=)\n"
                        "  --help                 show this and exit\n"
                        "  --version              show the version and exit\n"
                        "\n"
@@ -232,6 +253,8 @@ std::string HelpText(const std::string& recordPath) {
                        "  Escape                     leave fullscreen; in a game: pause\n"
                        "  Enter                      on the title: watch the record's run; while\n"
                        "                             watching, Enter or Esc ends it, Tab 1x / 4x\n"
+                       "  M                          in a game or paused: sound off and on\n"
+                       "  - / + / =                  volume down / up by 10 (the keypad's too), anywhere\n"
                        "  a gamepad                  d-pad or left stick steer, A B X Y start, Start\n"
                        "                             starts or pauses\n"
                        "\n"
@@ -252,6 +275,10 @@ bool ApplyOptions(const CommandLine& line, Settings* settings, std::string* erro
     if (line.fullscreen) settings->fullscreen = true;
     if (line.renderer) settings->renderer = *line.renderer;
     settings->pauseOnFocusLoss = settings->pauseOnFocusLoss || line.pauseOnFocusLoss;
+    // The sound options hold for this run; what the keys change is what is kept.
+    if (line.mute) settings->mute = true;
+    if (line.volume >= 0) settings->volume = line.volume;
+    if (line.musicVolume >= 0) settings->musicVolume = line.musicVolume;
     const std::string refused = CheckControls(controls);
     if (!refused.empty()) {
         if (line.up || line.down || fromFile.empty()) {
@@ -290,6 +317,8 @@ StartUp ReadCommandLine(const std::vector<std::string>& args) {
             start.err = std::string(kProgram) + ": " + platform::Escaped(line.replay) + ": " + why + "\n";
             return start;
         }
+        // What the rules make of it, said before it plays.
+        start.out = VerifyReplayFile(kProgram, line.replay).out;
     }
     start.settingsDirectory = RecordDirectory(line);
     store::SetRecordDirectory(start.settingsDirectory);

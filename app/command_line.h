@@ -19,6 +19,9 @@ struct CommandLine {
     bool autoScale = false;  // --scale auto: back to the screen's choice
     bool fullscreen = false;
     bool pauseOnFocusLoss = false;
+    bool mute = false;
+    int32_t volume = -1;       // --volume N; -1 when not given
+    int32_t musicVolume = -1;  // --music-volume N; -1 when not given
     // The controls, each over settings.cfg when given.
     std::optional<std::vector<int>> up, down;
     std::optional<bool> practiceKeys;

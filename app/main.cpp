@@ -5,6 +5,7 @@
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/scene_factory.h"
+#include "app/sound_out.h"
 #include "platform/platform.h"
 
 #ifndef KD_REPLAYS_KEPT
@@ -26,8 +27,11 @@ int main(int argc, char** argv) {
     shell.keepsRecord = start.settings.speed == app::kFullSpeed;
     shell.conditions = app::ConditionsOf(start.settings);
     shell.firstReplay = start.replay;
+    // The sound listens to what the scenes report; it lives until after the window is gone.
+    app::SoundOut sound(start.settings);
+    app::TheServices().events.Listen([&sound](const scene::Event& event) { sound.Report(event); });
     return app::Run(
         [](scene::SceneResult result) { return app::MakeShellScene(result, app::TheServices().Get(), shell); },
         start.settings, [directory](const app::Settings& settings) { app::SaveSettings(directory, settings); },
-        &app::TheServices().events);
+        &app::TheServices().events, &sound);
 }

@@ -87,6 +87,10 @@ Settings ParseSettings(const std::string& text, std::string* warnings) {
             if (key == "down") good = ParseKeyList(value, &settings.controls.down, &why);
             if (key == "attract") good = ParseFlag(value, &settings.attract);
             if (key == "renderer") good = ParseRenderer(value, &settings.renderer);
+            if (key == "volume") good = ParseWholeNumber(value, 0, 100, &settings.volume);
+            if (key == "music_volume") good = ParseWholeNumber(value, 0, 100, &settings.musicVolume);
+            if (key == "mute") good = ParseFlag(value, &settings.mute);
+            if (key == "mute_on_focus_loss") good = ParseFlag(value, &settings.muteOnFocusLoss);
         }
         if (!good) {
             *warnings += std::string(kSettingsFile) + " line " + std::to_string(lineNumber) +
@@ -108,6 +112,10 @@ std::string FormatSettings(const Settings& settings) {
     text += "speed=" + std::to_string(settings.speed) + "\n";
     if (!settings.attract) text += "attract=0\n";
     if (settings.renderer != platform::Renderer::Auto) text += std::string("renderer=") + RendererName(settings.renderer) + "\n";
+    text += "volume=" + std::to_string(settings.volume) + "\n";
+    text += "music_volume=" + std::to_string(settings.musicVolume) + "\n";
+    text += std::string("mute=") + (settings.mute ? "1" : "0") + "\n";
+    text += std::string("mute_on_focus_loss=") + (settings.muteOnFocusLoss ? "1" : "0") + "\n";
     return text;
 }
 

@@ -6,7 +6,7 @@
 #include "app/controls.h"
 #include "platform/platform.h"
 
-// The player's window choices, kept beside the record in "settings.cfg": key=value lines.
+// The player's window, sound and control choices, kept beside the record in "settings.cfg": key=value lines.
 namespace app {
 
 constexpr const char* kSettingsFile = "settings.cfg";
@@ -19,6 +19,10 @@ struct Settings {
     int32_t scale = 0;  // 0: chosen from the screen's size ("scale=auto", or no line)
     bool fullscreen = false;
     bool pauseOnFocusLoss = false;
+    int32_t volume = 80;       // 0..100: effects, and the music at its share of it
+    int32_t musicVolume = 60;  // 0..100
+    bool mute = false;
+    bool muteOnFocusLoss = true;  // silent while another window has the keyboard
     Controls controls;
     int32_t speed = kFullSpeed;  // below full speed no game keeps a record
     bool attract = true;  // the record's run plays on a title left alone

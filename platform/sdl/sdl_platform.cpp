@@ -17,6 +17,7 @@
 #include "platform/common/message_pump.h"
 #include "platform/key_latch.h"
 #include "platform/sdl/gpu_probe.h"
+#include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/poll_clock.h"
 #include "platform/sdl/precise_sleep.h"
 #include "platform/sdl/sdl_keys.h"
@@ -366,6 +367,9 @@ Message TakeMessage() {
             latch.Down(sdl_pads::VirtualKeyFor(static_cast<SDL_GameControllerButton>(event.cbutton.button)));
         }
         sdl_pads::OnEvent(event);
+        if (event.type == SDL_AUDIODEVICEREMOVED && event.adevice.iscapture == 0) {
+            sdl_audio::DeviceRemoved(event.adevice.which);
+        }
         if (event.type == SDL_RENDER_DEVICE_RESET && w.texture != nullptr) {
             // The GPU lost its textures: the next paint makes the frame's anew.
             SDL_DestroyTexture(w.texture);

@@ -128,6 +128,9 @@ std::vector<std::string> ManualKeyList() {
                 if (line.compare(i, 4, "\\(en") == 0) {
                     plain += '-';
                     i += 3;
+                } else if (line.compare(i, 2, "\\-") == 0) {  // the minus key
+                    plain += '-';
+                    i += 1;
                 } else if (line[i] != '"' && !(line[i] == ' ' && (plain.empty() || plain.back() == '-'))) {
                     plain += line[i];
                 }
