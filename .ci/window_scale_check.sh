@@ -133,7 +133,8 @@ block "$work/paused1.png" 3 "$left" "$top"
 sleep 1
 block "$work/paused2.png" 3 "$left" "$top"
 title=$(xdotool getwindowname "$window")
-brightest=$(convert "$work/paused1.png" -format '%[fx:maxima]' info:)
+# Above the lettering ("Paused", "P to go on") the frame is dimmed.
+brightest=$(convert "$work/paused1.png" -crop 480x100+0+0 +repage -format '%[fx:maxima]' info:)
 if [[ "$(differing "$work/paused1.png" "$work/paused2.png")" == 0 ]] &&
    awk -v m="$brightest" 'BEGIN { exit !(m <= 0.5) }' && [[ "$title" == "Kippel Dash!! - Paused" ]]; then
     pass "P pauses: two pictures a second apart are the same, dimmed, under \"$title\""
@@ -143,7 +144,7 @@ fi
 key F1
 sleep 1.2
 title=$(xdotool getwindowname "$window")
-if [[ "$title" =~ ^"Kippel Dash!! FPS : "[0-9]+" SkipFrame : "[0-9]+$ ]]; then
+if [[ "$title" =~ ^"Kippel Dash!! FPS : "[0-9]+" SkipFrame : "[0-9]+" - Paused"$ ]]; then
     pass "paused, F1 shows the frame rate: \"$title\""
 else
     fail "paused, after F1 the title is \"$title\""

@@ -69,6 +69,19 @@ echo "creating a Wine prefix in $WINEPREFIX"
 timeout 300 wine wineboot -i >"$tmp/wineboot.log" 2>&1 || die "wineboot failed: $(tail -5 "$tmp/wineboot.log")"
 wineserver -w
 
+# A replay gives the same score on Windows as in the runner, printed where it was asked: to a
+# pipe, and through cmd.exe to the console the windowed program joins.
+replay_file=$root/tests/golden/level_up.1.kdreplay
+cp "$replay_file" "$tmp/best.kdreplay"
+want=$("$sim" --verify "$replay_file")
+got=$(cd "$tmp" && timeout 60 wine "$exe" --verify best.kdreplay | tr -d '\r') || true
+if [[ -n "$want" && "$got" == "$want" ]]; then pass "kippeldash.exe --verify: \"$got\", as the runner says"
+else fail "kippeldash.exe --verify said \"$got\", the runner \"$want\""; fi
+got=$(cd "$tmp" && timeout 60 wine cmd /c "$(winepath -w "$exe") --verify best.kdreplay" 2>/dev/null | tr -d '\r') || true
+if [[ "$got" == "$want" ]]; then pass "through cmd.exe too"; else fail "through cmd.exe: \"$got\""; fi
+got=$(cd "$tmp" && timeout 60 wine cmd /c "$(winepath -w "$exe") --version" 2>/dev/null | tr -d '\r') || true
+if [[ "$got" == "Kippel Dash!! "* ]]; then pass "--version through cmd.exe: \"$got\""; else fail "--version through cmd.exe: \"$got\""; fi
+
 # Empty working directories: no hiscore.cfg, so both sides show a high score of 0.
 mkdir "$tmp/run" "$tmp/sim"
 # The settled title in its two looks: the caption blinks 18 updates on, 7 off, from update 25.

@@ -140,6 +140,33 @@ const OptionRow kOptions[] = {
          line->speed = speed;
          return true;
      }},
+    {"--renderer", true,
+     [](CommandLine* line, const std::string& value, std::string* error) {
+         platform::Renderer renderer = platform::Renderer::Auto;
+         if (!ParseRenderer(value, &renderer)) {
+             *error = "--renderer wants auto, software or gpu";
+             return false;
+         }
+         line->renderer = renderer;
+         return true;
+     }},
+    {"--mute", false,
+     [](CommandLine* line, const std::string&, std::string*) {
+         line->mute = true;
+         return true;
+     }},
+    {"--volume", true,
+     [](CommandLine* line, const std::string& value, std::string* error) {
+         if (ParseWholeNumber(value, 0, 100, &line->volume)) return true;
+         *error = "--volume wants a whole number from 0 to 100";
+         return false;
+     }},
+    {"--music-volume", true,
+     [](CommandLine* line, const std::string& value, std::string* error) {
+         if (ParseWholeNumber(value, 0, 100, &line->musicVolume)) return true;
+         *error = "--music-volume wants a whole number from 0 to 100";
+         return false;
+     }},
 };
 
 }  // namespace
@@ -195,7 +222,8 @@ std::string RecordDirectory(const CommandLine& line) {
 std::string HelpText(const std::string& recordPath) {
     return std::string("usage: kippeldash [--data-dir DIR] [--scale N|auto] [--fullscreen] [--pause-on-focus-loss]\n"
                        "                  [--up KEYS] [--down KEYS] [--practice-keys 0|1] [--one-button]\n"
-                       "                  [--speed N] [--replay FILE] [--leaderboard URL --name NAME]\n"
+                       "                  [--speed N] [--renderer auto|software|gpu] [--replay FILE]\n"
+                       "                  [--mute] [--volume N] [--music-volume N] [--leaderboard URL --name NAME]\n"
                        "       kippeldash --verify FILE | --top [--leaderboard URL] | --help | --version\n"
                        "Kippel Dash!! " KD_VERSION ": steer Kippel up and down between the trees.\n"
                        "\n"
@@ -217,6 +245,10 @@ std::string HelpText(const std::string& recordPath) {
                        "                         100 no record is kept\n"
                        "                         All these are kept in settings.cfg (up=, down=,\n"
                        "                         practice_keys=, one_button=, speed=).\n"
+                       "  --renderer auto|software|gpu  how the frame reaches the screen: the\n"
+                       "                         processor, or the graphics card scaling it; auto, the\n"
+                       "                         default: the card where the system shows one; kept in\n"
+                       "                         settings.cfg\n"
                        "  --replay FILE          watch a replay (.kdreplay) first, then the title\n"
                        "  --verify FILE          play a replay on the rules without a window and say\n"
                        "                         its score (exit 0), where it differs (1) or why it\n"
@@ -226,6 +258,9 @@ std::string HelpText(const std::string& recordPath) {
                        "                         settings.cfg do the same; nothing is sent without both;\n"
                        "                         a run not sent waits in replays/outbox/\n"
                        "  --top                  print the leaderboard's best ten and exit\n"
+                       "  --mute                 start without sound (M brings it back)\n"
+                       "  --volume N             the game's volume, 0-100 (default 80, settings.cfg volume=)\n"
+                       "  --music-volume N       the music's share of it, 0-100 (default 60, music_volume=)\n"
                        "  --help                 show this and exit\n"
                        "  --version              show the version and exit\n"
                        "\n"
@@ -241,6 +276,8 @@ std::string HelpText(const std::string& recordPath) {
                        "  Escape                     leave fullscreen; in a game: pause\n"
                        "  Enter                      on the title: watch the record's run; while\n"
                        "                             watching, Enter or Esc ends it, Tab 1x / 4x\n"
+                       "  M                          in a game or paused: sound off and on\n"
+                       "  - / + / =                  volume down / up by 10 (the keypad's too), anywhere\n"
                        "  a gamepad                  d-pad or left stick steer, A B X Y start, Start\n"
                        "                             starts or pauses\n"
                        "\n"
@@ -261,7 +298,12 @@ bool ApplyOptions(const CommandLine& line, Settings* settings, std::string* erro
     if (line.fullscreen) settings->fullscreen = true;
     if (!line.leaderboard.empty()) settings->leaderboard = line.leaderboard;
     if (!line.name.empty()) settings->playerName = line.name;
+    if (line.renderer) settings->renderer = *line.renderer;
     settings->pauseOnFocusLoss = settings->pauseOnFocusLoss || line.pauseOnFocusLoss;
+    // The sound options hold for this run; what the keys change is what is kept.
+    if (line.mute) settings->mute = true;
+    if (line.volume >= 0) settings->volume = line.volume;
+    if (line.musicVolume >= 0) settings->musicVolume = line.musicVolume;
     const std::string refused = CheckControls(controls);
     if (!refused.empty()) {
         if (line.up || line.down || fromFile.empty()) {
@@ -321,6 +363,8 @@ StartUp ReadCommandLine(const std::vector<std::string>& args) {
             start.err = std::string(kProgram) + ": " + platform::Escaped(line.replay) + ": " + why + "\n";
             return start;
         }
+        // What the rules make of it, said before it plays.
+        start.out = VerifyReplayFile(kProgram, line.replay).out;
     }
     start.settingsDirectory = RecordDirectory(line);
     store::SetRecordDirectory(start.settingsDirectory);
@@ -346,7 +390,8 @@ StartUp ReadCommandLine(const std::vector<std::string>& args) {
             return start;
         }
         const bool controlsGiven = line.up || line.down || line.practiceKeys || line.oneButton || line.speed > 0;
-        if (line.scale > 0 || line.autoScale || line.fullscreen || line.pauseOnFocusLoss || controlsGiven) SaveSettings(start.settingsDirectory, settings);
+        const bool windowGiven = line.scale > 0 || line.autoScale || line.fullscreen || line.renderer;
+        if (windowGiven || line.pauseOnFocusLoss || controlsGiven) SaveSettings(start.settingsDirectory, settings);
     }
     return start;
 }

@@ -7,6 +7,7 @@
 #include "app/command_line.h"
 #include "app/leaderboard.h"
 #include "app/scene_factory.h"
+#include "app/sound_out.h"
 #include "platform/platform.h"
 
 #ifndef KD_REPLAYS_KEPT
@@ -15,6 +16,7 @@
 
 int main(int argc, char** argv) {
     const app::StartUp start = app::ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (!start.runGame) platform::UseStartingConsole();
     std::fputs(start.out.c_str(), stdout);
     std::fputs(start.err.c_str(), stderr);
     if (!start.runGame) return start.status;
@@ -37,8 +39,11 @@ int main(int argc, char** argv) {
     shell.keepsRecord = start.settings.speed == app::kFullSpeed;
     shell.conditions = app::ConditionsOf(start.settings);
     shell.firstReplay = start.replay;
+    // The sound listens to what the scenes report; it lives until after the window is gone.
+    app::SoundOut sound(start.settings);
+    app::TheServices().events.Listen([&sound](const scene::Event& event) { sound.Report(event); });
     return app::Run(
         [](scene::SceneResult result) { return app::MakeShellScene(result, app::TheServices().Get(), shell); },
         start.settings, [directory](const app::Settings& settings) { app::SaveSettings(directory, settings); },
-        &app::TheServices().events);
+        &app::TheServices().events, &sound);
 }

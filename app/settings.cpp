@@ -51,6 +51,26 @@ bool ParsePlayerName(const std::string& text, std::string* name) {
     }
     *name = text;
     return true;
+bool ParseRenderer(const std::string& text, platform::Renderer* renderer) {
+    for (const platform::Renderer r : {platform::Renderer::Auto, platform::Renderer::Software, platform::Renderer::Gpu}) {
+        if (text == RendererName(r)) {
+            *renderer = r;
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* RendererName(platform::Renderer renderer) {
+    switch (renderer) {
+        case platform::Renderer::Software:
+            return "software";
+        case platform::Renderer::Gpu:
+            return "gpu";
+        case platform::Renderer::Auto:
+            break;
+    }
+    return "auto";
 }
 
 Settings ParseSettings(const std::string& text, std::string* warnings) {
@@ -87,6 +107,11 @@ Settings ParseSettings(const std::string& text, std::string* warnings) {
             if (key == "attract") good = ParseFlag(value, &settings.attract);
             if (key == "leaderboard") good = ParseLeaderboard(value, &settings.leaderboard);
             if (key == "player_name") good = ParsePlayerName(value, &settings.playerName);
+            if (key == "renderer") good = ParseRenderer(value, &settings.renderer);
+            if (key == "volume") good = ParseWholeNumber(value, 0, 100, &settings.volume);
+            if (key == "music_volume") good = ParseWholeNumber(value, 0, 100, &settings.musicVolume);
+            if (key == "mute") good = ParseFlag(value, &settings.mute);
+            if (key == "mute_on_focus_loss") good = ParseFlag(value, &settings.muteOnFocusLoss);
         }
         if (!good) {
             *warnings += std::string(kSettingsFile) + " line " + std::to_string(lineNumber) +
@@ -109,6 +134,11 @@ std::string FormatSettings(const Settings& settings) {
     if (!settings.attract) text += "attract=0\n";
     if (!settings.leaderboard.empty()) text += "leaderboard=" + settings.leaderboard + "\n";
     if (!settings.playerName.empty()) text += "player_name=" + settings.playerName + "\n";
+    if (settings.renderer != platform::Renderer::Auto) text += std::string("renderer=") + RendererName(settings.renderer) + "\n";
+    text += "volume=" + std::to_string(settings.volume) + "\n";
+    text += "music_volume=" + std::to_string(settings.musicVolume) + "\n";
+    text += std::string("mute=") + (settings.mute ? "1" : "0") + "\n";
+    text += std::string("mute_on_focus_loss=") + (settings.muteOnFocusLoss ? "1" : "0") + "\n";
     return text;
 }
 

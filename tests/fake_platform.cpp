@@ -132,3 +132,15 @@ bool SleepUntil(uint32_t milliseconds) {
 }
 
 }  // namespace platform
+
+namespace platform {
+
+// No sound device in the suites: the shell's silent path.
+bool OpenAudio(int32_t, AudioPull, void*, std::string* why) {
+    *why = "no sound device";
+    return false;
+}
+void PauseAudio(bool) {}
+void CloseAudio() {}
+
+}  // namespace platform
