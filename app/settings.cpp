@@ -51,6 +51,8 @@ bool ParsePlayerName(const std::string& text, std::string* name) {
     }
     *name = text;
     return true;
+}
+
 bool ParseRenderer(const std::string& text, platform::Renderer* renderer) {
     for (const platform::Renderer r : {platform::Renderer::Auto, platform::Renderer::Software, platform::Renderer::Gpu}) {
         if (text == RendererName(r)) {
