@@ -34,7 +34,7 @@ start_server() {  # start_server DB [OPTION]...: on a free port, sets port
     "${pin[@]}" "$server" "$@" --listen 127.0.0.1:0 --db "$db" --posts-per-minute 0 --queue 10000 >"$work/server.log" 2>&1 &
     server_pid=$!
     port=""
-    for _ in $(seq 600); do  # an upgrade of a big board may take a while: 60 s at most
+    for _ in $(seq 6000); do  # an upgrade of a big board may take a while: 10 minutes at most
         port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/server.log")
         [[ -n "$port" ]] && return 0
         sleep 0.1
