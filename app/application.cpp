@@ -96,7 +96,7 @@ int32_t ScaleForScreen(int32_t screenWidth, int32_t screenHeight) {
     return platform::FitFrame(screenWidth / 2, screenHeight / 2, kClientWidth, kClientHeight).scale;
 }
 
-bool CreateMainWindow(int32_t scale, bool fullscreen) {
+bool CreateMainWindow(int32_t scale, bool fullscreen, platform::Renderer renderer) {
     if (!platform::OpenDisplay(kWindowClass)) return false;
     int32_t screenWidth = 0;
     int32_t screenHeight = 0;
@@ -124,6 +124,7 @@ bool CreateMainWindow(int32_t scale, bool fullscreen) {
     params.height = kClientHeight;
     params.scale = scale;
     params.fullscreen = fullscreen;
+    params.renderer = renderer;
     params.iconId = kIconId;
     const gfx::ResourceBytes iconBytes = IconFromExecutable(kIconId);
     if (iconBytes.data != nullptr && gfx::DecodeIcon(iconBytes.data, iconBytes.size, &icon)) {
@@ -141,7 +142,7 @@ Application::~Application() {
 
 bool Application::Init() {
     UseExecutableResources();
-    if (!CreateMainWindow(settings_.scale, settings_.fullscreen)) return false;
+    if (!CreateMainWindow(settings_.scale, settings_.fullscreen, settings_.renderer)) return false;
     gfx::InitSurface(kClientWidth, kClientHeight);
     // A slower game is a slower pacer: the rules per update stay the same.
     pacer_.targetFps = FramePacer{}.targetFps * settings_.speed / kFullSpeed;

@@ -35,7 +35,8 @@ int32_t ScaleForScreen(int32_t screenWidth, int32_t screenHeight);
 // Opens the centred main window with the game's fixed values, at the given scale (0: the
 // screen's, ScaleForScreen; lowered, with a line on stderr, to the largest the screen's work
 // area holds), on the whole screen if asked.
-bool CreateMainWindow(int32_t scale = 0, bool fullscreen = false);
+bool CreateMainWindow(int32_t scale = 0, bool fullscreen = false,
+                      platform::Renderer renderer = platform::Renderer::Auto);
 
 // One run of the program, from the window to the last frame. The settings say how the
 // window starts; save, when given, keeps the player's later choices.

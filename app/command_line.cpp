@@ -122,6 +122,16 @@ const OptionRow kOptions[] = {
          line->speed = speed;
          return true;
      }},
+    {"--renderer", true,
+     [](CommandLine* line, const std::string& value, std::string* error) {
+         platform::Renderer renderer = platform::Renderer::Auto;
+         if (!ParseRenderer(value, &renderer)) {
+             *error = "--renderer wants auto, software or gpu";
+             return false;
+         }
+         line->renderer = renderer;
+         return true;
+     }},
     {"--mute", false,
      [](CommandLine* line, const std::string&, std::string*) {
          line->mute = true;
@@ -194,7 +204,7 @@ std::string RecordDirectory(const CommandLine& line) {
 std::string HelpText(const std::string& recordPath) {
     return std::string("usage: kippeldash [--data-dir DIR] [--scale N|auto] [--fullscreen] [--pause-on-focus-loss]\n"
                        "                  [--up KEYS] [--down KEYS] [--practice-keys 0|1] [--one-button]\n"
-                       "                  [--speed N] [--replay FILE]\n"
+                       "                  [--speed N] [--renderer auto|software|gpu] [--replay FILE]\n"
                        "                  [--mute] [--volume N] [--music-volume N]\n"
                        "       kippeldash --verify FILE | --help | --version\n"
                        "Kippel Dash!! " KD_VERSION ": steer Kippel up and down between the trees.\n"
@@ -217,6 +227,10 @@ std::string HelpText(const std::string& recordPath) {
                        "                         100 no record is kept\n"
                        "                         All these are kept in settings.cfg (up=, down=,\n"
                        "                         practice_keys=, one_button=, speed=).\n"
+                       "  --renderer auto|software|gpu  how the frame reaches the screen: the\n"
+                       "                         processor, or the graphics card scaling it; auto, the\n"
+                       "                         default: the card where the system shows one; kept in\n"
+                       "                         settings.cfg\n"
                        "  --replay FILE          watch a replay (.kdreplay) first, then the title\n"
                        "  --verify FILE          play a replay on the rules without a window and say\n"
                        "                         its score (exit 0), where it differs (1) or why it\n"
@@ -259,6 +273,7 @@ bool ApplyOptions(const CommandLine& line, Settings* settings, std::string* erro
     if (line.speed > 0) settings->speed = line.speed;
     if (line.scale > 0 || line.autoScale) settings->scale = line.scale;
     if (line.fullscreen) settings->fullscreen = true;
+    if (line.renderer) settings->renderer = *line.renderer;
     settings->pauseOnFocusLoss = settings->pauseOnFocusLoss || line.pauseOnFocusLoss;
     // The sound options hold for this run; what the keys change is what is kept.
     if (line.mute) settings->mute = true;
@@ -302,6 +317,8 @@ StartUp ReadCommandLine(const std::vector<std::string>& args) {
             start.err = std::string(kProgram) + ": " + platform::Escaped(line.replay) + ": " + why + "\n";
             return start;
         }
+        // What the rules make of it, said before it plays.
+        start.out = VerifyReplayFile(kProgram, line.replay).out;
     }
     start.settingsDirectory = RecordDirectory(line);
     store::SetRecordDirectory(start.settingsDirectory);
@@ -322,7 +339,8 @@ StartUp ReadCommandLine(const std::vector<std::string>& args) {
         }
         if (!warning.empty()) start.err = std::string(kProgram) + ": " + warning + "\n";
         const bool controlsGiven = line.up || line.down || line.practiceKeys || line.oneButton || line.speed > 0;
-        if (line.scale > 0 || line.autoScale || line.fullscreen || line.pauseOnFocusLoss || controlsGiven) SaveSettings(start.settingsDirectory, settings);
+        const bool windowGiven = line.scale > 0 || line.autoScale || line.fullscreen || line.renderer;
+        if (windowGiven || line.pauseOnFocusLoss || controlsGiven) SaveSettings(start.settingsDirectory, settings);
     }
     return start;
 }

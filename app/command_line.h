@@ -27,6 +27,7 @@ struct CommandLine {
     std::optional<bool> practiceKeys;
     bool oneButton = false;
     int32_t speed = 0;  // --speed N; 0 when not given
+    std::optional<platform::Renderer> renderer;
     std::string verify;  // --verify FILE
     std::string replay;  // --replay FILE
 };

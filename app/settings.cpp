@@ -32,6 +32,28 @@ bool ParseFlag(const std::string& text, bool* value) {
 
 }  // namespace
 
+bool ParseRenderer(const std::string& text, platform::Renderer* renderer) {
+    for (const platform::Renderer r : {platform::Renderer::Auto, platform::Renderer::Software, platform::Renderer::Gpu}) {
+        if (text == RendererName(r)) {
+            *renderer = r;
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* RendererName(platform::Renderer renderer) {
+    switch (renderer) {
+        case platform::Renderer::Software:
+            return "software";
+        case platform::Renderer::Gpu:
+            return "gpu";
+        case platform::Renderer::Auto:
+            break;
+    }
+    return "auto";
+}
+
 Settings ParseSettings(const std::string& text, std::string* warnings) {
     Settings settings;
     size_t start = 0;
@@ -64,6 +86,7 @@ Settings ParseSettings(const std::string& text, std::string* warnings) {
             if (key == "up") good = ParseKeyList(value, &settings.controls.up, &why);
             if (key == "down") good = ParseKeyList(value, &settings.controls.down, &why);
             if (key == "attract") good = ParseFlag(value, &settings.attract);
+            if (key == "renderer") good = ParseRenderer(value, &settings.renderer);
             if (key == "volume") good = ParseWholeNumber(value, 0, 100, &settings.volume);
             if (key == "music_volume") good = ParseWholeNumber(value, 0, 100, &settings.musicVolume);
             if (key == "mute") good = ParseFlag(value, &settings.mute);
@@ -88,6 +111,7 @@ std::string FormatSettings(const Settings& settings) {
     text += std::string("one_button=") + (settings.controls.oneButton ? "1" : "0") + "\n";
     text += "speed=" + std::to_string(settings.speed) + "\n";
     if (!settings.attract) text += "attract=0\n";
+    if (settings.renderer != platform::Renderer::Auto) text += std::string("renderer=") + RendererName(settings.renderer) + "\n";
     text += "volume=" + std::to_string(settings.volume) + "\n";
     text += "music_volume=" + std::to_string(settings.musicVolume) + "\n";
     text += std::string("mute=") + (settings.mute ? "1" : "0") + "\n";

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/controls.h"
+#include "platform/platform.h"
 
 // The player's window, sound and control choices, kept beside the record in "settings.cfg": key=value lines.
 namespace app {
@@ -25,7 +26,12 @@ struct Settings {
     Controls controls;
     int32_t speed = kFullSpeed;  // below full speed no game keeps a record
     bool attract = true;  // the record's run plays on a title left alone
+    platform::Renderer renderer = platform::Renderer::Auto;
 };
+
+// "auto", "software" or "gpu", as settings.cfg and --renderer spell them.
+bool ParseRenderer(const std::string& text, platform::Renderer* renderer);
+const char* RendererName(platform::Renderer renderer);
 
 // Reads the lines of a settings file over the defaults. A line that is not a known key with
 // a good value is left out and named in *warnings, one line each.

@@ -12,6 +12,11 @@
 // Nothing here names an OS type.
 namespace platform {
 
+// How the frame reaches the screen: the window's own pixels, drawn by the processor
+// (Software), or a texture the graphics card scales (Gpu). Auto: the card where the system
+// shows one, found without starting its driver; the processor elsewhere.
+enum class Renderer { Auto, Software, Gpu };
+
 struct WindowParams {
     const char* className = "";  // X11 WM_CLASS, Win32 window class
     const char* title = "";
@@ -24,6 +29,7 @@ struct WindowParams {
     int32_t height = 0;
     int32_t scale = 1;
     bool fullscreen = false;  // start on the whole screen (see ToggleFullscreen)
+    Renderer renderer = Renderer::Auto;  // backends with one way to show a frame ignore it
     int iconId = 0;  // Windows takes it from the resources
     // The same icon as 32-bit 0xAARRGGBB pixels, row by row, for backends that cannot
     // read Windows resources; null when none.

@@ -78,6 +78,45 @@ TEST(SettingsTest, WhatIsWrittenReadsBackTheSame) {
     EXPECT_EQ(app::ParseSettings(app::FormatSettings(app::Settings{}), &warnings).scale, 0);
 }
 
+// How the frame reaches the screen: from settings.cfg, over it from --renderer, and written
+// back only when it is not the default.
+TEST(SettingsTest, RendererFromTheFileAndTheCommandLine) {
+    using platform::Renderer;
+    struct Case {
+        const char* file;
+        std::vector<std::string> args;
+        bool ok;
+        Renderer renderer;
+        int warnings;
+    };
+    const Case cases[] = {
+        {"", {}, true, Renderer::Auto, 0},
+        {"renderer=software\n", {}, true, Renderer::Software, 0},
+        {"renderer=gpu\n", {}, true, Renderer::Gpu, 0},
+        {"renderer=GPU\nrenderer=opengl\nrenderer=\n", {}, true, Renderer::Auto, 3},
+        {"renderer=gpu\n", {"--renderer", "software"}, true, Renderer::Software, 0},
+        {"renderer=software\n", {"--renderer=auto"}, true, Renderer::Auto, 0},
+        {"", {"--renderer", "vulkan"}, false, Renderer::Auto, 0},
+        {"", {"--renderer"}, false, Renderer::Auto, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string shown = std::string(c.file) + ::testing::PrintToString(c.args);
+        std::string warnings;
+        app::Settings settings = app::ParseSettings(c.file, &warnings);
+        EXPECT_EQ(static_cast<int>(std::count(warnings.begin(), warnings.end(), '\n')), c.warnings) << shown;
+        app::CommandLine line;
+        std::string error;
+        std::string warning;
+        const bool ok = app::ParseCommandLine(c.args, &line, &error) && app::ApplyOptions(line, &settings, &error, &warning);
+        EXPECT_EQ(ok, c.ok) << shown << ": " << error;
+        if (!ok) continue;
+        EXPECT_EQ(settings.renderer, c.renderer) << shown;
+        const std::string written = app::FormatSettings(settings);
+        EXPECT_EQ(written.find("renderer=") != std::string::npos, c.renderer != Renderer::Auto) << shown << ": " << written;
+        EXPECT_EQ(app::ParseSettings(written, &warnings).renderer, c.renderer) << shown;
+    }
+}
+
 TEST(CommandLineTest, SoundOptionsAndTheirErrors) {
     struct Case {
         std::vector<std::string> args;

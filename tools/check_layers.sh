@@ -36,6 +36,10 @@ report "the scenes include the shell (app/)" "$shell_includes"
 store_includes=$(sources title game scene | xargs -r grep -nE '#[[:space:]]*include[[:space:]]*"store/' || true)
 report "the scenes include the record store (store/)" "$store_includes"
 
+# The replay library is the rules' and nothing else's: the server and every shell link it.
+replay_includes=$(sources replay | xargs -r grep -nE '#[[:space:]]*include[[:space:]]*"(app|store|audio|title)/|#[[:space:]]*include[[:space:]]*"platform/platform\.h"' || true)
+report "the replay library includes the shell, the store, the title or the platform" "$replay_includes"
+
 os_headers='#[[:space:]]*include[[:space:]]*[<"](SDL[^>"]*|windows\.h|winuser\.h|mmsystem\.h|xinput\.h|emscripten[^>"]*|unistd\.h|fcntl\.h|sys/[^>"]+|dlfcn\.h|pthread\.h|signal\.h|pwd\.h|grp\.h|dirent\.h|poll\.h|termios\.h|X11/[^>"]+)[>"]'
 os_includes=$(sources . ':!platform' ':!tools' ':!tests/platform'  ':!bench/floor.c' ':!bench/redraw_floor.c' | xargs -r grep -nE "$os_headers" || true)
 report "an OS header outside platform/ and tools/" "$os_includes"

@@ -1,12 +1,12 @@
 #!/usr/bin/python3
 """What a recording of the sound server's monitor holds, against the renderer's start sound.
 
-  recording.py REC.raw START.wav START_S M_S
+  recording.py REC.raw START.wav GAP_S
 
-REC.raw is 48 kHz 16-bit stereo as parec writes it; START_S and M_S are the moments (in seconds
-of the recording) the start key and M were pressed. Prints one PASS or FAIL line per finding:
-sound while the game plays, silence after M, and the start whoosh found in the recording with
-a normalised cross-correlation of at least 0.9. Exits 1 on any failure."""
+REC.raw is 48 kHz 16-bit stereo as parec writes it; GAP_S the seconds from the start key to M.
+The recording's own clock places things: the whoosh (found with a normalised cross-correlation
+of at least 0.9) is the start key; from it sound while the game plays, from GAP_S on silence.
+Prints one PASS or FAIL line per finding; exits 1 on any failure."""
 import sys
 import wave
 
@@ -41,7 +41,7 @@ def best_match(signal, pattern):
 
 
 def main():
-    rec, start_wav, start_s, m_s = sys.argv[1], sys.argv[2], float(sys.argv[3]), float(sys.argv[4])
+    rec, start_wav, gap_s = sys.argv[1], sys.argv[2], float(sys.argv[3])
     a = mono_raw(rec)
     failures = 0
 
@@ -53,17 +53,20 @@ def main():
     def part(begin, end):
         return a[max(0, int(begin * RATE)) : max(0, int(end * RATE))]
 
-    playing = part(start_s, m_s)
+    # A null sink with nothing to play may hand over nothing: the recording's first sample is
+    # no moment of the wall clock, so the start whoosh tells where the key was.
+    whoosh = mono_wav(start_wav)
+    score, at = best_match(a, whoosh)
+    start_s = at / RATE
+    report(score >= 0.9, f"the start whoosh as the renderer makes it: correlation {score:.3f}, "
+                         f"at {start_s:.2f} s of the recording")
+    playing = part(start_s, start_s + gap_s)
     rms = float(np.sqrt(np.mean(playing * playing))) if len(playing) else 0.0
     report(rms > 100, f"sound while the game plays: RMS {rms:.0f} of 32768 over {len(playing) / RATE:.1f} s")
     # The server's own buffer may still hold a little after M.
-    after = part(m_s + 0.5, len(a) / RATE)
+    after = part(start_s + gap_s + 0.5, len(a) / RATE)
     peak = float(np.max(np.abs(after))) if len(after) else -1.0
     report(len(after) > RATE // 2 and peak <= 2, f"silent after M: peak {peak:.0f} over {len(after) / RATE:.1f} s")
-    whoosh = mono_wav(start_wav)
-    score, at = best_match(part(start_s - 0.5, start_s + 1.5), whoosh)
-    report(score >= 0.9, f"the start whoosh as the renderer makes it: correlation {score:.3f}, "
-                         f"{(at / RATE) - 0.5:+.3f} s from the key")
     sys.exit(1 if failures else 0)
 
 

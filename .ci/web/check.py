@@ -434,6 +434,7 @@ def check(args, page, url, profile):
     print("web check: keypad 4 is Left with NumLock off only")
     check_touch(args, page, url, game_frames)
     check_panel(page, url)
+    check_replays(args, page)
 
 
 def check_touch(args, page, url, game_frames):
@@ -496,6 +497,62 @@ def check_panel(page, url):
     if not page.title().startswith(TITLE + " FPS : 15 "):
         raise Failure(f"at 50 % the page's title reads {page.title()!r}")
     print(f"web check: the panel keeps mute=1 and speed=50 in localStorage, and the title reads {page.title()!r}")
+
+
+def replay_frames(sim, replay, updates):
+    """The digests of the frames the runner draws watching the replay file, update by update."""
+    with tempfile.TemporaryDirectory() as work:
+        shots = [a for n in range(1, updates + 1) for a in ("--shot", f"{n}:{n}.bmp")]
+        done = subprocess.run([os.path.abspath(sim), "--replay", replay, *shots], cwd=work,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        if done.returncode != 0:
+            raise Failure(f"kippeldash-sim --replay: {done.stderr.strip()}")
+        frames = set()
+        for n in range(1, updates + 1):
+            with open(os.path.join(work, f"{n}.bmp"), "rb") as f:
+                frames.add(digest(bmp_to_rgb(f.read())))
+        return frames
+
+
+def check_replays(args, page):
+    """The games played above are kept in localStorage as replays, the record's run with a link
+    to save it; a replay dropped onto the page gives the runner's verdict and plays as the
+    runner plays it."""
+    names = page.eval("Object.keys(localStorage)")
+    kept = [n for n in names if n.startswith("replays/") and n.endswith(".kdreplay")]
+    if not kept or "best-run.kdreplay" not in names:
+        raise Failure(f"localStorage holds {sorted(names)}: no replays/ or no best-run.kdreplay")
+    if page.eval("document.getElementById('best_run').hidden"):
+        raise Failure("the record's run is stored but the page offers no link to save it")
+    print(f"web check: {len(kept)} replays kept in localStorage, and a link to save the record's run")
+
+    replay = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "golden",
+                          "level_up.1.kdreplay")
+    want = subprocess.run([os.path.abspath(args.sim), "--verify", replay], stdout=subprocess.PIPE,
+                          text=True).stdout.strip()
+    updates = int(want.split(" in ")[1].split()[0])
+    frames = replay_frames(args.sim, replay, updates)
+    with open(replay, "rb") as f:
+        data = list(f.read())
+    page.eval("(() => { const dt = new DataTransfer();"
+              f" dt.items.add(new File([new Uint8Array({data})], 'run.kdreplay'));"
+              " window.dispatchEvent(new DragEvent('drop', {dataTransfer: dt, cancelable: true})); })()")
+
+    def said():
+        try:
+            return page.eval("document.getElementById('replay_said').textContent") == want
+        except Failure:  # between two pages
+            return False
+    wait_for(f"the dropped replay's verdict, {want!r}", said, timeout=15)
+    wait_for("the dropped replay on the canvas", lambda: page.canvas_digest() in frames, timeout=10)
+    seen = 0
+    for _ in range(20):
+        if page.canvas_digest() in frames:
+            seen += 1
+        time.sleep(0.05)
+    if seen < 15:
+        raise Failure(f"watching the dropped replay: {seen} of 20 frames are the runner's")
+    print(f"web check: a dropped replay says {want!r}, as the runner does, and plays as the runner plays it")
 
 
 def main():

@@ -1,5 +1,5 @@
 // The SDL2 backend: one window, shown straight through the window's own surface (or a
-// renderer when the player names one in SDL_RENDER_DRIVER); SDL events as messages; the
+// renderer on the graphics card, see WantsRenderer); SDL events as messages; the
 // keyboard and game controllers in virtual-key codes; a millisecond clock that does not
 // burn the CPU.
 #include "platform/platform.h"
@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "platform/common/fit_frame.h"
 #include "platform/common/message_pump.h"
 #include "platform/key_latch.h"
+#include "platform/sdl/gpu_probe.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/poll_clock.h"
 #include "platform/sdl/precise_sleep.h"
@@ -118,13 +120,26 @@ bool Fail(const char* what) {
     return false;
 }
 
-// A renderer only when the player names one: for a frame this small, the window surface
-// costs less than starting a GPU's driver (and Mesa's software GL, without a GPU, costs
-// threads and tens of megabytes). SDL's own software renderer would only copy the frame
-// once more on its way to that surface.
-bool WantsRenderer() {
+// A renderer, which scales the frame on the graphics card, where the player names one in
+// SDL_RENDER_DRIVER, asks for the card, or leaves it to us and the system shows a card.
+// Otherwise the window's surface: without a card, Mesa's software GL costs threads and tens
+// of megabytes, and SDL's own software renderer would only copy the frame once more on its
+// way to that surface.
+bool WantsRenderer(Renderer asked) {
     const char* driver = SDL_getenv("SDL_RENDER_DRIVER");
-    return driver != nullptr && *driver != 0 && std::strcmp(driver, "software") != 0;
+    if (driver != nullptr && *driver != 0) return std::strcmp(driver, "software") != 0;
+    if (asked == Renderer::Auto) return gpu_probe::CardShown();
+    return asked == Renderer::Gpu;
+}
+
+// The window surface, shown from sdl_present.
+bool OpenSurface(SDL_Window* window) {
+    // The display's own image calls (shared memory on X11) put the surface on the
+    // screen; SDL would otherwise go through a GL texture to get there.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_GetWindowSurface(window) == nullptr) return false;
+    sdl_present::Open(window);
+    return true;
 }
 
 // The frame's own size decides the texture; the window keeps its size regardless.
@@ -238,9 +253,10 @@ bool CreateMainWindow(const WindowParams& params) {
 
     // How the frame is shown is settled before the window exists, so that the window is
     // made and mapped once: a GL renderer would otherwise remake it.
-    const bool renderer = WantsRenderer();
+    const bool renderer = WantsRenderer(params.renderer);
     const char* driver = SDL_getenv("SDL_RENDER_DRIVER");
-    const bool gl = renderer && std::strncmp(driver, "opengl", 6) == 0;
+    // SDL's first choice, named or not, is OpenGL.
+    const bool gl = renderer && (driver == nullptr || *driver == 0 || std::strncmp(driver, "opengl", 6) == 0);
     // Fixed size (no SDL_WINDOW_RESIZABLE), minimisable, shown at once; SDL places the
     // client area itself at the given corner.
     const int32_t scale = std::max<int32_t>(1, params.scale);
@@ -256,13 +272,13 @@ bool CreateMainWindow(const WindowParams& params) {
         SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         w.renderer = SDL_CreateRenderer(w.window, -1, 0);
-        if (w.renderer == nullptr) return Fail("cannot draw into the window");
-    } else {
-        // The display's own image calls (shared memory on X11) put the surface on the
-        // screen; SDL would otherwise go through a GL texture to get there.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        if (SDL_GetWindowSurface(w.window) == nullptr) return Fail("cannot draw into the window");
-        sdl_present::Open(w.window);
+        if (w.renderer == nullptr) {
+            std::fprintf(stderr, "kippeldash: no renderer on the graphics card (%s): the window's own pixels instead\n",
+                         SDL_GetError());
+            if (!OpenSurface(w.window)) return Fail("cannot draw into the window");
+        }
+    } else if (!OpenSurface(w.window)) {
+        return Fail("cannot draw into the window");
     }
 
     w.left = params.left;

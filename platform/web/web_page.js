@@ -152,7 +152,11 @@ mergeInto(LibraryManager.library, {
       if (key === 0) return;
       delete kdPage.pressedAs[e.code];
       if (kdPage.keys[e.code].taken) e.preventDefault();
-      kdPage.down[key] = 0;
+      // Still down while another key of the same code is held (both Shifts, an arrow and
+      // the keypad's).
+      var held = false;
+      for (var code in kdPage.pressedAs) held = held || kdPage.pressedAs[code] === key;
+      kdPage.down[key] = held ? 1 : 0;
     });
     ['touchstart', 'touchmove', 'touchend', 'touchcancel'].forEach(function(type) {
       canvas.addEventListener(type, kdPage.touch, {passive: false});
