@@ -477,21 +477,26 @@ def check_touch(args, page, url, game_frames):
 
 
 def check_panel(page, url):
-    """The panel's speed is kept in localStorage and played: at 50 % the frame rate reads 15."""
+    """The panel's choices are kept in localStorage, one beside the other: mute, then the
+    speed, which is played: at 50 % the frame rate reads 15."""
     load(page, url)
+    page.eval("document.getElementById('mute').checked = true;"
+              "document.getElementById('mute').dispatchEvent(new Event('change', {bubbles: true}))")
+    wait_for("the page started again muted", lambda: page.eval(
+        "(window.Module && Module.framesShown || 0) > 0 && document.getElementById('mute').checked"), timeout=10)
     page.eval("document.getElementById('speed').value = '50';"
-              "document.getElementById('panel').dispatchEvent(new Event('change'))")
+              "document.getElementById('speed').dispatchEvent(new Event('change', {bubbles: true}))")
     wait_for("the page started again at half speed",
              lambda: page.eval("(window.Module && Module.framesShown) || 0") > 0 and
              page.eval("document.getElementById('speed').value") == "50", timeout=10)
     stored = bytes.fromhex(page.eval("localStorage.getItem('settings.cfg')") or "").decode()
-    if "speed=50\n" not in stored:
+    if "speed=50\n" not in stored or "mute=1\n" not in stored:
         raise Failure(f"settings.cfg in localStorage holds {stored!r}")
     page.key("F1", "F1", 0x70)
     time.sleep(2.5)  # the first readout counts a partial second
     if not page.title().startswith(TITLE + " FPS : 15 "):
         raise Failure(f"at 50 % the page's title reads {page.title()!r}")
-    print(f"web check: the panel keeps speed=50 in localStorage, and the title reads {page.title()!r}")
+    print(f"web check: the panel keeps mute=1 and speed=50 in localStorage, and the title reads {page.title()!r}")
 
 
 def replay_frames(sim, replay, updates):
