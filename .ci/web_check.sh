@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The page in Debian's Chromium, headless, checked against the headless runner (see
 # .ci/web/check.py): the title and a game pixel for pixel, the record through localStorage
-# and a reload, the frame rate in the page's title.
+# and a reload, the frame rate in the page's title, the sound (suspended until the first key,
+# then running and not silent).
 #   .ci/web_check.sh [SIM] [-- CHECK-OPTIONS...]
 # Builds build-web/ first; SIM defaults to build/tools/sim/kippeldash-sim. A screenshot of the
 # page goes to build-web/web.png.

@@ -21,6 +21,10 @@ shot=${KD_WINDOW_SHOT:-$(mktemp --suffix=.png /tmp/kd_window.XXXXXX)}
 screen_w=1025
 screen_h=771
 
+# The window's checks count the lines on stderr: SDL's silent sound driver keeps the sound
+# from adding its "no sound device" line (.ci/sound_check.sh checks the sound itself).
+export SDL_AUDIODRIVER=dummy
+
 failures=0
 pass() { echo "PASS: $*"; }
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }

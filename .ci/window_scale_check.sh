@@ -140,7 +140,8 @@ block "$work/paused1.png" 3 "$left" "$top"
 sleep 1
 block "$work/paused2.png" 3 "$left" "$top"
 title=$(xdotool getwindowname "$window")
-brightest=$(convert "$work/paused1.png" -format '%[fx:maxima]' info:)
+# Above the lettering ("Paused", "P to go on") the frame is dimmed.
+brightest=$(convert "$work/paused1.png" -crop 480x100+0+0 +repage -format '%[fx:maxima]' info:)
 if [[ "$(differing "$work/paused1.png" "$work/paused2.png")" == 0 ]] &&
    awk -v m="$brightest" 'BEGIN { exit !(m <= 0.5) }' && [[ "$title" == "Kippel Dash!! - Paused" ]]; then
     pass "P pauses: two pictures a second apart are the same, dimmed, under \"$title\""

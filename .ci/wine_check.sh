@@ -73,6 +73,19 @@ echo "creating a Wine prefix in $WINEPREFIX"
 timeout 300 wine wineboot -i >"$tmp/wineboot.log" 2>&1 || die "wineboot failed: $(tail -5 "$tmp/wineboot.log")"
 wineserver -w
 
+# A replay gives the same score on Windows as in the runner, printed where it was asked: to a
+# pipe, and through cmd.exe to the console the windowed program joins.
+replay_file=$root/tests/golden/level_up.1.kdreplay
+cp "$replay_file" "$tmp/best.kdreplay"
+want=$("$sim" --verify "$replay_file")
+got=$(cd "$tmp" && timeout 60 wine "$exe" --verify best.kdreplay | tr -d '\r') || true
+if [[ -n "$want" && "$got" == "$want" ]]; then pass "kippeldash.exe --verify: \"$got\", as the runner says"
+else fail "kippeldash.exe --verify said \"$got\", the runner \"$want\""; fi
+got=$(cd "$tmp" && timeout 60 wine cmd /c "$(winepath -w "$exe") --verify best.kdreplay" 2>/dev/null | tr -d '\r') || true
+if [[ "$got" == "$want" ]]; then pass "through cmd.exe too"; else fail "through cmd.exe: \"$got\""; fi
+got=$(cd "$tmp" && timeout 60 wine cmd /c "$(winepath -w "$exe") --version" 2>/dev/null | tr -d '\r') || true
+if [[ "$got" == "Kippel Dash!! "* ]]; then pass "--version through cmd.exe: \"$got\""; else fail "--version through cmd.exe: \"$got\""; fi
+
 # Empty working directories: no hiscore.cfg, so both sides show a high score of 0.
 mkdir "$tmp/run" "$tmp/sim"
 # The settled title in its two looks: the caption blinks 18 updates on, 7 off, from update 25.
@@ -161,6 +174,22 @@ if [[ "$title" =~ ^"Kippel Dash!! FPS : "([0-9]+)" SkipFrame : "[0-9]+$ ]] &&
   pass "F1 shows the frame rate: \"$title\""
 else
   fail "after F1 the title is \"$title\", not the frame rate near 30"
+fi
+
+# The game, left alone, sets a record and keeps its run beside it: a replay made on Windows
+# that the runner verifies with the same score.
+best=""
+for _ in $(seq 150); do
+  best=$(find "$WINEPREFIX/drive_c/users" -path '*kippeldash/best-run.kdreplay' 2>/dev/null | head -n 1)
+  [[ -n "$best" ]] && break
+  sleep 0.1
+done
+if [[ -z "$best" ]]; then
+  fail "no best-run.kdreplay beside the record after the game"
+elif said=$("$sim" --verify "$best") && [[ "$said" == "verified: score 9 in 126 updates" ]]; then
+  pass "the game's run is kept as best-run.kdreplay, and the runner says \"$said\""
+else
+  fail "the runner says of the Windows game's best-run.kdreplay: \"$said\""
 fi
 
 # The close button: WM_DELETE_WINDOW, which Wine turns into WM_SYSCOMMAND / SC_CLOSE.

@@ -17,9 +17,49 @@ namespace {
 
 gfx::Bitmap icon;  // kept for the window's lifetime: some backends read it later
 
+// The volume bar the shell lays over the finished frame for a moment after a change. It is
+// drawn on a copy: the back buffer keeps what the scenes drew.
+constexpr int32_t kVolumeBarFrames = 30;  // a second
+struct VolumeBar {
+    int32_t framesLeft = 0;
+    int32_t volume = 0;
+    bool muted = false;
+    gfx::Bitmap frame;
+};
+VolumeBar volumeBar;
+
+void FillRect(gfx::Bitmap& b, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour) {
+    for (int32_t row = y; row < y + h; ++row) {
+        for (int32_t col = x; col < x + w; ++col) b.pixels[static_cast<size_t>(row) * b.width + col] = colour;
+    }
+}
+
+// Top right: a dark box, ten steps that light up to the volume (red and crossed out when
+// muted).
+void DrawVolumeBar(gfx::Bitmap& b) {
+    constexpr int32_t kStep = 6;
+    const int32_t width = 10 * kStep + 8;
+    const int32_t x = b.width - width - 8;
+    const int32_t y = 8;
+    if (x < 0 || b.height < y + 18) return;
+    FillRect(b, x, y, width, 18, 0x202020);
+    for (int32_t i = 0; i < 10; ++i) {
+        const bool lit = (i + 1) * 10 <= volumeBar.volume;
+        const uint32_t colour = volumeBar.muted ? (lit ? 0x803030 : 0x403030) : (lit ? 0x60E060 : 0x405040);
+        FillRect(b, x + 4 + i * kStep, y + 4 + (9 - i) / 2, kStep - 2, 10 - (9 - i) / 2, colour);
+    }
+    if (volumeBar.muted) FillRect(b, x + 2, y + 8, width - 4, 2, 0xE04040);
+}
+
 void OnPaint() {
     if (!gfx::SurfaceReady()) return;
     const gfx::Bitmap& surface = gfx::Surface();
+    if (volumeBar.framesLeft > 0) {
+        volumeBar.frame = surface;
+        DrawVolumeBar(volumeBar.frame);
+        platform::ShowFrame(volumeBar.frame.pixels.data(), surface.width, surface.height);
+        return;
+    }
     platform::ShowFrame(surface.pixels.data(), surface.width, surface.height);
 }
 
@@ -56,7 +96,7 @@ int32_t ScaleForScreen(int32_t screenWidth, int32_t screenHeight) {
     return platform::FitFrame(screenWidth / 2, screenHeight / 2, kClientWidth, kClientHeight).scale;
 }
 
-bool CreateMainWindow(int32_t scale, bool fullscreen) {
+bool CreateMainWindow(int32_t scale, bool fullscreen, platform::Renderer renderer) {
     if (!platform::OpenDisplay(kWindowClass)) return false;
     int32_t screenWidth = 0;
     int32_t screenHeight = 0;
@@ -88,6 +128,7 @@ bool CreateMainWindow(int32_t scale, bool fullscreen) {
     params.height = kClientHeight;
     params.scale = scale;
     params.fullscreen = fullscreen;
+    params.renderer = renderer;
     params.iconId = kIconId;
     const gfx::ResourceBytes iconBytes = IconFromExecutable(kIconId);
     if (iconBytes.data != nullptr && gfx::DecodeIcon(iconBytes.data, iconBytes.size, &icon)) {
@@ -105,7 +146,7 @@ Application::~Application() {
 
 bool Application::Init() {
     UseExecutableResources();
-    if (!CreateMainWindow(settings_.scale, settings_.fullscreen)) return false;
+    if (!CreateMainWindow(settings_.scale, settings_.fullscreen, settings_.renderer)) return false;
     gfx::InitSurface(kClientWidth, kClientHeight);
     // A slower game is a slower pacer: the rules per update stay the same.
     pacer_.targetFps = FramePacer{}.targetFps * settings_.speed / kFullSpeed;
@@ -123,9 +164,13 @@ void Application::RunMainLoop() {
 }
 
 void Application::Frame() {
+    // The sound device after the first frame is on the screen, so as not to hold it up.
+    if (++frames_ == 2 && sound_ != nullptr) sound_->Open();
+    if (volumeBar.framesLeft > 0 && --volumeBar.framesLeft == 0) platform::Invalidate();
     lastKeys_ = keys_;
     platform::ReadKeyboard(keys_.keys);
     ShellKeys();
+    SoundKeys();
     // Catch-up updates all read the same keys; only the last result counts. A paused game
     // is neither updated nor drawn: its dimmed frame stays in the back buffer.
     scene::SceneResult result = scene::kStay;
@@ -168,6 +213,36 @@ void Application::ShellKeys() {
     }
 }
 
+// M mutes wherever a letter starts nothing (on the title every letter starts a game); the
+// volume keys work anywhere. The scenes see these keys too, and have no use for them.
+void Application::SoundKeys() {
+    if (sound_ == nullptr) return;
+    sound_->SetHushed(settings_.muteOnFocusLoss && !platform::WindowActive());
+    if (Pressed(vk::LetterM) && (currentScene_->Pausable() || paused_)) {
+        settings_.mute = !settings_.mute;
+        sound_->SetMuted(settings_.mute);
+        SoundChanged();
+    }
+    int32_t step = 0;
+    if (Pressed(vk::OemMinus) || Pressed(vk::Subtract)) step = -10;
+    if (Pressed(vk::OemPlus) || Pressed(vk::Add)) step = 10;
+    if (step != 0) {
+        const int32_t volume = std::max(0, std::min(100, settings_.volume + step));
+        settings_.volume = volume;
+        sound_->SetVolume(volume);
+        SoundChanged();
+    }
+}
+
+void Application::SoundChanged() {
+    volumeBar.framesLeft = kVolumeBarFrames;
+    volumeBar.volume = settings_.volume;
+    volumeBar.muted = settings_.mute;
+    if (save_) save_(settings_);
+    // A paused game draws nothing: the bar needs a paint of its own.
+    platform::Invalidate();
+}
+
 void Application::SetPaused(bool paused) {
     paused_ = paused;
     if (events_ != nullptr) events_->Report({paused ? scene::EventKind::Pause : scene::EventKind::Resume, 0});
@@ -195,10 +270,11 @@ void Application::ShowFrameRate() {
     platform::SetTitle(title);
 }
 
-int Run(SceneFactory factory, Settings settings, Application::SettingsSaver save, scene::EventSink* events) {
+int Run(SceneFactory factory, Settings settings, Application::SettingsSaver save, scene::EventSink* events,
+        SoundOut* sound) {
     int status = 0;
     {
-        Application application(std::move(factory), settings, std::move(save), events);
+        Application application(std::move(factory), settings, std::move(save), events, sound);
         if (application.Init()) {
             application.RunMainLoop();
         } else {
@@ -207,6 +283,7 @@ int Run(SceneFactory factory, Settings settings, Application::SettingsSaver save
         }
     }  // the scene and the surface go before the display
     // The display is let go here, not by an exit handler that may find it already gone.
+    if (sound != nullptr) sound->Close();
     return platform::Shutdown(status);
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/frame_pacer.h"
 #include "app/settings.h"
+#include "app/sound_out.h"
 #include "scene/scene.h"
 #include "scene/services.h"
 
@@ -34,16 +35,19 @@ int32_t ScaleForScreen(int32_t screenWidth, int32_t screenHeight);
 // Opens the centred main window with the game's fixed values, at the given scale (0: the
 // screen's, ScaleForScreen; lowered, with a line on stderr, to the largest the screen's work
 // area holds with room for the window's frame), on the whole screen if asked.
-bool CreateMainWindow(int32_t scale = 0, bool fullscreen = false);
+bool CreateMainWindow(int32_t scale = 0, bool fullscreen = false,
+                      platform::Renderer renderer = platform::Renderer::Auto);
 
 // One run of the program, from the window to the last frame. The settings say how the
 // window starts; save, when given, keeps the player's later choices.
 class Application {
 public:
     using SettingsSaver = std::function<void(const Settings&)>;
+    // sound, when given, is opened after the first frame and follows the sound keys.
     explicit Application(SceneFactory factory, Settings settings = {}, SettingsSaver save = {},
-                         scene::EventSink* events = nullptr)
-        : factory_(std::move(factory)), settings_(settings), save_(std::move(save)), events_(events) {}
+                         scene::EventSink* events = nullptr, SoundOut* sound = nullptr)
+        : factory_(std::move(factory)), settings_(settings), save_(std::move(save)), events_(events),
+          sound_(sound) {}
     ~Application();
 
     // The window, the back buffer and the first scene. False when the window cannot be made.
@@ -58,12 +62,16 @@ private:
     void ShellKeys();
     bool Pressed(int virtualKey) const;  // down now, not at the last read
     void SetPaused(bool paused);
+    void SoundKeys();
+    void SoundChanged();
     void ShowFrameRate();
 
     SceneFactory factory_;
     Settings settings_;
     SettingsSaver save_;
     scene::EventSink* events_;  // told of pauses; may be null
+    SoundOut* sound_;           // may be null: no sound at all
+    int64_t frames_ = 0;
     std::unique_ptr<scene::Scene> currentScene_;
     scene::KeySnapshot keys_;
     scene::KeySnapshot lastKeys_;
@@ -75,6 +83,6 @@ private:
 // The whole program: 0 after the window is closed, -1 when it cannot be created; the
 // platform has the last word on the way out (platform::Shutdown).
 int Run(SceneFactory factory, Settings settings = {}, Application::SettingsSaver save = {},
-        scene::EventSink* events = nullptr);
+        scene::EventSink* events = nullptr, SoundOut* sound = nullptr);
 
 }  // namespace app

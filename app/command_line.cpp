@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include "app/leaderboard.h"
 #include "app/replay_shelf.h"
 #include "app/verify_command.h"
 #include "app/version.h"
@@ -74,6 +75,23 @@ const OptionRow kOptions[] = {
          line->fullscreen = true;
          return true;
      }},
+    {"--leaderboard", true,
+     [](CommandLine* line, const std::string& value, std::string* error) {
+         if (ParseLeaderboard(value, &line->leaderboard)) return true;
+         *error = "--leaderboard wants the board's address, http://... or https://...";
+         return false;
+     }},
+    {"--name", true,
+     [](CommandLine* line, const std::string& value, std::string* error) {
+         if (ParsePlayerName(value, &line->name)) return true;
+         *error = "--name wants 1 to 16 letters, digits, spaces and -_.";
+         return false;
+     }},
+    {"--top", false,
+     [](CommandLine* line, const std::string&, std::string*) {
+         line->top = true;
+         return true;
+     }},
     {"--verify", true,
      [](CommandLine* line, const std::string& value, std::string*) {
          line->verify = value;
@@ -121,6 +139,33 @@ const OptionRow kOptions[] = {
          }
          line->speed = speed;
          return true;
+     }},
+    {"--renderer", true,
+     [](CommandLine* line, const std::string& value, std::string* error) {
+         platform::Renderer renderer = platform::Renderer::Auto;
+         if (!ParseRenderer(value, &renderer)) {
+             *error = "--renderer wants auto, software or gpu";
+             return false;
+         }
+         line->renderer = renderer;
+         return true;
+     }},
+    {"--mute", false,
+     [](CommandLine* line, const std::string&, std::string*) {
+         line->mute = true;
+         return true;
+     }},
+    {"--volume", true,
+     [](CommandLine* line, const std::string& value, std::string* error) {
+         if (ParseWholeNumber(value, 0, 100, &line->volume)) return true;
+         *error = "--volume wants a whole number from 0 to 100";
+         return false;
+     }},
+    {"--music-volume", true,
+     [](CommandLine* line, const std::string& value, std::string* error) {
+         if (ParseWholeNumber(value, 0, 100, &line->musicVolume)) return true;
+         *error = "--music-volume wants a whole number from 0 to 100";
+         return false;
      }},
 };
 
@@ -177,8 +222,9 @@ std::string RecordDirectory(const CommandLine& line) {
 std::string HelpText(const std::string& recordPath) {
     return std::string("usage: kippeldash [--data-dir DIR] [--scale N|auto] [--fullscreen] [--pause-on-focus-loss]\n"
                        "                  [--up KEYS] [--down KEYS] [--practice-keys 0|1] [--one-button]\n"
-                       "                  [--speed N] [--replay FILE]\n"
-                       "       kippeldash --verify FILE | --help | --version\n"
+                       "                  [--speed N] [--renderer auto|software|gpu] [--replay FILE]\n"
+                       "                  [--mute] [--volume N] [--music-volume N] [--leaderboard URL --name NAME]\n"
+                       "       kippeldash --verify FILE | --top [--leaderboard URL] | --help | --version\n"
                        "Kippel Dash!! " KD_VERSION ": steer Kippel up and down between the trees.\n"
                        "\n"
                        "Options:\n"
@@ -199,10 +245,22 @@ std::string HelpText(const std::string& recordPath) {
                        "                         100 no record is kept\n"
                        "                         All these are kept in settings.cfg (up=, down=,\n"
                        "                         practice_keys=, one_button=, speed=).\n"
+                       "  --renderer auto|software|gpu  how the frame reaches the screen: the\n"
+                       "                         processor, or the graphics card scaling it; auto, the\n"
+                       "                         default: the card where the system shows one; kept in\n"
+                       "                         settings.cfg\n"
                        "  --replay FILE          watch a replay (.kdreplay) first, then the title\n"
                        "  --verify FILE          play a replay on the rules without a window and say\n"
                        "                         its score (exit 0), where it differs (1) or why it\n"
                        "                         cannot be read (2)\n"
+                       "  --leaderboard URL      post each record run to this leaderboard (http:// or\n"
+                       "  --name NAME            https://) under NAME; leaderboard= and player_name= in\n"
+                       "                         settings.cfg do the same; nothing is sent without both;\n"
+                       "                         a run not sent waits in replays/outbox/\n"
+                       "  --top                  print the leaderboard's best ten and exit\n"
+                       "  --mute                 start without sound (M brings it back)\n"
+                       "  --volume N             the game's volume, 0-100 (default 80, settings.cfg volume=)\n"
+                       "  --music-volume N       the music's share of it, 0-100 (default 60, music_volume=)\n"
                        "  --help                 show this and exit\n"
                        "  --version              show the version and exit\n"
                        "\n"
@@ -218,6 +276,8 @@ std::string HelpText(const std::string& recordPath) {
                        "  Escape                     leave fullscreen; in a game: pause\n"
                        "  Enter                      on the title: watch the record's run; while\n"
                        "                             watching, Enter or Esc ends it, Tab 1x / 4x\n"
+                       "  M                          in a game or paused: sound off and on\n"
+                       "  - / + / =                  volume down / up by 10 (the keypad's too), anywhere\n"
                        "  a gamepad                  d-pad or left stick steer, A B X Y start, Start\n"
                        "                             starts or pauses\n"
                        "\n"
@@ -236,7 +296,14 @@ bool ApplyOptions(const CommandLine& line, Settings* settings, std::string* erro
     if (line.speed > 0) settings->speed = line.speed;
     if (line.scale > 0 || line.autoScale) settings->scale = line.scale;
     if (line.fullscreen) settings->fullscreen = true;
+    if (!line.leaderboard.empty()) settings->leaderboard = line.leaderboard;
+    if (!line.name.empty()) settings->playerName = line.name;
+    if (line.renderer) settings->renderer = *line.renderer;
     settings->pauseOnFocusLoss = settings->pauseOnFocusLoss || line.pauseOnFocusLoss;
+    // The sound options hold for this run; what the keys change is what is kept.
+    if (line.mute) settings->mute = true;
+    if (line.volume >= 0) settings->volume = line.volume;
+    if (line.musicVolume >= 0) settings->musicVolume = line.musicVolume;
     const std::string refused = CheckControls(controls);
     if (!refused.empty()) {
         if (line.up || line.down || fromFile.empty()) {
@@ -249,6 +316,27 @@ bool ApplyOptions(const CommandLine& line, Settings* settings, std::string* erro
         controls.down = defaults.down;
     }
     return true;
+}
+
+// --top: the board's best ten on standard output.
+void TopAnswer(const std::string& url, StartUp* start) {
+    if (url.empty()) {
+        start->status = 2;
+        start->err += std::string(kProgram) + ": --top needs a leaderboard: --leaderboard URL, or leaderboard= in " +
+                      kSettingsFile + "\n";
+        return;
+    }
+    const platform::HttpReply reply = platform::HttpGet(TopUrl(url, 10));
+    std::string why;
+    if (reply.status == 200 && FormatTop(reply.body, &start->out, &why)) return;
+    if (reply.status == 0) {
+        why = reply.error;
+    } else if (reply.status != 200) {
+        why = "it answered " + std::to_string(reply.status);
+    }
+    start->status = 1;
+    start->err += std::string(kProgram) + ": the leaderboard at " + platform::Escaped(url) + ": " +
+                  platform::Escaped(why) + "\n";
 }
 
 StartUp ReadCommandLine(const std::vector<std::string>& args) {
@@ -275,6 +363,8 @@ StartUp ReadCommandLine(const std::vector<std::string>& args) {
             start.err = std::string(kProgram) + ": " + platform::Escaped(line.replay) + ": " + why + "\n";
             return start;
         }
+        // What the rules make of it, said before it plays.
+        start.out = VerifyReplayFile(kProgram, line.replay).out;
     }
     start.settingsDirectory = RecordDirectory(line);
     store::SetRecordDirectory(start.settingsDirectory);
@@ -294,8 +384,14 @@ StartUp ReadCommandLine(const std::vector<std::string>& args) {
             return start;
         }
         if (!warning.empty()) start.err = std::string(kProgram) + ": " + warning + "\n";
+        if (line.top) {
+            start.runGame = false;
+            TopAnswer(settings.leaderboard, &start);
+            return start;
+        }
         const bool controlsGiven = line.up || line.down || line.practiceKeys || line.oneButton || line.speed > 0;
-        if (line.scale > 0 || line.autoScale || line.fullscreen || line.pauseOnFocusLoss || controlsGiven) SaveSettings(start.settingsDirectory, settings);
+        const bool windowGiven = line.scale > 0 || line.autoScale || line.fullscreen || line.renderer;
+        if (windowGiven || line.pauseOnFocusLoss || controlsGiven) SaveSettings(start.settingsDirectory, settings);
     }
     return start;
 }

@@ -19,13 +19,19 @@ struct CommandLine {
     bool autoScale = false;  // --scale auto: back to the screen's choice
     bool fullscreen = false;
     bool pauseOnFocusLoss = false;
+    bool mute = false;
+    int32_t volume = -1;       // --volume N; -1 when not given
+    int32_t musicVolume = -1;  // --music-volume N; -1 when not given
     // The controls, each over settings.cfg when given.
     std::optional<std::vector<int>> up, down;
     std::optional<bool> practiceKeys;
     bool oneButton = false;
     int32_t speed = 0;  // --speed N; 0 when not given
+    std::optional<platform::Renderer> renderer;
     std::string verify;  // --verify FILE
     std::string replay;  // --replay FILE
+    std::string leaderboard, name;  // --leaderboard URL, --name NAME: over settings.cfg, not kept
+    bool top = false;               // --top: print the leaderboard
 };
 
 // The options over the settings from the file. Bindings that cannot be used (CheckControls)

@@ -10,13 +10,7 @@
 #include <stdlib.h>
 #include <time.h>
 
-static double WallMs(void) {
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
-}
-
-static double CpuMs(void) { return 1000.0 * (double)clock() / CLOCKS_PER_SEC; }
+#include "floor_stopwatch.h"
 
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? atof(argv[1]) : 11;
@@ -37,28 +31,16 @@ int main(int argc, char** argv) {
         Uint32* row = (Uint32*)((Uint8*)surface->pixels + y * surface->pitch);
         for (int x = 0; x < surface->w; ++x) row[x] = 0x204060u + (Uint32)((x ^ y) & 0x3F);
     }
-    const double start = WallMs();
-    double next = start;
-    double cpuStart = 0, measureStart = 0, last = 0, worst = 0;
-    int frames = 0;
+    Stopwatch watch;
+    StopwatchStart(&watch, seconds);
+    double next = watch.start;
     for (;;) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             if (event.type == SDL_QUIT) goto done;
         }
         SDL_UpdateWindowSurface(window);
-        const double now = WallMs();
-        if (seconds > 0 && now - start >= 1000) {
-            if (frames == 0) {
-                cpuStart = CpuMs();
-                measureStart = now;
-            } else if (fabs(now - last - period) > worst) {
-                worst = fabs(now - last - period);
-            }
-            last = now;
-            ++frames;
-            if (now - start >= seconds * 1000) break;
-        }
+        if (StopwatchFrame(&watch)) break;
         next += period;
         const double wait = next - WallMs();
         if (wait > 0) {
@@ -66,11 +48,7 @@ int main(int argc, char** argv) {
             nanosleep(&t, NULL);
         }
     }
-    if (frames > 1) {
-        const double wall = last - measureStart;
-        printf("floor: cpu_pct=%.2f mean_ms=%.2f worst_offset_ms=%.2f frames=%d\n",
-               100 * (CpuMs() - cpuStart) / wall, wall / (frames - 1), worst, frames);
-    }
+    StopwatchReport(&watch, "floor", "");
 done:
     SDL_Quit();
     return 0;

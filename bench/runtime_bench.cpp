@@ -2,6 +2,8 @@
 // SDL backend, the title (or a game) drawn every frame. Reports the CPU time per second of
 // wall time and the frame period, over ten seconds after a second of warm-up.
 //   KD_RUNTIME_SCENE=game  plays games instead of showing the title
+//   KD_RUNTIME_SCALE=N     the window N times over (default: chosen from the screen)
+//   KD_RUNTIME_FULLSCREEN=1  on the whole screen
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 
 #include "app/application.h"
 #include "app/scene_factory.h"
+#include "app/settings.h"
 #include "platform/platform.h"
 
 namespace {
@@ -75,7 +78,11 @@ void BM_RunningProgram(benchmark::State& state) {
     const char* scene = std::getenv("KD_RUNTIME_SCENE");
     playGames = scene != nullptr && std::strcmp(scene, "game") == 0;
     for (auto _ : state) {
-        if (app::Run(MakeTimedScene) != 0) {
+        app::Settings settings;
+        if (const char* scale = std::getenv("KD_RUNTIME_SCALE")) settings.scale = std::atoi(scale);
+        const char* fullscreen = std::getenv("KD_RUNTIME_FULLSCREEN");
+        settings.fullscreen = fullscreen != nullptr && std::strcmp(fullscreen, "1") == 0;
+        if (app::Run(MakeTimedScene, settings) != 0) {
             state.SkipWithError(platform::LastError());
             return;
         }

@@ -25,6 +25,9 @@ for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
 [[ -s "$work/display" ]] || { echo "Xvfb did not start"; exit 1; }
 DISPLAY=":$(head -n 1 "$work/display")"
 export DISPLAY
+# A start that writes to stderr fails: SDL's silent sound driver, where a machine may have no
+# sound device (and a program that is not the game ignores it).
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 cd "$work"
 
 failed=0

@@ -25,6 +25,7 @@ constexpr int Insert = 0x2D;
 constexpr int Delete = 0x2E;
 constexpr int Digit0 = 0x30;  // '0'..'9' are 0x30..0x39
 constexpr int LetterA = 0x41;  // 'A'..'Z' are 0x41..0x5A
+constexpr int LetterM = LetterA + ('M' - 'A');
 constexpr int LetterP = LetterA + ('P' - 'A');
 constexpr int Numpad0 = 0x60;  // keypad digits with NumLock on are 0x60..0x69
 constexpr int Multiply = 0x6A;
@@ -35,6 +36,8 @@ constexpr int Divide = 0x6F;
 constexpr int F1 = 0x70;
 constexpr int F2 = 0x71;
 constexpr int F11 = 0x7A;
+constexpr int OemPlus = 0xBB;   // the = and + key of the main block
+constexpr int OemMinus = 0xBD;  // the - key of the main block
 constexpr int GamepadUp = 0xCB;     // VK_GAMEPAD_DPAD_UP: the d-pad and the left stick, apart from
 constexpr int GamepadDown = 0xCC;   // the arrows, so that they steer whatever keys are bound
 constexpr int GamepadStart = 0xCF;  // VK_GAMEPAD_MENU: the shell decides what it means

@@ -12,6 +12,11 @@
 // Nothing here names an OS type.
 namespace platform {
 
+// How the frame reaches the screen: the window's own pixels, drawn by the processor
+// (Software), or a texture the graphics card scales (Gpu). Auto: the card where the system
+// shows one, found without starting its driver; the processor elsewhere.
+enum class Renderer { Auto, Software, Gpu };
+
 struct WindowParams {
     const char* className = "";  // X11 WM_CLASS, Win32 window class
     const char* title = "";
@@ -24,6 +29,7 @@ struct WindowParams {
     int32_t height = 0;
     int32_t scale = 1;
     bool fullscreen = false;  // start on the whole screen (see ToggleFullscreen)
+    Renderer renderer = Renderer::Auto;  // backends with one way to show a frame ignore it
     int iconId = 0;  // Windows takes it from the resources
     // The same icon as 32-bit 0xAARRGGBB pixels, row by row, for backends that cannot
     // read Windows resources; null when none.
@@ -62,8 +68,9 @@ enum class Message {
     Handled,  // one message was taken and dispatched (a paint included)
 };
 
-// Takes and dispatches one pending message. A paint requested by Invalidate is
-// delivered only once no other message is pending, as on Windows.
+// Takes and dispatches one pending message, in the order of every backend (as on Windows,
+// platform/common/message_pump.h): the system's own messages, then the quit PostQuit asked
+// for, then the paint Invalidate asked for.
 Message TakeMessage();
 
 // Asks for a paint of the whole client area (no erase).
@@ -93,6 +100,19 @@ void PostQuit();
 // (destroyed by someone else; a line on stderr said so): then it is nonzero. A program told to
 // stop by a signal ends here, the way that signal ends a program.
 int Shutdown(int status);
+
+// Sound out: interleaved 16-bit stereo frames, asked of `pull` on the backend's own audio
+// thread (headless: as the virtual clock moves), `count` frames at a time. pull must not
+// block and must not wait for the game's thread.
+using AudioPull = void (*)(int16_t* frames, int32_t count, void* context);
+// Opens the default output at `rate` frames a second, paused. False with *why when there is
+// no sound device (no sound server, no card): the game then plays on in silence. A device
+// that goes away later is said once on stderr, and the pulls stop.
+bool OpenAudio(int32_t rate, AudioPull pull, void* context, std::string* why);
+// A paused output asks nothing of pull and plays silence.
+void PauseAudio(bool paused);
+// After it returns, pull is not called again.
+void CloseAudio();
 
 // Milliseconds from an arbitrary start; wraps at 2^32.
 uint32_t Milliseconds();
@@ -153,5 +173,10 @@ std::vector<std::string> FileNames(const std::string& directory);
 bool RemoveFile(const std::string& path, std::string* why);
 // The local date and time as "YYYYMMDD-HHMMSS", for names of files kept by date.
 std::string LocalTimeText();
+
+// For a program that answers without a window (--help, --version, --verify): its standard
+// output and error reach the console it was started from, where a windowed program has none
+// of its own (Windows). Output already sent to a file or a pipe stays there.
+void UseStartingConsole();
 
 }  // namespace platform

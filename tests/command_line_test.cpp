@@ -123,6 +123,7 @@ TEST(CommandLineTest, WindowOptionsGivenAreKeptInSettingsForTheNextStart) {
         {{"--scale", "12"}, "scale=12\n"},
         {{"--fullscreen"}, "fullscreen=1\n"},
         {{"--pause-on-focus-loss"}, "pause_on_focus_loss=1\n"},
+        {{"--renderer", "gpu"}, "renderer=gpu\n"},
     };
     for (const Case& c : cases) {
         fs::remove_all(dir);

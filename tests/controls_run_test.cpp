@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "replay/format.h"
 #include "tools/sim/sim.h"
 
 namespace {
@@ -83,6 +84,41 @@ TEST(ControlsRunTest, OneButtonThreadsTheTreesPastTheFirstLevelStepOnSpaceAlone)
     // Without the mode Space steers nothing, and the same keys touch a tree.
     const std::string plain = Trace({"--start", "game", "--keys", keys, "--updates", "330"});
     EXPECT_EQ(LastLine(plain).find("\"hitTimer\":0,"), std::string::npos) << LastLine(plain);
+}
+
+// The one replay a run kept in its data directory.
+replay::Replay KeptReplay(const fs::path& dir) {
+    std::vector<fs::path> files;
+    if (fs::exists(dir / "replays")) {
+        for (const auto& entry : fs::directory_iterator(dir / "replays")) files.push_back(entry.path());
+    }
+    replay::Replay kept;
+    EXPECT_EQ(files.size(), 1u) << dir;
+    if (files.size() != 1) return kept;
+    std::string why;
+    EXPECT_TRUE(replay::Decode(ReadFile(files[0]), &kept, &why)) << why;
+    std::ostringstream out, err;
+    EXPECT_EQ(sim::Run({"--verify", files[0].string()}, out, err), 0) << out.str() << err.str();
+    return kept;
+}
+
+TEST(ControlsRunTest, TheReplaySaysTheSpeedAndTheOneButtonMode) {
+    const std::string arrows = Fixture("golden/title_then_game.keys").string();
+    const fs::path slow = DataDir("slow_replay", "speed=50\n");
+    Trace({"--keys", arrows, "--updates", "400"}, slow);
+    const replay::Replay slowRun = KeptReplay(slow);
+    EXPECT_EQ(slowRun.speed, 50);
+    EXPECT_EQ(slowRun.flags & replay::kOneButton, 0u);
+    EXPECT_FALSE(fs::exists(slow / "best-run.kdreplay"));  // no record run
+
+    const fs::path one = DataDir("one_button", "one_button=1\n");
+    Trace({"--start", "game", "--keys", Fixture("controls/one_button.keys").string()}, one);
+    const replay::Replay oneRun = KeptReplay(one);
+    EXPECT_EQ(oneRun.speed, replay::kFullSpeed);
+    EXPECT_NE(oneRun.flags & replay::kOneButton, 0u);
+    EXPECT_TRUE(fs::exists(one / "best-run.kdreplay"));  // a record run all the same
+    fs::remove_all(slow);
+    fs::remove_all(one);
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "gfx/back_buffer.h"
 #include "app/scene_factory.h"
+#include "audio/wave_file.h"
 #include "gfx/dib.h"
 #include "platform/headless/headless.h"
 #include "store/high_score.h"
@@ -116,6 +118,70 @@ TEST_P(GoldenRun, TraceMatches) {
         const std::string expected = ReadFile(tracePath);
         EXPECT_TRUE(expected == out.str()) << GetParam() << ": " << FirstDifference(expected, out.str());
     }
+}
+
+// The sound only listens: with it on, at another volume or muted, the trace is the same.
+TEST_P(GoldenRun, TraceIsTheSameWithSoundOnOrMuted) {
+    const fs::path keys = GoldenDir() / (GetParam() + ".keys");
+    const std::string expected = ReadFile(GoldenDir() / (GetParam() + ".trace"));
+    for (const std::vector<std::string>& sound : {std::vector<std::string>{"--audio", "heard.wav", "--volume", "30"},
+                                                   std::vector<std::string>{"--audio", "heard.wav", "--mute"}}) {
+        std::vector<std::string> args = OptionsOf(keys);
+        args.insert(args.end(), {"--keys", keys.string(), "--trace"});
+        args.insert(args.end(), sound.begin(), sound.end());
+        fixture::ScratchDir scratch;
+        FreshProgram();
+        std::ostringstream out;
+        std::ostringstream err;
+        ASSERT_EQ(sim::Run(args, out, err), 0) << err.str();
+        EXPECT_TRUE(expected == out.str()) << GetParam() << " " << sound.back() << ": "
+                                           << FirstDifference(expected, out.str());
+    }
+}
+
+// What a player hears in each golden run: its events as stored beside the trace
+// (NAME.sounds, from --sounds), and the hash of the --audio samples in audio.hashes. The
+// renderer (tools/sound_render) plays the stored events again and must give the same hashes
+// on every target. KD_UPDATE_GOLDEN=1 rewrites both.
+TEST_P(GoldenRun, EventsAndSoundAsStored) {
+    const fs::path keys = GoldenDir() / (GetParam() + ".keys");
+    const fs::path eventsPath = GoldenDir() / (GetParam() + ".sounds");
+    std::vector<std::string> args = OptionsOf(keys);
+    args.insert(args.end(), {"--keys", keys.string(), "--sounds", "--audio", "heard.wav"});
+    fixture::ScratchDir scratch;
+    FreshProgram();
+    std::ostringstream out;
+    std::ostringstream err;
+    ASSERT_EQ(sim::Run(args, out, err), 0) << err.str();
+    const std::string wav = ReadFile("heard.wav");
+    ASSERT_GE(wav.size(), 44u);
+    std::vector<int16_t> samples((wav.size() - 44) / 2);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = static_cast<int16_t>(static_cast<uint8_t>(wav[44 + 2 * i]) |
+                                          (static_cast<uint8_t>(wav[45 + 2 * i]) << 8));
+    }
+    const std::string line = GetParam() + " " + std::to_string(samples.size() / 2) + " " + audio::SampleHash(samples);
+
+    const fs::path hashesPath = GoldenDir() / "audio.hashes";
+    std::map<std::string, std::string> hashes;
+    std::istringstream stored(ReadFile(hashesPath));
+    for (std::string l; std::getline(stored, l);) hashes[l.substr(0, l.find(' '))] = l;
+    const char* update = std::getenv("KD_UPDATE_GOLDEN");
+    if (update != nullptr && std::string(update) == "1") {
+        std::ofstream(eventsPath, std::ios::binary) << out.str();
+        hashes[GetParam()] = line;
+        std::ofstream file(hashesPath, std::ios::binary);
+        for (const auto& entry : hashes) file << entry.second << "\n";
+        return;
+    }
+    EXPECT_TRUE(ReadFile(eventsPath) == out.str()) << GetParam() << ": "
+                                                    << FirstDifference(ReadFile(eventsPath), out.str());
+    EXPECT_EQ(hashes[GetParam()], line);
+    // The stored events played again give the same samples.
+    std::vector<int16_t> replayed;
+    std::string why;
+    ASSERT_TRUE(audio::RenderEvents(out.str(), static_cast<int64_t>(samples.size() / 2), &replayed, &why)) << why;
+    EXPECT_TRUE(replayed == samples) << GetParam();
 }
 
 INSTANTIATE_TEST_SUITE_P(Golden, GoldenRun, ::testing::ValuesIn(CaseNames()),

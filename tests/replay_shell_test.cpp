@@ -136,6 +136,24 @@ TEST(ReplayScenes, ARecordRunIsKeptAndEnterOnTheTitleWatchesIt) {
     EXPECT_EQ(services.random, generator);
 }
 
+TEST(ReplayScenes, ASlowOrOneButtonRunKeepsHowItWasPlayed) {
+    Shell fixture;
+    auto [services, shelf, shell] = fixture.parts();
+    scene::SceneResult result = scene::kStay;
+    shell.keepsRecord = false;  // below full speed
+    shell.conditions = {50, true};
+    {
+        auto game = app::MakeShellScene(scene::kGoToGame, services.Get(), shell);
+        RunUntilLeft(*game, {}, &result);
+    }
+    EXPECT_EQ(shelf.BestRun(), "");  // no record, so no record's run
+    ASSERT_EQ(std::distance(fs::directory_iterator("replays"), fs::directory_iterator()), 1);
+    const replay::Verification v = replay::Verify(Read(fs::directory_iterator("replays")->path()));
+    EXPECT_EQ(v.verdict, replay::Verdict::Verified) << v.reason;
+    EXPECT_EQ(v.flags, replay::kOneButton);
+    EXPECT_FALSE(v.recordRun);  // kept, but at half speed it counts for no record
+}
+
 TEST(ReplayScenes, ATitleLeftAloneForAMinutePlaysTheRecordsRunUntilAnyKey) {
     Shell fixture;
     auto [services, shelf, shell] = fixture.parts();

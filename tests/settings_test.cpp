@@ -27,7 +27,7 @@ TEST(SettingsTest, GoodLinesAreReadAndEveryBadOneIsNamedOnce) {
         {"scale=0\nscale=17\nscale=-1\nscale=2x\nscale=\n", 0, false, false, 5},
         {"fullscreen=2\nfullscreen=yes\n", 0, false, false, 2},
         {"colour=blue\nscale\n=1\nSCALE=2\n", 0, false, false, 4},
-        {"scale=4\nvolume=3\nfullscreen=1\n", 4, true, false, 1},  // the good lines around a bad one count
+        {"scale=4\nloudness=3\nfullscreen=1\n", 4, true, false, 1},  // the good lines around a bad one count
     };
     for (const Case& c : cases) {
         std::string warnings;
@@ -37,6 +37,31 @@ TEST(SettingsTest, GoodLinesAreReadAndEveryBadOneIsNamedOnce) {
         EXPECT_EQ(s.pauseOnFocusLoss, c.pauseOnFocusLoss) << c.text;
         EXPECT_EQ(static_cast<int>(std::count(warnings.begin(), warnings.end(), '\n')), c.warnings) << c.text;
     }
+}
+
+TEST(SettingsTest, SoundLinesWithinTheirRangesAndTheirDefaults) {
+    std::string warnings;
+    const app::Settings none = app::ParseSettings("", &warnings);
+    EXPECT_EQ(none.volume, 80);
+    EXPECT_EQ(none.musicVolume, 60);
+    EXPECT_FALSE(none.mute);
+    EXPECT_TRUE(none.muteOnFocusLoss);
+    const app::Settings set =
+        app::ParseSettings("volume=0\nmusic_volume=100\nmute=1\nmute_on_focus_loss=0\n", &warnings);
+    EXPECT_EQ(set.volume, 0);
+    EXPECT_EQ(set.musicVolume, 100);
+    EXPECT_TRUE(set.mute);
+    EXPECT_FALSE(set.muteOnFocusLoss);
+    EXPECT_EQ(warnings, "");
+    const app::Settings bad = app::ParseSettings("volume=101\nmusic_volume=-5\nmute=2\nvolume=\n", &warnings);
+    EXPECT_EQ(bad.volume, 80);
+    EXPECT_EQ(bad.musicVolume, 60);
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 4);
+    const app::Settings back = app::ParseSettings(app::FormatSettings(set), &warnings);
+    EXPECT_EQ(back.volume, 0);
+    EXPECT_EQ(back.musicVolume, 100);
+    EXPECT_TRUE(back.mute);
+    EXPECT_FALSE(back.muteOnFocusLoss);
 }
 
 TEST(SettingsTest, WhatIsWrittenReadsBackTheSame) {
@@ -51,6 +76,75 @@ TEST(SettingsTest, WhatIsWrittenReadsBackTheSame) {
     EXPECT_EQ(warnings, "");
     // A scale left to the screen stays so.
     EXPECT_EQ(app::ParseSettings(app::FormatSettings(app::Settings{}), &warnings).scale, 0);
+}
+
+// How the frame reaches the screen: from settings.cfg, over it from --renderer, and written
+// back only when it is not the default.
+TEST(SettingsTest, RendererFromTheFileAndTheCommandLine) {
+    using platform::Renderer;
+    struct Case {
+        const char* file;
+        std::vector<std::string> args;
+        bool ok;
+        Renderer renderer;
+        int warnings;
+    };
+    const Case cases[] = {
+        {"", {}, true, Renderer::Auto, 0},
+        {"renderer=software\n", {}, true, Renderer::Software, 0},
+        {"renderer=gpu\n", {}, true, Renderer::Gpu, 0},
+        {"renderer=GPU\nrenderer=opengl\nrenderer=\n", {}, true, Renderer::Auto, 3},
+        {"renderer=gpu\n", {"--renderer", "software"}, true, Renderer::Software, 0},
+        {"renderer=software\n", {"--renderer=auto"}, true, Renderer::Auto, 0},
+        {"", {"--renderer", "vulkan"}, false, Renderer::Auto, 0},
+        {"", {"--renderer"}, false, Renderer::Auto, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string shown = std::string(c.file) + ::testing::PrintToString(c.args);
+        std::string warnings;
+        app::Settings settings = app::ParseSettings(c.file, &warnings);
+        EXPECT_EQ(static_cast<int>(std::count(warnings.begin(), warnings.end(), '\n')), c.warnings) << shown;
+        app::CommandLine line;
+        std::string error;
+        std::string warning;
+        const bool ok = app::ParseCommandLine(c.args, &line, &error) && app::ApplyOptions(line, &settings, &error, &warning);
+        EXPECT_EQ(ok, c.ok) << shown << ": " << error;
+        if (!ok) continue;
+        EXPECT_EQ(settings.renderer, c.renderer) << shown;
+        const std::string written = app::FormatSettings(settings);
+        EXPECT_EQ(written.find("renderer=") != std::string::npos, c.renderer != Renderer::Auto) << shown << ": " << written;
+        EXPECT_EQ(app::ParseSettings(written, &warnings).renderer, c.renderer) << shown;
+    }
+}
+
+TEST(CommandLineTest, SoundOptionsAndTheirErrors) {
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+        bool mute;
+        int32_t volume;
+        int32_t music;
+    };
+    const Case cases[] = {
+        {{}, true, false, -1, -1},
+        {{"--mute"}, true, true, -1, -1},
+        {{"--volume", "0", "--music-volume=100"}, true, false, 0, 100},
+        {{"--volume=55"}, true, false, 55, -1},
+        {{"--volume", "101"}, false, false, -1, -1},
+        {{"--volume", "-1"}, false, false, -1, -1},
+        {{"--music-volume"}, false, false, -1, -1},
+        {{"--mute=1"}, false, false, -1, -1},
+    };
+    for (const Case& c : cases) {
+        app::CommandLine line;
+        std::string error;
+        const std::string args = c.args.empty() ? "(none)" : c.args[0];
+        EXPECT_EQ(app::ParseCommandLine(c.args, &line, &error), c.ok) << args << ": " << error;
+        if (!c.ok) continue;
+        EXPECT_EQ(line.mute, c.mute) << args;
+        EXPECT_EQ(line.volume, c.volume) << args;
+        EXPECT_EQ(line.musicVolume, c.music) << args;
+    }
 }
 
 TEST(CommandLineTest, WindowOptionsAndTheirErrors) {

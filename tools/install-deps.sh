@@ -6,6 +6,7 @@
 #   tools/install-deps.sh --web     also the page for browsers and its check in Chromium
 #   tools/install-deps.sh --package also the Debian package build, lintian and the validators
 #   tools/install-deps.sh --fuzz    also libFuzzer and the sanitizers' runtime for clang (fuzz/)
+#   tools/install-deps.sh --sound   also a sound server and what the sound check measures with
 #   tools/install-deps.sh --server  also PostgreSQL, curl and wrk for the leaderboard's check
 # (they can be given together)
 # Installs only what is missing; runs apt-get as root (through sudo when not root).
@@ -26,6 +27,7 @@ for mode in "$@"; do
     --web) extra+=(emscripten nodejs chromium python3-websocket) ;;
     --package) extra+=(dpkg-dev debhelper lintian desktop-file-utils appstream man-db) ;;
     --fuzz) extra+=(libclang-rt-14-dev) ;;
+    --sound) extra+=(pulseaudio pulseaudio-utils python3-numpy) ;;
     --server) extra+=(postgresql curl wrk) ;;
     *) echo "install-deps: unknown option $mode" >&2; exit 2 ;;
   esac

@@ -305,10 +305,17 @@ def check(args, page, url, profile):
         print(f"web figures: first frame {first:.0f} ms after navigation; renderer CPU on the "
               f"title {cpu:.2f} s in 10 s ({cpu * 10:.1f} % of a core)")
 
+    # The sound: opened after the first frame, suspended by the browser until a key.
+    state = wait_for("the audio context", lambda: page.eval("Module.audioContext && Module.audioContext.state"))
+    if state != "suspended":
+        raise Failure(f"before the first key the audio context is {state!r}, not 'suspended'")
+
     # Space starts a game; with no key held the hero flies into a tree and the run scores.
     # Every frame of the game is one the runner draws, until the page is back on the title.
     page.key("Space", " ", 0x20)
     wait_for("the game", lambda: page.canvas_digest() in game_frames)
+    state = wait_for("the audio context running",
+                     lambda: page.eval("Module.audioContext.state === 'running' && 'running'"), timeout=5)
     shown = set()
     while True:
         shown_now = page.canvas_digest()
@@ -321,6 +328,11 @@ def check(args, page, url, profile):
         raise Failure(f"the game showed updates {min(shown)}..{max(shown)}, then a frame the "
                       "runner never draws")
     print(f"web check: game ok, the canvas matched the runner's updates {min(shown)}..{max(shown)}")
+    peak = page.eval("Module.audioPeak")
+    if not peak:
+        raise Failure("the game is over and the page's sound gave only silent samples")
+    print(f"web check: sound: the audio context suspended before the first key, {state} after it, "
+          f"samples up to {peak} of 32768 in the game")
     stored = page.storage()
     if stored is None:
         raise Failure("the game is over and localStorage holds no record")
@@ -403,6 +415,8 @@ def check(args, page, url, profile):
     wait_for("a game", lambda: page.canvas_digest() in game_frames)
     page.key("Pause", "Pause", 0x13)
     wait_for("the paused title", lambda: "Paused" in page.title(), timeout=5)
+    # A second tap read in the very next frame is the same press to the game: a frame between.
+    time.sleep(0.1)
     page.key("Pause", "Pause", 0x13)
     wait_for("the game going on", lambda: "Paused" not in page.title(), timeout=5)
     print("web check: Pause pauses the game and goes on")
@@ -425,9 +439,32 @@ def check(args, page, url, profile):
                 raise Failure(f"{code} {kind} with NumLock {'on' if num_lock else 'off'}: "
                               f"key {virtual_key:#04x} is {'down' if held else 'up'}")
     print("web check: the key map: the keypad by NumLock, Pause, a second Space")
-    page.eval("localStorage.clear()")  # what follows starts with no record
+    # What follows starts with no record again; the replays kept so far stay.
+    page.eval("Object.keys(localStorage).filter(k => !k.startsWith('replays/') && k !== 'best-run.kdreplay')"
+              ".forEach(k => localStorage.removeItem(k))")
+
+    # The keypad's 4 is a key of its own with NumLock on, and with NumLock off the arrow
+    # printed on it, as on the desktop: only then does it start a game from the title. (With
+    # the record taken away above, the title is the runner's.)
+    load(page, url)
+
+    def keypad(kind, numlock):
+        page.eval(f"window.dispatchEvent(new KeyboardEvent('{kind}', "
+                  f"{{code: 'Numpad4', modifierNumLock: {numlock}}}))")
+    keypad("keydown", "true")
+    end = time.monotonic() + 1
+    while time.monotonic() < end:
+        match(page, title_frames, "keypad 4 with NumLock on, on the title")
+        time.sleep(0.03)
+    keypad("keyup", "true")
+    keypad("keydown", "false")
+    wait_for("a game started by keypad 4 with NumLock off", lambda: page.canvas_digest() in game_frames,
+             timeout=3, every=0.01)
+    keypad("keyup", "false")
+    print("web check: keypad 4 is Left with NumLock off only")
     check_touch(args, page, url, game_frames)
     check_panel(page, url)
+    check_replays(args, page)
 
 
 def check_touch(args, page, url, game_frames):
@@ -470,21 +507,82 @@ def check_touch(args, page, url, game_frames):
 
 
 def check_panel(page, url):
-    """The panel's speed is kept in localStorage and played: at 50 % the frame rate reads 15."""
+    """The panel's choices are kept in localStorage, one beside the other: mute, then the
+    speed, which is played: at 50 % the frame rate reads 15."""
     load(page, url)
+    page.eval("document.getElementById('mute').checked = true;"
+              "document.getElementById('mute').dispatchEvent(new Event('change', {bubbles: true}))")
+    wait_for("the page started again muted", lambda: page.eval(
+        "(window.Module && Module.framesShown || 0) > 0 && document.getElementById('mute').checked"), timeout=10)
     page.eval("document.getElementById('speed').value = '50';"
-              "document.getElementById('panel').dispatchEvent(new Event('change'))")
+              "document.getElementById('speed').dispatchEvent(new Event('change', {bubbles: true}))")
     wait_for("the page started again at half speed",
              lambda: page.eval("(window.Module && Module.framesShown) || 0") > 0 and
              page.eval("document.getElementById('speed').value") == "50", timeout=10)
     stored = bytes.fromhex(page.eval("localStorage.getItem('settings.cfg')") or "").decode()
-    if "speed=50\n" not in stored:
+    if "speed=50\n" not in stored or "mute=1\n" not in stored:
         raise Failure(f"settings.cfg in localStorage holds {stored!r}")
     page.key("F1", "F1", 0x70)
     time.sleep(2.5)  # the first readout counts a partial second
     if not page.title().startswith(TITLE + " FPS : 15 "):
         raise Failure(f"at 50 % the page's title reads {page.title()!r}")
-    print(f"web check: the panel keeps speed=50 in localStorage, and the title reads {page.title()!r}")
+    print(f"web check: the panel keeps mute=1 and speed=50 in localStorage, and the title reads {page.title()!r}")
+
+
+def replay_frames(sim, replay, updates):
+    """The digests of the frames the runner draws watching the replay file, update by update."""
+    with tempfile.TemporaryDirectory() as work:
+        shots = [a for n in range(1, updates + 1) for a in ("--shot", f"{n}:{n}.bmp")]
+        done = subprocess.run([os.path.abspath(sim), "--replay", replay, *shots], cwd=work,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        if done.returncode != 0:
+            raise Failure(f"kippeldash-sim --replay: {done.stderr.strip()}")
+        frames = set()
+        for n in range(1, updates + 1):
+            with open(os.path.join(work, f"{n}.bmp"), "rb") as f:
+                frames.add(digest(bmp_to_rgb(f.read())))
+        return frames
+
+
+def check_replays(args, page):
+    """The games played above are kept in localStorage as replays, the record's run with a link
+    to save it; a replay dropped onto the page gives the runner's verdict and plays as the
+    runner plays it."""
+    names = page.eval("Object.keys(localStorage)")
+    kept = [n for n in names if n.startswith("replays/") and n.endswith(".kdreplay")]
+    if not kept or "best-run.kdreplay" not in names:
+        raise Failure(f"localStorage holds {sorted(names)}: no replays/ or no best-run.kdreplay")
+    if page.eval("document.getElementById('best_run').hidden"):
+        raise Failure("the record's run is stored but the page offers no link to save it")
+    print(f"web check: {len(kept)} replays kept in localStorage, and a link to save the record's run")
+
+    replay = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "golden",
+                          "level_up.1.kdreplay")
+    want = subprocess.run([os.path.abspath(args.sim), "--verify", replay], stdout=subprocess.PIPE,
+                          text=True).stdout.strip()
+    updates = int(want.split(" in ")[1].split()[0])
+    frames = replay_frames(args.sim, replay, updates)
+    with open(replay, "rb") as f:
+        data = list(f.read())
+    page.eval("(() => { const dt = new DataTransfer();"
+              f" dt.items.add(new File([new Uint8Array({data})], 'run.kdreplay'));"
+              " window.dispatchEvent(new DragEvent('drop', {dataTransfer: dt, cancelable: true})); })()")
+
+    def said():
+        try:
+            return page.eval("document.getElementById('replay_said').textContent") == want
+        except Failure:  # between two pages
+            return False
+    wait_for(f"the dropped replay's verdict, {want!r}", said, timeout=15)
+    wait_for("the dropped replay on the canvas", lambda: page.canvas_digest() in frames, timeout=10)
+    seen = 0
+    for _ in range(20):
+        if page.canvas_digest() in frames:
+            seen += 1
+        time.sleep(0.05)
+    if seen < 15:
+        raise Failure(f"watching the dropped replay: {seen} of 20 frames are the runner's")
+    print(f"web check: a dropped replay says {want!r}, as the runner does, and plays as the runner plays it")
 
 
 def main():

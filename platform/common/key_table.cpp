@@ -65,6 +65,11 @@ const KeyRow kKeyRows[] = {
     {"Keypad *", vk::Multiply, vk::Multiply, "NumpadMultiply", 85, 0, false, false},
     {"Keypad -", vk::Subtract, vk::Subtract, "NumpadSubtract", 86, 0, false, false},
     {"Keypad +", vk::Add, vk::Add, "NumpadAdd", 87, 0, false, false},
+    // The volume keys, by what the layout prints on them as Windows reports them; "+" where a
+    // layout has a key of its own for it.
+    {"-", vk::OemMinus, vk::OemMinus, "Minus", 45, '-', false, true},
+    {"=", vk::OemPlus, vk::OemPlus, "Equal", 46, '=', false, true},
+    {"+", vk::OemPlus, vk::OemPlus, "", 0, '+', false, false},
 };
 
 #undef KD_LETTER

@@ -22,6 +22,10 @@ struct State {
     MessagePump pump;
     void (*onPaint)() = nullptr;
     bool painting = false;
+    AudioPull pull = nullptr;  // set while the sound out is open
+    void* pullContext = nullptr;
+    int32_t framesPerMs = 0;
+    bool audioPaused = true;
 };
 
 State state;
@@ -29,6 +33,24 @@ bool precise = true;  // SleepUntil sleeps; else the caller's own poll does
 
 // Any call but a clock read ends a poll.
 void Interrupt() { state.readsOfNow = 0; }
+
+// Time moves on, and the sound out plays what that much time holds.
+void MoveClock(uint32_t milliseconds) {
+    state.now += milliseconds;
+    if (state.pull == nullptr) return;
+    int16_t frames[2 * 1024];
+    int64_t left = int64_t{milliseconds} * state.framesPerMs;
+    while (left > 0) {
+        const int32_t count = left > 1024 ? 1024 : static_cast<int32_t>(left);
+        if (state.audioPaused) {
+            std::memset(frames, 0, sizeof frames);
+        } else {
+            state.pull(frames, count, state.pullContext);
+        }
+        state.setup.audio(frames, count);
+        left -= count;
+    }
+}
 
 }  // namespace
 
@@ -44,7 +66,7 @@ void UsePreciseSleep(bool on) { precise = on; }
 
 void AdvanceClock(uint32_t milliseconds) {
     Interrupt();
-    state.now += milliseconds;
+    MoveClock(milliseconds);
 }
 
 
@@ -129,7 +151,7 @@ int Shutdown(int status) {
 
 uint32_t Milliseconds() {
     if (++state.readsOfNow > kReadsPerMillisecond) {
-        ++state.now;
+        MoveClock(1);
         state.readsOfNow = 1;
     }
     return state.now;
@@ -137,14 +159,38 @@ uint32_t Milliseconds() {
 
 void Sleep(uint32_t milliseconds) {
     Interrupt();
-    state.now += milliseconds;
+    MoveClock(milliseconds);
+}
+
+bool OpenAudio(int32_t rate, AudioPull pull, void* context, std::string* why) {
+    Interrupt();
+    if (!state.setup.audio) {
+        *why = "no sound device";
+        return false;
+    }
+    state.pull = pull;
+    state.pullContext = context;
+    state.framesPerMs = rate / 1000;
+    state.audioPaused = true;
+    return true;
+}
+
+void PauseAudio(bool paused) {
+    Interrupt();
+    state.audioPaused = paused;
+}
+
+void CloseAudio() {
+    Interrupt();
+    state.pull = nullptr;
 }
 
 // The virtual clock sleeps to any time exactly, the way a poll reaches it.
 bool SleepUntil(uint32_t milliseconds) {
     if (!precise) return false;  // the fallback: no call, not even an interruption
     Interrupt();
-    if (static_cast<int32_t>(milliseconds - state.now) > 0) state.now = milliseconds;
+    const int32_t ahead = static_cast<int32_t>(milliseconds - state.now);
+    if (ahead > 0) MoveClock(static_cast<uint32_t>(ahead));
     return true;
 }
 

@@ -38,4 +38,7 @@ std::string LocalTimeText() {
     return text;
 }
 
+// A POSIX program started from a terminal writes to it already.
+void UseStartingConsole() {}
+
 }  // namespace platform

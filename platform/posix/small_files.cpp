@@ -26,17 +26,15 @@
 
 namespace platform {
 
-#ifndef KD_FILE_FAULTS
-namespace posix {
+namespace {
+
+#ifdef KD_FILE_FAULTS
+using posix::Faulted;
+#else
 // The shipped programs' file calls are the system's own. The record's tests build these files
 // again with a fault seam at every call (file_faults.h).
 constexpr bool Faulted() { return false; }
-}  // namespace posix
 #endif
-
-namespace {
-
-using posix::Faulted;
 
 // The file calls, each behind the fault check.
 int OpenAt(int dir, const char* name, int flags, mode_t mode = 0) {

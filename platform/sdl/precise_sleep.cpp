@@ -3,6 +3,7 @@
 #include <chrono>
 
 #if defined(__linux__)
+#include <sys/prctl.h>
 #include <time.h>
 #endif
 
@@ -29,6 +30,10 @@ bool SleepUntil(uint64_t when) {
 #if defined(__linux__)
     // steady_clock is CLOCK_MONOTONIC here. An absolute time, so that the time spent getting
     // into the sleep is not added to it.
+    // By default a sleep may end up to 50 us late, so that the kernel can wake several
+    // sleepers at once; this one's lateness would count as the frame's work.
+    static const bool tight = prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL) == 0;
+    (void)tight;
     timespec at{};
     at.tv_sec = static_cast<time_t>(when / kNanosPerSecond);
     at.tv_nsec = static_cast<long>(when % kNanosPerSecond);

@@ -1,5 +1,5 @@
 // The SDL2 backend: one window, shown straight through the window's own surface (or a
-// renderer when the player names one in SDL_RENDER_DRIVER); SDL events as messages; the
+// renderer on the graphics card, see WantsRenderer); SDL events as messages; the
 // keyboard and game controllers in virtual-key codes; a millisecond clock that does not
 // burn the CPU.
 #include "platform/platform.h"
@@ -8,18 +8,21 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "platform/common/fit_frame.h"
 #include "platform/common/message_pump.h"
 #include "platform/key_latch.h"
+#include "platform/sdl/gpu_probe.h"
+#include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/poll_clock.h"
 #include "platform/sdl/precise_sleep.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_pads.h"
+#include "platform/sdl/sdl_present.h"
 #include "platform/sdl/sdl_shutdown.h"
 
 #if defined(KD_WATCH_X11) && defined(SDL_VIDEO_DRIVER_X11)
@@ -46,7 +49,6 @@ struct MainWindow {
     bool painting = false;
     bool pumped = false;             // the display was read since the queue last ran empty
     bool showWhole = true;           // the screen may not hold the last frame (new, exposed)
-    SDL_Surface* shownOn = nullptr;  // the window surface the last frame went to
     int32_t left = 0;                // where the client area was asked to be
     int32_t top = 0;
     bool placed = false;
@@ -56,7 +58,6 @@ struct MainWindow {
     int windowedX = 0;    // where the client area was before fullscreen by hand
     int windowedY = 0;
     bool frameShown = false;
-    std::vector<uint32_t> lastFrame;  // the frame on screen, when the surface is not it
 };
 
 MainWindow mainWindow;
@@ -119,13 +120,26 @@ bool Fail(const char* what) {
     return false;
 }
 
-// A renderer only when the player names one: for a frame this small, the window surface
-// costs less than starting a GPU's driver (and Mesa's software GL, without a GPU, costs
-// threads and tens of megabytes). SDL's own software renderer would only copy the frame
-// once more on its way to that surface.
-bool WantsRenderer() {
+// A renderer, which scales the frame on the graphics card, where the player names one in
+// SDL_RENDER_DRIVER, asks for the card, or leaves it to us and the system shows a card.
+// Otherwise the window's surface: without a card, Mesa's software GL costs threads and tens
+// of megabytes, and SDL's own software renderer would only copy the frame once more on its
+// way to that surface.
+bool WantsRenderer(Renderer asked) {
     const char* driver = SDL_getenv("SDL_RENDER_DRIVER");
-    return driver != nullptr && *driver != 0 && std::strcmp(driver, "software") != 0;
+    if (driver != nullptr && *driver != 0) return std::strcmp(driver, "software") != 0;
+    if (asked == Renderer::Auto) return gpu_probe::CardShown();
+    return asked == Renderer::Gpu;
+}
+
+// The window surface, shown from sdl_present.
+bool OpenSurface(SDL_Window* window) {
+    // The display's own image calls (shared memory on X11) put the surface on the
+    // screen; SDL would otherwise go through a GL texture to get there.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_GetWindowSurface(window) == nullptr) return false;
+    sdl_present::Open(window);
+    return true;
 }
 
 // The frame's own size decides the texture; the window keeps its size regardless.
@@ -191,24 +205,6 @@ void SetIcon(const WindowParams& params) {
     SDL_FreeSurface(icon);
 }
 
-// Rows [first, first + count) of a frame, each pixel repeated scale times across and each
-// row scale times down, into the surface at where: nearest neighbour, whole factors.
-void ScaleRows(const uint32_t* frame, int32_t width, int32_t first, int32_t count, int32_t scale,
-               SDL_Surface* surface, const SDL_Rect& where) {
-    const size_t rowBytes = static_cast<size_t>(width) * scale * 4;
-    for (int32_t y = first; y < first + count; ++y) {
-        const uint32_t* from = frame + static_cast<size_t>(y) * width;
-        uint8_t* top = static_cast<uint8_t*>(surface->pixels) +
-                       static_cast<size_t>(where.y + y * scale) * surface->pitch + where.x * 4;
-        uint32_t* to = reinterpret_cast<uint32_t*>(top);
-        for (int32_t x = 0; x < width; ++x) {
-            const uint32_t pixel = from[x];
-            for (int32_t k = 0; k < scale; ++k) *to++ = pixel;
-        }
-        for (int32_t k = 1; k < scale; ++k) std::memcpy(top + static_cast<size_t>(k) * surface->pitch, top, rowBytes);
-    }
-}
-
 }  // namespace
 
 bool OpenDisplay(const char* className) {
@@ -257,9 +253,10 @@ bool CreateMainWindow(const WindowParams& params) {
 
     // How the frame is shown is settled before the window exists, so that the window is
     // made and mapped once: a GL renderer would otherwise remake it.
-    const bool renderer = WantsRenderer();
+    const bool renderer = WantsRenderer(params.renderer);
     const char* driver = SDL_getenv("SDL_RENDER_DRIVER");
-    const bool gl = renderer && std::strncmp(driver, "opengl", 6) == 0;
+    // SDL's first choice, named or not, is OpenGL.
+    const bool gl = renderer && (driver == nullptr || *driver == 0 || std::strncmp(driver, "opengl", 6) == 0);
     // Fixed size (no SDL_WINDOW_RESIZABLE), minimisable, shown at once; SDL places the
     // client area itself at the given corner.
     const int32_t scale = std::max<int32_t>(1, params.scale);
@@ -275,12 +272,13 @@ bool CreateMainWindow(const WindowParams& params) {
         SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         w.renderer = SDL_CreateRenderer(w.window, -1, 0);
-        if (w.renderer == nullptr) return Fail("cannot draw into the window");
-    } else {
-        // The display's own image calls (shared memory on X11) put the surface on the
-        // screen; SDL would otherwise go through a GL texture to get there.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        if (SDL_GetWindowSurface(w.window) == nullptr) return Fail("cannot draw into the window");
+        if (w.renderer == nullptr) {
+            std::fprintf(stderr, "kippeldash: no renderer on the graphics card (%s): the window's own pixels instead\n",
+                         SDL_GetError());
+            if (!OpenSurface(w.window)) return Fail("cannot draw into the window");
+        }
+    } else if (!OpenSurface(w.window)) {
+        return Fail("cannot draw into the window");
     }
 
     w.left = params.left;
@@ -296,6 +294,7 @@ bool CreateMainWindow(const WindowParams& params) {
 
 bool ToggleFullscreen() {
     Clock().Interrupt();
+    sdl_present::Settle();
     MainWindow& w = mainWindow;
     if (w.window == nullptr) return false;
     w.showWhole = true;
@@ -342,6 +341,7 @@ Message TakeMessage() {
     // One look at the display per turn of the loop: what it brings is handed out an event
     // per call, and anything later waits for the next turn.
     if (!w.pumped) {
+        sdl_present::Settle();
         SDL_PumpEvents();
         w.pumped = true;
     }
@@ -350,6 +350,7 @@ Message TakeMessage() {
         if (event.type == SDL_QUIT) w.pump.PostQuit();
         if (event.type == SDL_WINDOWEVENT) {
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) w.pump.PostQuit();
+            sdl_present::Settle();
             PlaceOnceFramed();
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
@@ -366,6 +367,9 @@ Message TakeMessage() {
             latch.Down(sdl_pads::VirtualKeyFor(static_cast<SDL_GameControllerButton>(event.cbutton.button)));
         }
         sdl_pads::OnEvent(event);
+        if (event.type == SDL_AUDIODEVICEREMOVED && event.adevice.iscapture == 0) {
+            sdl_audio::DeviceRemoved(event.adevice.which);
+        }
         if (event.type == SDL_RENDER_DEVICE_RESET && w.texture != nullptr) {
             // The GPU lost its textures: the next paint makes the frame's anew.
             SDL_DestroyTexture(w.texture);
@@ -374,11 +378,12 @@ Message TakeMessage() {
         }
         return Message::Handled;
     }
-    const Message next = w.pump.Next([&w] {
-        if (w.onPaint == nullptr) return;
-        w.painting = true;
-        w.onPaint();
-        w.painting = false;
+    const Message next = w.pump.Next([] {
+        MainWindow& shown = mainWindow;
+        if (shown.onPaint == nullptr) return;
+        shown.painting = true;
+        shown.onPaint();
+        shown.painting = false;
     });
     if (next == Message::Empty) w.pumped = false;
     return next;
@@ -407,64 +412,8 @@ void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
         SDL_RenderPresent(w.renderer);
         return;
     }
-    SDL_Surface* surface = SDL_GetWindowSurface(w.window);
-    if (surface == nullptr) return;
-    bool whole = w.showWhole || surface != w.shownOn;
+    sdl_present::Show(pixels, width, height, w.showWhole);
     w.showWhole = false;
-    w.shownOn = surface;
-    // Centred at the largest whole scale that fits: the window's own scale in a window,
-    // as large as the screen allows in fullscreen.
-    const FrameFit fit = FitFrame(surface->w, surface->h, width, height);
-    const int32_t scale = fit.scale;
-    const SDL_Rect where = {fit.left, fit.top, width * scale, height * scale};
-    const bool partial = where.x > 0 || where.y > 0;
-    if (whole && partial) SDL_FillRect(surface, nullptr, 0);
-    const Uint32 format = surface->format->format;
-    // Unscaled in the game's own pixel layout, the surface itself holds the last frame;
-    // otherwise a copy of it does, and SDL's blit scales (nearest neighbour at whole
-    // factors) or converts what changed.
-    const bool direct =
-        scale == 1 && (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888);
-    const size_t frameSize = static_cast<size_t>(width) * height;
-    if (!direct && w.lastFrame.size() != frameSize) {
-        w.lastFrame.assign(frameSize, 0);
-        whole = true;
-    }
-    // Only the band of rows that changed since the last frame is copied and sent to the
-    // display. Most title frames repeat the last one and send nothing.
-    const int32_t rows = direct ? std::min(height, surface->h - where.y) : height;
-    const size_t rowBytes = static_cast<size_t>(direct ? std::min(width, surface->w - where.x) : width) * 4;
-    int32_t first = -1;
-    int32_t last = -1;
-    for (int32_t y = 0; y < rows; ++y) {
-        const uint32_t* from = pixels + static_cast<size_t>(y) * width;
-        void* seen = direct ? static_cast<uint8_t*>(surface->pixels) +
-                                  static_cast<size_t>(y + where.y) * surface->pitch + where.x * 4
-                            : static_cast<void*>(&w.lastFrame[static_cast<size_t>(y) * width]);
-        if (!whole && std::memcmp(seen, from, rowBytes) == 0) continue;
-        std::memcpy(seen, from, rowBytes);
-        if (first < 0) first = y;
-        last = y;
-    }
-    if (first < 0) return;
-    const int32_t bandRows = last - first + 1;
-    if (!direct && (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888)) {
-        ScaleRows(w.lastFrame.data(), width, first, bandRows, scale, surface, where);
-    } else if (!direct) {
-        SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
-            w.lastFrame.data(), width, height, 32, width * 4, SDL_PIXELFORMAT_RGB888);
-        if (frame == nullptr) return;
-        SDL_Rect from = {0, first, width, bandRows};
-        SDL_Rect to = {where.x, where.y + first * scale, width * scale, bandRows * scale};
-        SDL_BlitScaled(frame, &from, surface, &to);
-        SDL_FreeSurface(frame);
-    }
-    if (whole) {
-        SDL_UpdateWindowSurface(w.window);
-    } else {
-        const SDL_Rect band = {0, where.y + first * scale, surface->w, bandRows * scale};
-        SDL_UpdateWindowSurfaceRects(w.window, &band, 1);
-    }
 }
 
 void ReadKeyboard(uint8_t keys[256]) {
@@ -487,6 +436,7 @@ void UsePadMappings(const std::string& path) { padMappings = path; }
 
 void SetTitle(const char* title) {
     Clock().Interrupt();
+    sdl_present::Settle();
     if (mainWindow.window != nullptr) SDL_SetWindowTitle(mainWindow.window, title);
 }
 

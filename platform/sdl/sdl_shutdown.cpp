@@ -14,6 +14,7 @@
 #include <initializer_list>
 
 #include "platform/platform.h"
+#include "platform/sdl/sdl_present.h"
 
 #if defined(KD_WATCH_X11) && defined(SDL_VIDEO_DRIVER_X11)
 #include <SDL_syswm.h>
@@ -148,6 +149,7 @@ int Shutdown(int status) {
     // After the window was destroyed SDL would have only failing requests left to make, and
     // it puts Xlib's exiting handler back before their errors come in: leaving the connection
     // to the process's end is cleaner.
+    sdl_present::Close();
     if (!windowLost) SDL_Quit();
     const int signal = stopSignal;
     if (signal != 0) {

@@ -117,6 +117,8 @@ bool RemoveFile(const std::string& path, std::string* why) {
     return false;
 }
 
+void UseStartingConsole() {}
+
 std::string LocalTimeText() {
     char text[32] = "";
     if (kd_web_local_time(text, sizeof text) <= 0) return "00000000-000000";

@@ -36,7 +36,67 @@ mergeInto(LibraryManager.library, {
       for (var i = 0; i < e.touches.length; ++i) kdPage.touched[half(e.touches[i])] = 1;
       if (e.type !== 'touchstart') return;
       for (var j = 0; j < e.changedTouches.length; ++j) kdPage.tapped[half(e.changedTouches[j])] = 1;
+      kdPage.wake();
+    },
+
+    audio: null,  // the AudioContext, once open
+    node: null,
+
+    // The browser lets a page sound only after a gesture: the first key or tap is one.
+    wake: function() {
+      if (kdPage.audio && kdPage.audio.state === 'suspended') kdPage.audio.resume();
     }
+  },
+
+  // An AudioContext at the game's rate with a script node that pulls the program's mixer;
+  // false when the browser gives none. It stays suspended until the first key or tap.
+  kd_web_audio_open__deps: ['$kdPage'],
+  kd_web_audio_open: function(rate, frames) {
+    var Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return 0;
+    try {
+      kdPage.audio = new Context({sampleRate: rate});
+      kdPage.node = kdPage.audio.createScriptProcessor(frames, 0, 2);
+    } catch (e) {
+      kdPage.audio = null;
+      return 0;
+    }
+    Module['audioContext'] = kdPage.audio;
+    Module['audioPeak'] = 0;  // the loudest sample so far, for whoever watches the page
+    kdPage.node.onaudioprocess = function(e) {
+      var left = e.outputBuffer.getChannelData(0);
+      var right = e.outputBuffer.getChannelData(1);
+      var count = left.length;
+      var at = Module['_kd_web_audio_pull'](count) >> 1;
+      var peak = Module['audioPeak'];
+      for (var i = 0; i < count; ++i) {
+        var l = HEAP16[at + 2 * i];
+        var r = HEAP16[at + 2 * i + 1];
+        left[i] = l / 32768;
+        right[i] = r / 32768;
+        if (l > peak) peak = l;
+        if (-l > peak) peak = -l;
+      }
+      Module['audioPeak'] = peak;
+    };
+    kdPage.node.connect(kdPage.audio.destination);
+    // Silent until the first key, in every browser: some would let a page start on its own.
+    if (kdPage.audio.state !== 'suspended') kdPage.audio.suspend();
+    return 1;
+  },
+
+  // Going on is the first key's to do (a page may not start its own sound).
+  kd_web_audio_pause__deps: ['$kdPage'],
+  kd_web_audio_pause: function(paused) {
+    if (kdPage.audio && paused) kdPage.audio.suspend();
+  },
+
+  kd_web_audio_close__deps: ['$kdPage'],
+  kd_web_audio_close: function() {
+    if (!kdPage.audio) return;
+    kdPage.node.disconnect();
+    kdPage.audio.close();
+    kdPage.audio = null;
   },
 
   kd_web_add_key__deps: ['$kdPage'],
@@ -78,6 +138,7 @@ mergeInto(LibraryManager.library, {
       document.head.appendChild(link);
     }
     window.addEventListener('keydown', function(e) {
+      kdPage.wake();
       var key = kdPage.keyCode(e);
       if (key === 0) return;
       kdPage.pressedAs[e.code] = key;
@@ -91,7 +152,11 @@ mergeInto(LibraryManager.library, {
       if (key === 0) return;
       delete kdPage.pressedAs[e.code];
       if (kdPage.keys[e.code].taken) e.preventDefault();
-      kdPage.down[key] = 0;
+      // Still down while another key of the same code is held (both Shifts, an arrow and
+      // the keypad's).
+      var held = false;
+      for (var code in kdPage.pressedAs) held = held || kdPage.pressedAs[code] === key;
+      kdPage.down[key] = held ? 1 : 0;
     });
     ['touchstart', 'touchmove', 'touchend', 'touchcancel'].forEach(function(type) {
       canvas.addEventListener(type, kdPage.touch, {passive: false});

@@ -21,6 +21,9 @@ int kd_web_canvas_blank();
 void kd_web_show(const uint32_t* rgba, int32_t width, int32_t height);
 void kd_web_read_keys(uint8_t* keys);
 void kd_web_set_title(const char* title);
+int kd_web_audio_open(int32_t rate, int32_t frames);
+void kd_web_audio_pause(int paused);
+void kd_web_audio_close();
 void kd_web_add_key(const char* code, int numLockOn, int numLockOff, int taken);
 }
 
@@ -45,6 +48,14 @@ struct Page {
 
 Page page;
 
+// The sound out: the page's audio callback pulls the game's mixer through kd_web_audio_pull.
+constexpr int32_t kAudioFrames = 2048;  // the page's script node asks this many at a time
+struct Audio {
+    AudioPull pull = nullptr;
+    void* context = nullptr;
+    int16_t frames[2 * kAudioFrames] = {};
+};
+Audio audio;
 // The keys whose browser default (scrolling, the browser's help) would fight the game.
 bool TakenFromBrowser(int virtualKey) {
     return virtualKey == vk::Space || virtualKey == vk::Left || virtualKey == vk::Up || virtualKey == vk::Right ||
@@ -131,6 +142,43 @@ uint32_t Milliseconds() {
 }
 
 void Sleep(uint32_t milliseconds) { emscripten_sleep(milliseconds); }
+
+// The browser keeps a page's sound suspended until the player presses a key on it; the page
+// resumes the context then.
+bool OpenAudio(int32_t rate, AudioPull pull, void* context, std::string* why) {
+    audio.pull = pull;
+    audio.context = context;
+    if (kd_web_audio_open(rate, kAudioFrames) == 0) {
+        *why = "no sound (the page has no audio context)";
+        audio.pull = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void PauseAudio(bool paused) { kd_web_audio_pause(paused ? 1 : 0); }
+
+void CloseAudio() {
+    kd_web_audio_close();
+    audio.pull = nullptr;
+}
+
+}  // namespace platform
+
+// Called by the page's audio callback, between the program's sleeps (the page has one
+// thread): the frames it asks for, interleaved, in the buffer whose address it returns.
+extern "C" EMSCRIPTEN_KEEPALIVE int16_t* kd_web_audio_pull(int32_t count) {
+    using platform::audio;
+    if (count > platform::kAudioFrames) count = platform::kAudioFrames;
+    if (audio.pull != nullptr) {
+        audio.pull(audio.frames, count, audio.context);
+    } else {
+        std::fill(audio.frames, audio.frames + 2 * count, int16_t{0});
+    }
+    return audio.frames;
+}
+
+namespace platform {
 
 // One timeout for the whole wait: the page's timers are precise to the millisecond, and a
 // poll here would be a busy loop, the page never handed back between its reads.

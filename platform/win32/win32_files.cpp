@@ -262,6 +262,16 @@ bool RemoveFile(const std::string& path, std::string* why) {
     return false;
 }
 
+void UseStartingConsole() {
+    // A windowed program has no console: cmd.exe shows its answers only once it joins the
+    // console it was started from. A stream redirected to a file or a pipe is left alone.
+    const bool outFree = GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_UNKNOWN;
+    const bool errFree = GetFileType(GetStdHandle(STD_ERROR_HANDLE)) == FILE_TYPE_UNKNOWN;
+    if ((!outFree && !errFree) || !AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    if (outFree) std::freopen("CONOUT$", "w", stdout);
+    if (errFree) std::freopen("CONOUT$", "w", stderr);
+}
+
 std::string LocalTimeText() {
     SYSTEMTIME now;
     GetLocalTime(&now);

@@ -1,5 +1,5 @@
 // The key table is the one list of keys: the backends read it, and the key lists written for
-// people (--help, the manual, the README, the runner's usage) must name the same keys. A key added to the
+// people (--help, the manual, the README, the page, the runner's usage) must name the same keys. A key added to the
 // table and not to the docs, or named in the docs and missing from the table, fails here.
 #include <gtest/gtest.h>
 
@@ -69,14 +69,15 @@ std::set<std::string> NamesFor(const std::string& word) {
     return names;
 }
 
-// Checks one key list: every word names keys of the table, and every key the table lists
-// for people is named.
-void CheckKeyList(const std::string& where, const std::vector<std::string>& entries) {
+// Checks one key list: every word names keys of the table, and (unless the list is a short
+// one) every key the table lists for people is named.
+void CheckKeyList(const std::string& where, const std::vector<std::string>& entries, bool whole = true) {
     ASSERT_FALSE(entries.empty()) << where << ": no key list found";
     std::set<std::string> named;
     for (const std::string& entry : entries) {
         for (const std::string& word : Words(entry)) {
-            if (Lower(word) == "a gamepad") continue;  // not a key: its buttons are read as keys
+            // Not keys: a gamepad's buttons are read as keys, a touch screen's taps too.
+            if (Lower(word) == "a gamepad" || Lower(word) == "on a touch screen") continue;
             const std::set<std::string> names = NamesFor(word);
             EXPECT_FALSE(names.empty()) << where << " names the key '" << word << "', which the key table "
                                         << "(platform/common/key_table.cpp) does not have";
@@ -85,7 +86,7 @@ void CheckKeyList(const std::string& where, const std::vector<std::string>& entr
     }
     for (size_t i = 0; i < kKeyRowCount; ++i) {
         const KeyRow& row = kKeyRows[i];
-        EXPECT_TRUE(!row.listed || named.count(row.name) == 1)
+        EXPECT_TRUE(!whole || !row.listed || named.count(row.name) == 1)
             << "the key table lists '" << row.name << "' for people, and " << where << " does not name it";
     }
 }
@@ -127,6 +128,9 @@ std::vector<std::string> ManualKeyList() {
                 if (line.compare(i, 4, "\\(en") == 0) {
                     plain += '-';
                     i += 3;
+                } else if (line.compare(i, 2, "\\-") == 0) {  // the minus key
+                    plain += '-';
+                    i += 1;
                 } else if (line[i] != '"' && !(line[i] == ' ' && (plain.empty() || plain.back() == '-'))) {
                     plain += line[i];
                 }
@@ -158,11 +162,36 @@ std::vector<std::string> ReadmeKeyList() {
     return entries;
 }
 
+// The page's line of keys (web/index.html, id="keys"): what comes before each ':'.
+std::vector<std::string> PageKeyList() {
+    std::ifstream file(KD_SOURCE_DIR "/web/index.html");
+    const std::string page((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const size_t start = page.find("<div id=\"keys\">");
+    if (start == std::string::npos) return {};
+    std::string line = page.substr(start + 15, page.find("</div>", start) - start - 15);
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"&ndash;", "-"}, {"&middot;", "|"},
+                                   {"\n", " "}, {" or ", ", "}}) {
+        for (size_t at; (at = line.find(from)) != std::string::npos;) line.replace(at, from.size(), to);
+    }
+    std::vector<std::string> entries;
+    std::istringstream parts(line);
+    for (std::string part; std::getline(parts, part, '|');) {
+        const size_t colon = part.find(':');
+        if (colon != std::string::npos) entries.push_back(Trim(part.substr(0, colon)));
+    }
+    return entries;
+}
+
 TEST(KeyTableTest, TheHelpNamesTheKeysOfTheTable) { CheckKeyList("--help", HelpKeyList()); }
 
 TEST(KeyTableTest, TheManualNamesTheKeysOfTheTable) { CheckKeyList("the manual (packaging/kippeldash.6.in)", ManualKeyList()); }
 
 TEST(KeyTableTest, TheReadmeNamesTheKeysOfTheTable) { CheckKeyList("README.md's table of keys", ReadmeKeyList()); }
+
+// The page names fewer keys (the browser keeps some for itself), but only keys of the table.
+TEST(KeyTableTest, ThePagesLineOfKeysNamesKeysOfTheTable) {
+    CheckKeyList("the page's line of keys (web/index.html)", PageKeyList(), false);
+}
 
 // The runner's usage lists the key-script words: exactly the table's rows that scripts accept.
 TEST(KeyTableTest, TheRunnersUsageNamesTheKeysItsScriptsAccept) {

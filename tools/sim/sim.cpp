@@ -14,6 +14,8 @@
 #include "app/replay_scenes.h"
 #include "app/replay_shelf.h"
 #include "app/scene_factory.h"
+#include "app/sound_out.h"
+#include "audio/wave_file.h"
 #include "app/whole_number.h"
 #include "app/verify_command.h"
 #include "replay/format.h"
@@ -39,6 +41,8 @@ constexpr const char* kUsage =
     "                      [--up KEYS] [--down KEYS] [--practice-keys 0|1] [--one-button]\n"
     "                      [--speed N] [--replay FILE]\n"
     "       kippeldash-sim --verify FILE\n"
+    "                      [--audio FILE.wav] [--sounds] [--mute] [--volume N] [--music-volume N]\n"
+    "       kippeldash-sim --render-sounds DIR\n"
     "Runs the game's own loop without a window, on a virtual clock.\n"
     "  --start title|game  the first scene (default title)\n"
     "  --keys FILE         key script: lines \"N KEY...\", from update N on exactly these keys\n"
@@ -66,7 +70,13 @@ constexpr const char* kUsage =
     "  --verify FILE       play a replay on the rules and say its score (exit 0), where it\n"
     "                      differs (1) or why it cannot be read (2); nothing else is run\n"
     "  --report-memory     after games 1, 10, 100, ... and at the end, the peak resident set\n"
-    "                      size on stderr\n";
+    "                      size on stderr\n"
+    "  --audio FILE.wav    write what the player would have heard (48 kHz 16-bit stereo WAV)\n"
+    "  --sounds            one line per event the scenes and the shell report: the update, the\n"
+    "                      event, its value, and the sound's frame it reaches the mixer at\n"
+    "  --mute, --volume N, --music-volume N   the game's sound options, for --audio\n"
+    "  --render-sounds DIR write each sound and each tune alone as DIR/NAME.wav, and nothing\n"
+    "                      else\n";
 
 struct Shot {
     int64_t update = 0;
@@ -94,6 +104,9 @@ struct Options {
     std::string verify;  // --verify FILE
     std::string replay;  // the bytes of --replay FILE
     app::CommandLine game;  // the game's own options
+    std::string audioFile;     // --audio; empty: none
+    bool sounds = false;
+    std::string renderSounds;  // --render-sounds DIR
 };
 
 // "N:REST" with N an update from 1 on and REST not empty.
@@ -131,10 +144,14 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
             options->reportMemory = true;
             continue;
         }
+        if (option == "--sounds") {
+            options->sounds = true;
+            continue;
+        }
         // The game's own options, read as the game reads them.
-        const bool gameFlag = option == "--one-button";
+        const bool gameFlag = option == "--one-button" || option == "--mute";
         const bool gameOption = option == "--up" || option == "--down" || option == "--practice-keys" ||
-                                option == "--speed";
+                                option == "--speed" || option == "--volume" || option == "--music-volume";
         if (gameFlag || (gameOption && i + 1 < args.size())) {
             std::vector<std::string> words = {option};
             if (gameOption) words.push_back(args[++i]);
@@ -144,7 +161,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
         static const char* const kWithValue[] = {"--start",       "--keys",     "--updates",     "--games",
                                                  "--shot",        "--stall",    "--start-clock", "--data-dir",
                                                  "--random-keys", "--up",       "--down",        "--practice-keys",
-                                                 "--speed",         "--verify",   "--replay"};
+                                                 "--speed",         "--verify",   "--replay",
+                                                 "--volume",        "--music-volume", "--audio",  "--render-sounds"};
         bool known = false;
         for (const char* name : kWithValue) known = known || option == name;
         if (!known) {
@@ -183,6 +201,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
                 *error = "--replay: '" + Escaped(value) + "': " + why;
                 return false;
             }
+        } else if (option == "--audio") {
+            options->audioFile = value;
+        } else if (option == "--render-sounds") {
+            options->renderSounds = value;
         } else if (option == "--start-clock") {
             int64_t start = 0;
             if (!app::ParseWholeNumber(value, 0, int64_t{UINT32_MAX}, &start)) {
@@ -296,6 +318,8 @@ struct Runner {
     int64_t gamesEnded = 0;
     bool inGame = false;
     bool stopping = false;
+    std::vector<int16_t> audio;  // what the sound out played, with --audio
+    int64_t audioFrames = 0;
     size_t nextStep = 0;
     size_t nextStall = 0;
     std::vector<int> held;
@@ -391,6 +415,22 @@ private:
     Runner& runner_;
 };
 
+// Each sound and tune alone, one WAV file each, for listening.
+int RenderSounds(const std::string& directory, std::ostream& out, std::ostream& err) {
+    for (const audio::NamedRender& render : audio::RenderAll()) {
+        const std::string path = directory + "/" + render.name + ".wav";
+        std::ofstream file(path, std::ios::binary);
+        file << audio::WaveFile(render.samples);
+        if (!file.flush()) {
+            err << "kippeldash-sim: --render-sounds: cannot write '" << Escaped(path) << "': " << std::strerror(errno)
+                << "\n";
+            return 1;
+        }
+        out << path << "\n";
+    }
+    return 0;
+}
+
 }  // namespace
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -410,6 +450,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         err << answer.err;
         return answer.status;
     }
+    if (!options.renderSounds.empty()) return RenderSounds(options.renderSounds, out, err);
 
     Runner runner(options, out, err);
     runner.shotTaken.assign(options.shots.size(), false);
@@ -419,6 +460,13 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     setup.frame = [&runner](const uint32_t* pixels, int32_t width, int32_t height) {
         runner.Painted(pixels, width, height);
     };
+    const bool listening = !options.audioFile.empty() || options.sounds;
+    if (listening) {
+        setup.audio = [&runner](const int16_t* frames, int32_t count) {
+            runner.audioFrames += count;
+            if (!runner.options.audioFile.empty()) runner.audio.insert(runner.audio.end(), frames, frames + 2 * count);
+        };
+    }
     platform::headless::Start(std::move(setup));
 
     // The high score comes from the file even when the run starts in a game, so that a game
@@ -460,8 +508,30 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         }
         return std::make_unique<RecordedScene>(std::move(scene), runner);
     };
-    app::Run(factory, settings, {}, &services.events);
+    // The game's own sound, in virtual time: the headless output plays a millisecond's worth
+    // of it for each millisecond of the clock.
+    std::optional<app::SoundOut> sound;
+    if (listening) {
+        sound.emplace(settings);
+        services.events.Listen([&sound](const scene::Event& event) { sound->Report(event); });
+    }
+    if (options.sounds) {
+        services.events.Listen([&runner](const scene::Event& event) {
+            runner.out << (runner.updates + 1) << " " << audio::OpName(app::OpFor(event.kind)) << " " << event.value
+                       << " " << runner.audioFrames << "\n";
+        });
+    }
+    app::Run(factory, settings, {}, &services.events, sound ? &*sound : nullptr);
     out.flush();
+    if (!options.audioFile.empty()) {
+        std::ofstream file(options.audioFile, std::ios::binary);
+        file << audio::WaveFile(runner.audio);
+        if (!file.flush()) {
+            err << "kippeldash-sim: --audio: cannot write '" << Escaped(options.audioFile) << "': " << std::strerror(errno)
+                << "\n";
+            return 1;
+        }
+    }
     if (options.reportMemory) runner.ReportMemory("at the end, " + std::to_string(runner.gamesEnded) + " games");
 
     if (!runner.error.empty()) {

@@ -1,0 +1,240 @@
+#include "audio/synth.h"
+
+namespace audio {
+
+namespace {
+
+constexpr int32_t kEnvelopeFull = 1 << 24;
+constexpr int32_t kReleaseSamples = 3 * kSamplesPerMs;
+
+// 2^(k/12) in 16.16, rounded: the equal-tempered semitones of one octave.
+constexpr uint32_t kSemitone[12] = {65536, 69433, 73562, 77936, 82570, 87480,
+                                    92682, 98193, 104032, 110218, 116772, 123715};
+
+uint32_t PhaseStep(int32_t centiHz) {
+    if (centiHz <= 0) return 0;
+    return static_cast<uint32_t>((static_cast<uint64_t>(centiHz) << 32) / (100ull * kSampleRate));
+}
+
+uint32_t Transpose(uint32_t step, int32_t semitones) {
+    int32_t octave = semitones >= 0 ? semitones / 12 : -((11 - semitones) / 12);
+    const int32_t k = semitones - octave * 12;
+    uint64_t s = (static_cast<uint64_t>(step) * kSemitone[k]) >> 16;
+    s = octave >= 0 ? s << octave : s >> -octave;
+    return s > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(s);
+}
+
+int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+}  // namespace
+
+int32_t NoteCentiHz(int32_t semitonesFromA4) {
+    return static_cast<int32_t>(Transpose(44000, semitonesFromA4));
+}
+
+namespace {
+
+// Bhaskara's rational approximation over each half turn: within 0.2 % of a true sine.
+int32_t SineByFormula(uint32_t phase) {
+    const int64_t half = 1 << 15;
+    const int64_t t = (phase >> 16) & 0x7FFF;
+    const int64_t p = t * (half - t);
+    const int32_t s = static_cast<int32_t>((4 * p * 32767) / (5 * half * half / 4 - p));
+    return (phase & 0x80000000u) ? -s : s;
+}
+
+// The formula at 1024 points of a turn (and the first again), read between them in a line.
+struct SineTable {
+    int32_t v[1025];
+    SineTable() {
+        for (uint32_t i = 0; i <= 1024; ++i) v[i] = SineByFormula(i << 22);
+    }
+};
+const SineTable sineTable;
+
+}  // namespace
+
+int32_t Sine(uint32_t phase) {
+    const uint32_t i = phase >> 22;
+    const int32_t f = static_cast<int32_t>((phase >> 6) & 0xFFFF);
+    const int32_t a = sineTable.v[i];
+    return a + (((sineTable.v[i + 1] - a) * f) >> 16);
+}
+
+uint32_t NextNoise(uint32_t& state) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+}
+
+void Voice::Start(const Tone& tone, int32_t centiHz, int32_t holdMs, uint32_t noiseSeed) {
+    // A voice that still sounds starts its attack from where it is, not from silence: no click.
+    const bool sounding = stage_ != Stage::Off;
+    tone_ = tone;
+    startStep_ = PhaseStep(centiHz > 0 ? centiHz : tone.centiHz);
+    baseStep_ = startStep_;
+    step_ = startStep_;
+    if (!sounding) phase_ = 0;
+    dutyEdge_ = static_cast<uint32_t>((static_cast<uint64_t>(Clamp(tone.duty, 1, 99)) << 32) / 100);
+    vibratoPhase_ = 0;
+    vibratoStep_ = PhaseStep(tone.vibratoCentiHz);
+    arpIndex_ = 0;
+    arpLeft_ = tone.arpMs * kSamplesPerMs;
+    noise_ = noiseSeed | 1;
+    noiseValue_ = 0;
+    if (!sounding) filter_ = 0;
+    lowPass_ = tone.lowPass << 8;
+    const int32_t pan = Clamp(tone.pan, -100, 100);
+    // A gentle spread: the middle at 3/4 on each side, a side at full and the other at half.
+    panLeft_ = 192 - 64 * pan / 100;
+    panRight_ = 192 + 64 * pan / 100;
+    sustainSamples_ = (holdMs >= 0 ? holdMs : tone.sustainMs) * kSamplesPerMs;
+    decaySamples_ = tone.decayMs * kSamplesPerMs;
+    if (!sounding) envelope_ = 0;
+    EnterStage(Stage::Attack, tone.attackMs * kSamplesPerMs, kEnvelopeFull);
+}
+
+void Voice::Release() {
+    if (stage_ == Stage::Off) return;
+    decaySamples_ = 0;
+    EnterStage(Stage::Decay, kReleaseSamples, 0);
+}
+
+void Voice::EnterStage(Stage stage, int32_t samples, int32_t target) {
+    // A stage of no length passes straight on to the next.
+    while (samples <= 0) {
+        envelope_ = target;
+        if (stage == Stage::Attack) {
+            stage = Stage::Sustain;
+            samples = sustainSamples_;
+        } else if (stage == Stage::Sustain) {
+            stage = Stage::Decay;
+            samples = decaySamples_;
+            target = 0;
+        } else {
+            stage_ = Stage::Off;
+            return;
+        }
+    }
+    stage_ = stage;
+    stageLeft_ = samples;
+    envelopeStep_ = (target - envelope_) / samples;
+}
+
+void Voice::Control() {
+    if (tone_.slide != 0) {
+        const int64_t next = (static_cast<int64_t>(baseStep_) * (65536 + tone_.slide)) >> 16;
+        baseStep_ = static_cast<uint32_t>(next < 1 ? 1 : (next > 0x7FFFFFFF ? 0x7FFFFFFF : next));
+    }
+    if (tone_.arpSteps > 0 && arpIndex_ < tone_.arpSteps) {
+        arpLeft_ -= kControlBlock;
+        if (arpLeft_ <= 0) {
+            // The slide so far carries over to the new note.
+            const uint32_t slid = baseStep_;
+            baseStep_ = Transpose(startStep_, tone_.arp[arpIndex_]);
+            if (tone_.slide != 0 && startStep_ != 0) {
+                baseStep_ = static_cast<uint32_t>(static_cast<uint64_t>(baseStep_) * slid / startStep_);
+            }
+            ++arpIndex_;
+            arpLeft_ += tone_.arpMs * kSamplesPerMs;
+        }
+    }
+    step_ = baseStep_;
+    if (tone_.vibratoDepth != 0) {
+        vibratoPhase_ += vibratoStep_ * kControlBlock;
+        const int64_t wobble = static_cast<int64_t>(baseStep_) * tone_.vibratoDepth * Sine(vibratoPhase_);
+        step_ = static_cast<uint32_t>(static_cast<int64_t>(baseStep_) + wobble / (1000 * 32767));
+    }
+    if (tone_.lowPass != 0 && tone_.lowPassSweep != 0) lowPass_ = Clamp(lowPass_ + tone_.lowPassSweep, 1 << 8, 255 << 8);
+}
+
+namespace {
+
+// The wave's next value at a phase; the noise holds a value until its phase wraps.
+template <Wave kWave>
+inline int32_t WaveAt(uint32_t phase, uint32_t next, uint32_t step, uint32_t dutyEdge, uint32_t& noise,
+                      int32_t& held) {
+    switch (kWave) {
+        case Wave::Square: return phase < dutyEdge ? 24000 : -24000;
+        case Wave::Saw: return static_cast<int32_t>(phase >> 16) - 32768;
+        case Wave::Triangle: {
+            const int32_t t = static_cast<int32_t>(phase >> 15);  // 0..131071
+            return t < 65536 ? t - 32768 : 98303 - t;
+        }
+        case Wave::Sine: return Sine(phase);
+        case Wave::Noise:
+            if (next < phase || step >= 0x80000000u) held = static_cast<int32_t>(NextNoise(noise) >> 16) - 32768;
+            return held;
+    }
+    return 0;
+}
+
+}  // namespace
+
+template <Wave kWave>
+void Voice::Run(int32_t* stereo, int32_t frames, int32_t left, int32_t right) {
+    // Straight runs between envelope stages: no test of the stage in the loop.
+    const bool filtered = tone_.lowPass != 0;
+    const int32_t k = lowPass_ >> 8;
+    while (frames > 0 && stage_ != Stage::Off) {
+        const int32_t n = frames < stageLeft_ ? frames : stageLeft_;
+        // Locals only in the loop: the sums could alias any member, which would be read anew
+        // at every sample.
+        uint32_t phase = phase_;
+        int32_t envelope = envelope_;
+        int32_t filter = filter_;
+        uint32_t noise = noise_;
+        int32_t held = noiseValue_;
+        const uint32_t step = step_;
+        const uint32_t dutyEdge = dutyEdge_;
+        const int32_t envelopeStep = envelopeStep_;
+        for (int32_t i = 0; i < n; ++i) {
+            const uint32_t next = phase + step;
+            int32_t x = WaveAt<kWave>(phase, next, step, dutyEdge, noise, held);
+            phase = next;
+            if (filtered) {
+                filter += ((x - filter) * k) >> 8;
+                x = filter;
+            }
+            const int32_t mono = (x * (envelope >> 9)) >> 15;  // the envelope at 15 bits
+            stereo[0] += (mono * left) >> 12;
+            stereo[1] += (mono * right) >> 12;
+            stereo += 2;
+            envelope += envelopeStep;
+        }
+        noise_ = noise;
+        noiseValue_ = held;
+        phase_ = phase;
+        envelope_ = envelope;
+        filter_ = filter;
+        frames -= n;
+        stageLeft_ -= n;
+        if (stageLeft_ > 0) break;
+        if (stage_ == Stage::Attack) {
+            EnterStage(Stage::Sustain, sustainSamples_, kEnvelopeFull);
+        } else if (stage_ == Stage::Sustain) {
+            EnterStage(Stage::Decay, decaySamples_, 0);
+        } else {
+            stage_ = Stage::Off;
+        }
+    }
+}
+
+void Voice::Render(int32_t* stereo, int32_t frames, int32_t gain) {
+    if (stage_ == Stage::Off) return;
+    Control();
+    // Volume, gain and pan in one factor a side, 4096 for all at full.
+    const int32_t level = (tone_.volume * gain) >> 4;  // 0..4080
+    const int32_t left = (level * panLeft_) >> 8;
+    const int32_t right = (level * panRight_) >> 8;
+    switch (tone_.wave) {
+        case Wave::Square: Run<Wave::Square>(stereo, frames, left, right); break;
+        case Wave::Saw: Run<Wave::Saw>(stereo, frames, left, right); break;
+        case Wave::Triangle: Run<Wave::Triangle>(stereo, frames, left, right); break;
+        case Wave::Sine: Run<Wave::Sine>(stereo, frames, left, right); break;
+        case Wave::Noise: Run<Wave::Noise>(stereo, frames, left, right); break;
+    }
+}
+
+}  // namespace audio

@@ -1,0 +1,47 @@
+// The pixel repeat of a whole 480 x 360 frame at the window's scale, as the SDL backend's
+// present does it (each scaled row written once with wide stores, then copied down), beside
+// a pixel-at-a-time loop. (Copying down past the caches, with non-temporal stores, measured
+// slower at 2 and 3 times and no faster at 6.)
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platform/sdl/pixel_repeat.h"
+
+namespace {
+
+constexpr int32_t kWidth = 480;
+constexpr int32_t kHeight = 360;
+
+template <bool kWide>
+void BM_RepeatFrame(benchmark::State& state) {
+    const int32_t scale = static_cast<int32_t>(state.range(0));
+    std::vector<uint32_t> frame(static_cast<size_t>(kWidth) * kHeight);
+    for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint32_t>(i * 2654435761u);
+    const size_t pitch = static_cast<size_t>(kWidth) * scale;
+    std::vector<uint32_t> surface(pitch * kHeight * scale);
+    for (auto _ : state) {
+        for (int32_t y = 0; y < kHeight; ++y) {
+            uint32_t* top = surface.data() + static_cast<size_t>(y) * scale * pitch;
+            const uint32_t* from = frame.data() + static_cast<size_t>(y) * kWidth;
+            if (kWide) {
+                pixel_repeat::RepeatRow(from, kWidth, scale, top);
+            } else {
+                uint32_t* to = top;
+                for (int32_t x = 0; x < kWidth; ++x) {
+                    for (int32_t k = 0; k < scale; ++k) *to++ = from[x];
+                }
+            }
+            for (int32_t k = 1; k < scale; ++k) std::memcpy(top + k * pitch, top, pitch * 4);
+        }
+        benchmark::DoNotOptimize(surface.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+BENCHMARK_TEMPLATE(BM_RepeatFrame, true)->Arg(2)->Arg(3)->Arg(6)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_RepeatFrame, false)->Arg(2)->Arg(3)->Arg(6)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
