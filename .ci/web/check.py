@@ -378,19 +378,13 @@ def check(args, page, url, profile):
                              ("0900000000000000ff07", bytes.fromhex("0900000000000000ff07")),
                              ("zz", None)):
         page.eval(f"localStorage.setItem('{RECORD_KEY}', '{text}')")
-        if file_bytes is None:
-            page.eval("localStorage.setItem('settings.cfg', 'zz')")
         expected = sim_frames(args.sim, "title", 60, record=file_bytes)[40:]
         load(page, url)
         wait_for(f"the title with {text!r} stored", lambda: page.canvas_digest() in expected,
                  timeout=10)
     print("web check: stored text read as a file's bytes")
     # Text that is not hex is corrupt: kept aside, so that the next record is stored.
-    for key in (RECORD_KEY, "settings.cfg"):
-        aside = page.eval(f"[localStorage.getItem('{key}'), localStorage.getItem('{key}.bad')]")
-        if aside != [None, "zz"]:
-            raise Failure(f"after loading 'zz' from {key}, localStorage holds {aside!r} for it and {key}.bad")
-    print("web check: corrupt stored values kept aside as .bad")
+    check_aside(page, RECORD_KEY)
 
     # The page sizes the canvas by the game's own fit rule: twice over on this page of
     # 1000 x 880 (see main), once on a page too small for that, and on a phone's screen of
@@ -465,6 +459,19 @@ def check(args, page, url, profile):
     check_touch(args, page, url, game_frames)
     check_panel(page, url)
     check_replays(args, page)
+    # The settings entry likewise (last: the panel above writes it).
+    page.eval("localStorage.setItem('settings.cfg', 'zz')")
+    load(page, url)
+    wait_for("the settings read", lambda: page.eval("localStorage.getItem('settings.cfg.bad')") == "zz", timeout=10)
+    check_aside(page, "settings.cfg")
+
+
+def check_aside(page, key):
+    """Stored text that is not hex is corrupt: kept aside as KEY.bad, so that the next save stores."""
+    aside = page.eval(f"[localStorage.getItem('{key}'), localStorage.getItem('{key}.bad')]")
+    if aside != [None, "zz"]:
+        raise Failure(f"after loading 'zz' from {key}, localStorage holds {aside!r} for it and {key}.bad")
+    print(f"web check: a corrupt {key} kept aside as {key}.bad")
 
 
 def check_touch(args, page, url, game_frames):
@@ -480,8 +487,12 @@ def check_touch(args, page, url, game_frames):
     page.touch("touchStart", x, y)
     page.touch("touchEnd")
     wait_for("a game after a tap", lambda: page.canvas_digest() in game_frames, timeout=5)
-    wait_for("the game's end", lambda: page.canvas_digest() in title_frames, timeout=20)
+    # The game stores its score as the record (nothing above it is stored): the title shows it.
+    wait_for("the game's record", page.storage, timeout=20)
+    recorded = set(sim_frames(args.sim, "title", 60, record=bytes.fromhex(page.storage()))[40:])
+    wait_for("the game's end", lambda: page.canvas_digest() in title_frames | recorded, timeout=20)
     print("web check: a tap starts a game")
+    page.eval(f"localStorage.removeItem('{RECORD_KEY}')")  # the title without a record again
 
     held_up = first_updates(sim_frames(args.sim, "game", 60, keys="1 UP\n"))
     unsteered = set(game_frames)
