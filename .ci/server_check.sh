@@ -3,10 +3,11 @@
 # PostgreSQL cluster this check makes itself:
 #   .ci/server_check.sh [BUILD_DIR]     (build/ unless told; it must hold the server and tests)
 # Each database: a golden replay is accepted with the score the runner gives, a played run
-# with the score it was played to, whatever the post claims; a flipped key, a truncated file, a newer format, 65 KB, practice runs and bad names
-# each get their status; the seventh post in a minute and the fourth at once get 429; the board
-# survives a restart and a kill -9 in the middle of 200 concurrent posts (every 201 is still
-# there, whole, and nothing else is). Then the store cases of test_server on PostgreSQL.
+# with the score it was played to, whatever the post claims; a flipped key, a truncated file,
+# a newer format, 65 KB, practice runs and bad names each get their status; the seventh post
+# in a minute and the fourth at once get 429; the board survives a restart and a kill -9 in
+# the middle of 200 concurrent posts (every 201 is still there, whole, and nothing else is).
+# Then the store cases of test_server on PostgreSQL.
 # Prints PASS/FAIL lines and "N passed, N failed"; exits nonzero on any failure.
 set -uo pipefail
 cd "$(dirname "$0")/.."
