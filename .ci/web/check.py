@@ -525,6 +525,16 @@ def check_replays(args, page):
     if page.eval("document.getElementById('best_run').hidden"):
         raise Failure("the record's run is stored but the page offers no link to save it")
     print(f"web check: {len(kept)} replays kept in localStorage, and a link to save the record's run")
+    # The page's own record run, verified by the runner.
+    with tempfile.TemporaryDirectory() as work:
+        made = os.path.join(work, "best-run.kdreplay")
+        with open(made, "wb") as f:
+            f.write(bytes.fromhex(page.eval("localStorage.getItem('best-run.kdreplay')")))
+        said = subprocess.run([os.path.abspath(args.sim), "--verify", made], stdout=subprocess.PIPE,
+                              text=True).stdout.strip()
+    if not said.startswith("verified: score "):
+        raise Failure(f"the runner says of the page's best-run.kdreplay: {said!r}")
+    print(f"web check: the page's record run verifies in the runner: {said!r}")
 
     replay = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "golden",
                           "level_up.1.kdreplay")
