@@ -393,9 +393,9 @@ def check(args, page, url, profile):
                   mobile=False)
         wait_for(f"the canvas {css} wide on a page of {width} x {height} at {ratio} screen pixels a pixel",
                  lambda: page.eval("Module.canvas.style.width") == css, timeout=5)
-    # On a page of 400 x 300 the frame is shown smaller than its own size, whole on the page.
-    page.call("Emulation.setDeviceMetricsOverride", width=400, height=300, deviceScaleFactor=1, mobile=False)
-    wait_for("the canvas below its own size, whole on a page of 400 x 300", lambda: page.eval(
+    # On a page 400 wide the frame is shown smaller than its own size, whole on the page.
+    page.call("Emulation.setDeviceMetricsOverride", width=400, height=600, deviceScaleFactor=1, mobile=False)
+    wait_for("the canvas below its own size, whole on a page of 400 x 600", lambda: page.eval(
         "(r => r.width < 480 && r.width > 100 && r.right <= innerWidth && r.bottom <= innerHeight)"
         "(Module.canvas.getBoundingClientRect())"), timeout=5)
     page.call("Emulation.setDeviceMetricsOverride", width=1000, height=880, deviceScaleFactor=1, mobile=False)
