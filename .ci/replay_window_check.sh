@@ -4,7 +4,8 @@
 # A game played in the window that sets a record leaves best-run.kdreplay beside hiscore.cfg,
 # and the runner's --verify gives the record's score; the game's own --verify says the same.
 # Watching that replay in the window (--replay) shows frames each equal, pixel for pixel, to
-# one of the runner's frames of the same replay (the REPLAY mark included). Files that are
+# one of the runner's frames of the same replay (the REPLAY mark included); Enter on the title
+# plays it and Escape takes it back to the title. Files that are
 # no replay each give status 2 and one line. Needs xvfb, xdotool, imagemagick.
 set -uo pipefail
 
@@ -135,6 +136,35 @@ if start_game --replay "$data/best-run.kdreplay"; then
     fi
 else
     fail "no window for --replay ($(head -n 3 "$work/game.err"))"
+fi
+# Enter on the title plays the record's run, Escape takes it back to the title.
+if start_game; then
+    sleep 1.5
+    xdotool keydown Return; sleep 0.1; xdotool keyup Return
+    sleep 1
+    capture "$work/enter.png" 2>/dev/null
+    if grep -qx "$(identify -format '%#' "$work/enter.png")" "$work/runner.sums"; then
+        pass "Enter on the title plays the record's run: the window shows one of the runner's frames of it"
+    else
+        fail "after Enter on the title the window shows none of the runner's frames of the record's run"
+    fi
+    xdotool keydown Escape; sleep 0.1; xdotool keyup Escape
+    sleep 0.5
+    capture "$work/escape.png" 2>/dev/null
+    # The title as the runner draws it with the same record, from its first update on.
+    mkdir -p "$work/title" "$work/title_data"
+    cp "$data/hiscore.cfg" "$work/title_data/"
+    title_shots=()
+    for n in $(seq 1 60); do title_shots+=(--shot "$n:$work/title/$n.png"); done
+    "$sim" --start title --updates 60 --data-dir "$work/title_data" "${title_shots[@]}" 2>/dev/null
+    if identify -format '%#\n' "$work/title"/*.png | grep -qx "$(identify -format '%#' "$work/escape.png")"; then
+        pass "Escape ends it: the window shows the runner's title with the record"
+    else
+        fail "after Escape the window shows none of the runner's title frames"
+    fi
+    stop_game
+else
+    fail "no window for the Enter check"
 fi
 [[ $(ls "$data/replays" | wc -l) -eq $before && "$(od -An -tx1 "$data/hiscore.cfg")" == "$record_before" ]] &&
     pass "watching wrote no replay and left the record alone" || fail "watching changed the data directory"

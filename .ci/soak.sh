@@ -2,6 +2,7 @@
 # The soak: GAMES games (default 2000) of a random player in one process of the headless
 # runner, built with AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer. Any
 # report, a crash, or fewer games than asked fails it; the peak RSS is printed along the way.
+# The games are kept as replays, and every one kept must verify.
 #   .ci/soak.sh [GAMES [SEED]]
 # It builds in build-asan, the directory of the sanitized suites, with the same settings.
 set -euo pipefail
@@ -20,7 +21,7 @@ started=$SECONDS
 status=0
 ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$build/tools/sim/kippeldash-sim" --random-keys "$seed" --games "$games" --updates 1099511627776 \
-    --report-memory >/dev/null 2>"$work/err" || status=$?
+    --report-memory --data-dir "$work/data" >/dev/null 2>"$work/err" || status=$?
 cat "$work/err"
 if [[ $status -ne 0 ]] || grep -qE 'Sanitizer|runtime error' "$work/err"; then
     echo "FAIL: the soak (seed $seed) ended with status $status or a sanitizer report"
@@ -30,4 +31,15 @@ if ! grep -q "at the end, $games games" "$work/err"; then
     echo "FAIL: the soak ended before $games games"
     exit 1
 fi
+# Every game was kept as a replay (the newest 50 and the record runs stay): each verifies.
+kept=0
+for replay in "$work/data/replays"/*.kdreplay; do
+    kept=$((kept + 1))
+    if ! said=$("$build/tools/sim/kippeldash-sim" --verify "$replay" 2>&1); then
+        echo "FAIL: $(basename "$replay") does not verify: $said"
+        exit 1
+    fi
+done
+[[ $kept -gt 0 ]] || { echo "FAIL: the soak kept no replays"; exit 1; }
+echo "PASS: the $kept replays kept verify"
 echo "PASS: $games games with seed $seed in $((SECONDS - started)) s, no sanitizer report"

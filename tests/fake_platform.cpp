@@ -86,6 +86,7 @@ void Invalidate() {
 
 void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
     current.frames.push_back(width > 0 && height > 0 ? pixels[0] : 0);
+    current.lastFrame.assign(pixels, pixels + static_cast<size_t>(width > 0 ? width : 0) * (height > 0 ? height : 0));
 }
 
 void ReadKeyboard(uint8_t keys[256]) {

@@ -63,6 +63,7 @@ struct Platform {
     std::vector<std::string> log;
     std::vector<std::string> titles;
     std::vector<uint32_t> frames;  // first pixel of each frame shown
+    std::vector<uint32_t> lastFrame;  // the whole of the last frame shown
 };
 
 Platform& state();

@@ -134,6 +134,51 @@ TEST_F(ShellKeysTest, FocusLossPausesAGameOnlyWhenAsked) {
     }
 }
 
+TEST_F(ShellKeysTest, MMutesInAGameAndTheVolumeKeysWorkAnywhereWithABarOverTheFrame) {
+    // Inside the bar's dark box, top right of the frame.
+    constexpr size_t kBarPixel = 10 * 480 + 406;
+    for (bool inGame : {true, false}) {
+        SetUp();
+        pausable = inGame;
+        held[2] = {vk::LetterM};
+        held[4] = {vk::OemMinus};
+        held[5] = {vk::Subtract};
+        held[6] = {vk::Add};
+        held[7] = {vk::OemPlus};
+        held[8] = {vk::OemPlus};  // still held: one step
+        static std::vector<uint32_t> shownAt4, drawnAt4;
+        fake::state().keyboard = [](uint8_t* keys) {
+            ++reads;
+            for (int k : held[reads]) keys[k] = vk::DownBit;
+            if (reads == 4) {
+                shownAt4 = fake::state().lastFrame;
+                drawnAt4 = gfx::Surface().pixels;
+            }
+            if (reads == quitAtRead) platform::PostQuit();
+        };
+        app::Settings settings;
+        settings.volume = 60;
+        std::vector<app::Settings> saved;
+        app::SoundOut sound(settings);
+        ASSERT_EQ(app::Run(MakeKeyScene, settings, [&saved](const app::Settings& s) { saved.push_back(s); }, nullptr,
+                           &sound),
+                  0);
+        // On the title M is a letter that starts a game: no mute there.
+        EXPECT_EQ(sound.Muted(), inGame);
+        EXPECT_EQ(sound.Volume(), 60 - 20 + 20);
+        ASSERT_EQ(saved.size(), inGame ? 5u : 4u);
+        EXPECT_EQ(saved.front().mute, inGame);
+        EXPECT_EQ(saved[saved.size() - 2].volume, 50);
+        EXPECT_EQ(saved.back().volume, 60);
+        // The bar is laid over the frame shown; what the scene drew stays as it drew it.
+        if (inGame) {
+            ASSERT_GT(shownAt4.size(), kBarPixel);
+            EXPECT_EQ(shownAt4[kBarPixel], 0x202020u);
+            EXPECT_EQ(drawnAt4[kBarPixel], kDrawn);
+        }
+    }
+}
+
 TEST_F(ShellKeysTest, AltEnterAndF11ToggleFullscreenOnAFreshPressAndAreSaved) {
     held[2] = held[3] = {vk::F11};
     held[5] = {vk::Menu};
