@@ -7,8 +7,6 @@ namespace audio {
 
 namespace {
 
-constexpr int32_t kStepsPerBar = 8;  // eighth notes
-
 struct Chord {
     int32_t root = 0;  // pitch class, C = 0
     bool minor = false;
