@@ -17,6 +17,8 @@ sim=$(realpath "${2:-$here/build/tools/sim/kippeldash-sim}")
 paused_shot=${3:-}
 screen_w=1025
 screen_h=771
+# No sound device on a build machine: SDL's silent driver (.ci/sound_check.sh checks the sound).
+export SDL_AUDIODRIVER=dummy
 
 failures=0
 pass() { echo "PASS: $*"; }

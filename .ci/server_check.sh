@@ -22,7 +22,7 @@ expect() {  # expect WHAT WANTED GOT
     if [[ "$3" == "$2" ]]; then pass "$1"; else fail "$1: wanted $2, got $3"; fi
 }
 
-work=$(mktemp -d)
+work=$(mktemp -d -t kd-server-check.XXXXXX)
 server_pid=""
 cleanup() {
     [[ -n "$server_pid" ]] && kill -9 "$server_pid" 2>/dev/null
@@ -163,16 +163,16 @@ check_board() {
 import json, os, signal, sys, threading, urllib.error, urllib.request
 port, pid, replays = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 posts = [f"{i:03d}" for i in range(31, 231)]
-start = threading.Barrier(len(posts))
+bodies = {n: open(f"{replays}/run-{n}.kdreplay", "rb").read() for n in posts}
+start = threading.Barrier(len(posts), timeout=30)
 lock = threading.Lock()
 created = []
 results = {}
 def post(n):
-    data = open(f"{replays}/run-{n}.kdreplay", "rb").read()
-    req = urllib.request.Request(f"http://127.0.0.1:{port}/api/v1/runs?name=p{n}", data=data, method="POST")
-    start.wait()
+    req = urllib.request.Request(f"http://127.0.0.1:{port}/api/v1/runs?name=p{n}", data=bodies[n], method="POST")
     status, run_id = 0, 0
     try:
+        start.wait()
         with urllib.request.urlopen(req, timeout=30) as r:
             status, run_id = r.status, json.loads(r.read())["id"]
     except urllib.error.HTTPError as e:
@@ -190,6 +190,7 @@ for t in threads: t.start()
 for t in threads: t.join()
 for n in posts: print(n, *results[n])
 EOF
+    kill -9 "$server_pid" 2>/dev/null  # if fewer than twenty 201s came back
     wait "$server_pid" 2>/dev/null
     server_pid=""
     local created=() lost=0

@@ -172,6 +172,22 @@ else
   fail "after F1 the title is \"$title\", not the frame rate near 30"
 fi
 
+# The game, left alone, sets a record and keeps its run beside it: a replay made on Windows
+# that the runner verifies with the same score.
+best=""
+for _ in $(seq 150); do
+  best=$(find "$WINEPREFIX/drive_c/users" -path '*kippeldash/best-run.kdreplay' 2>/dev/null | head -n 1)
+  [[ -n "$best" ]] && break
+  sleep 0.1
+done
+if [[ -z "$best" ]]; then
+  fail "no best-run.kdreplay beside the record after the game"
+elif said=$("$sim" --verify "$best") && [[ "$said" == "verified: score 9 in 126 updates" ]]; then
+  pass "the game's run is kept as best-run.kdreplay, and the runner says \"$said\""
+else
+  fail "the runner says of the Windows game's best-run.kdreplay: \"$said\""
+fi
+
 # The close button: WM_DELETE_WINDOW, which Wine turns into WM_SYSCOMMAND / SC_CLOSE.
 /usr/bin/python3 - "$window" <<'PY'
 import sys

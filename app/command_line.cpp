@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include "app/leaderboard.h"
 #include "app/replay_shelf.h"
 #include "app/verify_command.h"
 #include "app/version.h"
@@ -72,6 +73,23 @@ const OptionRow kOptions[] = {
     {"--fullscreen", false,
      [](CommandLine* line, const std::string&, std::string*) {
          line->fullscreen = true;
+         return true;
+     }},
+    {"--leaderboard", true,
+     [](CommandLine* line, const std::string& value, std::string* error) {
+         if (ParseLeaderboard(value, &line->leaderboard)) return true;
+         *error = "--leaderboard wants the board's address, http://... or https://...";
+         return false;
+     }},
+    {"--name", true,
+     [](CommandLine* line, const std::string& value, std::string* error) {
+         if (ParsePlayerName(value, &line->name)) return true;
+         *error = "--name wants 1 to 16 letters, digits, spaces and -_.";
+         return false;
+     }},
+    {"--top", false,
+     [](CommandLine* line, const std::string&, std::string*) {
+         line->top = true;
          return true;
      }},
     {"--verify", true,
@@ -205,8 +223,8 @@ std::string HelpText(const std::string& recordPath) {
     return std::string("usage: kippeldash [--data-dir DIR] [--scale N|auto] [--fullscreen] [--pause-on-focus-loss]\n"
                        "                  [--up KEYS] [--down KEYS] [--practice-keys 0|1] [--one-button]\n"
                        "                  [--speed N] [--renderer auto|software|gpu] [--replay FILE]\n"
-                       "                  [--mute] [--volume N] [--music-volume N]\n"
-                       "       kippeldash --verify FILE | --help | --version\n"
+                       "                  [--mute] [--volume N] [--music-volume N] [--leaderboard URL --name NAME]\n"
+                       "       kippeldash --verify FILE | --top [--leaderboard URL] | --help | --version\n"
                        "Kippel Dash!! " KD_VERSION ": steer Kippel up and down between the trees.\n"
                        "\n"
                        "Options:\n"
@@ -235,6 +253,11 @@ std::string HelpText(const std::string& recordPath) {
                        "  --verify FILE          play a replay on the rules without a window and say\n"
                        "                         its score (exit 0), where it differs (1) or why it\n"
                        "                         cannot be read (2)\n"
+                       "  --leaderboard URL      post each record run to this leaderboard (http:// or\n"
+                       "  --name NAME            https://) under NAME; leaderboard= and player_name= in\n"
+                       "                         settings.cfg do the same; nothing is sent without both;\n"
+                       "                         a run not sent waits in replays/outbox/\n"
+                       "  --top                  print the leaderboard's best ten and exit\n"
                        "  --mute                 start without sound (M brings it back)\n"
                        "  --volume N             the game's volume, 0-100 (default 80, settings.cfg volume=)\n"
                        "  --music-volume N       the music's share of it, 0-100 (default 60, music_volume=)\n"
@@ -273,6 +296,8 @@ bool ApplyOptions(const CommandLine& line, Settings* settings, std::string* erro
     if (line.speed > 0) settings->speed = line.speed;
     if (line.scale > 0 || line.autoScale) settings->scale = line.scale;
     if (line.fullscreen) settings->fullscreen = true;
+    if (!line.leaderboard.empty()) settings->leaderboard = line.leaderboard;
+    if (!line.name.empty()) settings->playerName = line.name;
     if (line.renderer) settings->renderer = *line.renderer;
     settings->pauseOnFocusLoss = settings->pauseOnFocusLoss || line.pauseOnFocusLoss;
     // The sound options hold for this run; what the keys change is what is kept.
@@ -291,6 +316,27 @@ bool ApplyOptions(const CommandLine& line, Settings* settings, std::string* erro
         controls.down = defaults.down;
     }
     return true;
+}
+
+// --top: the board's best ten on standard output.
+void TopAnswer(const std::string& url, StartUp* start) {
+    if (url.empty()) {
+        start->status = 2;
+        start->err += std::string(kProgram) + ": --top needs a leaderboard: --leaderboard URL, or leaderboard= in " +
+                      kSettingsFile + "\n";
+        return;
+    }
+    const platform::HttpReply reply = platform::HttpGet(TopUrl(url, 10));
+    std::string why;
+    if (reply.status == 200 && FormatTop(reply.body, &start->out, &why)) return;
+    if (reply.status == 0) {
+        why = reply.error;
+    } else if (reply.status != 200) {
+        why = "it answered " + std::to_string(reply.status);
+    }
+    start->status = 1;
+    start->err += std::string(kProgram) + ": the leaderboard at " + platform::Escaped(url) + ": " +
+                  platform::Escaped(why) + "\n";
 }
 
 StartUp ReadCommandLine(const std::vector<std::string>& args) {
@@ -338,6 +384,11 @@ StartUp ReadCommandLine(const std::vector<std::string>& args) {
             return start;
         }
         if (!warning.empty()) start.err = std::string(kProgram) + ": " + warning + "\n";
+        if (line.top) {
+            start.runGame = false;
+            TopAnswer(settings.leaderboard, &start);
+            return start;
+        }
         const bool controlsGiven = line.up || line.down || line.practiceKeys || line.oneButton || line.speed > 0;
         const bool windowGiven = line.scale > 0 || line.autoScale || line.fullscreen || line.renderer;
         if (windowGiven || line.pauseOnFocusLoss || controlsGiven) SaveSettings(start.settingsDirectory, settings);

@@ -30,6 +30,8 @@ struct CommandLine {
     std::optional<platform::Renderer> renderer;
     std::string verify;  // --verify FILE
     std::string replay;  // --replay FILE
+    std::string leaderboard, name;  // --leaderboard URL, --name NAME: over settings.cfg, not kept
+    bool top = false;               // --top: print the leaderboard
 };
 
 // The options over the settings from the file. Bindings that cannot be used (CheckControls)

@@ -1,9 +1,11 @@
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/application.h"
 #include "app/command_line.h"
+#include "app/leaderboard.h"
 #include "app/scene_factory.h"
 #include "app/sound_out.h"
 #include "platform/platform.h"
@@ -21,6 +23,16 @@ int main(int argc, char** argv) {
     const std::string directory = start.settingsDirectory;
     platform::UsePadMappings(platform::JoinPath(directory, "gamecontrollerdb.txt"));
     static app::ReplayShelf shelf(directory, KD_REPLAYS_KEPT);
+    // Opt-in: with no board and name set, nothing is ever sent.
+    const app::LeaderboardTarget board{start.settings.leaderboard, start.settings.playerName};
+    static std::unique_ptr<app::LeaderboardClient> client;
+    if (board.On()) {
+        client = std::make_unique<app::LeaderboardClient>(board, directory, [](const std::string& url, const std::string& body) {
+            return platform::HttpPost(url, body, "application/octet-stream");
+        });
+        client->SendOutbox();
+        shelf.onNewRecord = [](const std::string& bytes) { client->Post(bytes); };
+    }
     static app::ShellScenes shell;
     shell.shelf = &shelf;
     shell.attract = start.settings.attract;

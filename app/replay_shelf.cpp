@@ -80,6 +80,7 @@ void ReplayShelf::Keep(const std::string& bytes, uint32_t score, bool newRecord)
         }
     }
     if (newRecord) Write(BestRunPath(), bytes);
+    if (newRecord && onNewRecord) onNewRecord(bytes);
 }
 
 std::string ReplayShelf::BestRunPath() const { return platform::JoinPath(directory_, kBestRunFile); }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ public:
     // The record's run; empty when there is none or it cannot be read.
     std::string BestRun() const;
     std::string BestRunPath() const;
+
+    // Told of each new record's run as it is kept (the leaderboard's client listens).
+    std::function<void(const std::string& bytes)> onNewRecord;
 
 private:
     bool Write(const std::string& path, const std::string& bytes);

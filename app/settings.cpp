@@ -32,6 +32,27 @@ bool ParseFlag(const std::string& text, bool* value) {
 
 }  // namespace
 
+bool ParseLeaderboard(const std::string& text, std::string* url) {
+    if (text.rfind("http://", 0) != 0 && text.rfind("https://", 0) != 0) return false;
+    if (text.size() > 200) return false;
+    for (unsigned char c : text) {
+        if (c <= ' ' || c >= 0x7f) return false;
+    }
+    *url = text;
+    return true;
+}
+
+bool ParsePlayerName(const std::string& text, std::string* name) {
+    if (text.empty() || text.size() > 16) return false;
+    for (char c : text) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
+                  c == '-' || c == '_' || c == '.';
+        if (!ok) return false;
+    }
+    *name = text;
+    return true;
+}
+
 bool ParseRenderer(const std::string& text, platform::Renderer* renderer) {
     for (const platform::Renderer r : {platform::Renderer::Auto, platform::Renderer::Software, platform::Renderer::Gpu}) {
         if (text == RendererName(r)) {
@@ -86,6 +107,8 @@ Settings ParseSettings(const std::string& text, std::string* warnings) {
             if (key == "up") good = ParseKeyList(value, &settings.controls.up, &why);
             if (key == "down") good = ParseKeyList(value, &settings.controls.down, &why);
             if (key == "attract") good = ParseFlag(value, &settings.attract);
+            if (key == "leaderboard") good = ParseLeaderboard(value, &settings.leaderboard);
+            if (key == "player_name") good = ParsePlayerName(value, &settings.playerName);
             if (key == "renderer") good = ParseRenderer(value, &settings.renderer);
             if (key == "volume") good = ParseWholeNumber(value, 0, 100, &settings.volume);
             if (key == "music_volume") good = ParseWholeNumber(value, 0, 100, &settings.musicVolume);
@@ -111,6 +134,8 @@ std::string FormatSettings(const Settings& settings) {
     text += std::string("one_button=") + (settings.controls.oneButton ? "1" : "0") + "\n";
     text += "speed=" + std::to_string(settings.speed) + "\n";
     if (!settings.attract) text += "attract=0\n";
+    if (!settings.leaderboard.empty()) text += "leaderboard=" + settings.leaderboard + "\n";
+    if (!settings.playerName.empty()) text += "player_name=" + settings.playerName + "\n";
     if (settings.renderer != platform::Renderer::Auto) text += std::string("renderer=") + RendererName(settings.renderer) + "\n";
     text += "volume=" + std::to_string(settings.volume) + "\n";
     text += "music_volume=" + std::to_string(settings.musicVolume) + "\n";

@@ -27,11 +27,18 @@ struct Settings {
     int32_t speed = kFullSpeed;  // below full speed no game keeps a record
     bool attract = true;  // the record's run plays on a title left alone
     platform::Renderer renderer = platform::Renderer::Auto;
+    // A leaderboard to post record runs to: nothing is sent unless both are set.
+    std::string leaderboard;  // http://... or https://...
+    std::string playerName;
 };
 
 // "auto", "software" or "gpu", as settings.cfg and --renderer spell them.
 bool ParseRenderer(const std::string& text, platform::Renderer* renderer);
 const char* RendererName(platform::Renderer renderer);
+// A leaderboard's root (http:// or https://, no spaces) and a name it takes (1 to 16 letters,
+// digits, spaces and -_.); false leaves *out as it was.
+bool ParseLeaderboard(const std::string& text, std::string* url);
+bool ParsePlayerName(const std::string& text, std::string* name);
 
 // Reads the lines of a settings file over the defaults. A line that is not a known key with
 // a good value is left out and named in *warnings, one line each.

@@ -2,6 +2,12 @@
 
 #include <httplib.h>
 
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "platform/listen_queue.h"
+
 namespace server {
 
 namespace {
@@ -31,10 +37,39 @@ const char* Reason(int status) {
     }
 }
 
+// The game's page at /play/, told that this server is its board (the page then shows it).
+void ServeGame(httplib::Server* http, const std::string& dir) {
+    std::ifstream in(dir + "/index.html", std::ios::binary);
+    std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string empty = "<meta name=\"kippeldash-leaderboard\" content=\"\">";
+    size_t at = page.find(empty);
+    if (!in || at == std::string::npos) throw std::runtime_error(dir + "/index.html is not the game's page");
+    page.replace(at, empty.size(), "<meta name=\"kippeldash-leaderboard\" content=\"/\">");
+    // Before the folder's own files, which httplib serves ahead of any route.
+    http->set_pre_routing_handler([page](const httplib::Request& req, httplib::Response& res) {
+        if (req.method != "GET") return httplib::Server::HandlerResponse::Unhandled;
+        if (req.path == "/play") {
+            res.set_redirect("/play/");  // so that the page's own files are found beside it
+        } else if (req.path == "/play/" || req.path == "/play/index.html") {
+            res.set_content(page, "text/html; charset=utf-8");
+        } else {
+            return httplib::Server::HandlerResponse::Unhandled;
+        }
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    http->set_mount_point("/play", dir);
+    http->set_file_extension_and_mimetype_mapping("wasm", "application/wasm");
+}
+
 }  // namespace
 
+// httplib's server, with its listening socket in reach.
+struct Listener : httplib::Server {
+    int Socket() const { return static_cast<int>(svr_sock_); }
+};
+
 struct HttpServer::Impl {
-    httplib::Server http;
+    Listener http;
 };
 
 HttpServer::HttpServer(Service& service, HttpOptions options) : impl_(std::make_unique<Impl>()) {
@@ -45,11 +80,12 @@ HttpServer::HttpServer(Service& service, HttpOptions options) : impl_(std::make_
     http.set_payload_max_length(kMaxReplayBytes);
     http.set_read_timeout(10, 0);
     http.set_write_timeout(10, 0);
-    http.set_keep_alive_max_count(100);
-    http.set_keep_alive_timeout(2);
-    http.set_default_headers({{"X-Content-Type-Options", "nosniff"},
-                              {"Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'"},
-                              {"Cache-Control", "no-store"}});
+    http.set_tcp_nodelay(true);  // an answer is one small write: never held back for an ACK
+    // A client keeps its connection: httplib listens with a backlog of 5, so a crowd of new
+    // connections at once waits for SYNs sent again.
+    http.set_keep_alive_max_count(100000);
+    http.set_keep_alive_timeout(5);
+    http.set_default_headers({{"X-Content-Type-Options", "nosniff"}, {"Cache-Control", "no-store"}});
 
     bool behindProxy = options.behindProxy;
     http.Post("/api/v1/runs", [&service, behindProxy](const httplib::Request& req, httplib::Response& res) {
@@ -76,6 +112,7 @@ HttpServer::HttpServer(Service& service, HttpOptions options) : impl_(std::make_
     http.Get("/", [&service](const httplib::Request& req, httplib::Response& res) {
         Send(service.Page(Param(req, "period")), &res);
     });
+    if (!options.webDir.empty()) ServeGame(&http, options.webDir);
     http.Get("/healthz", [&service](const httplib::Request&, httplib::Response& res) {
         Send(service.Health(), &res);
     });
@@ -92,8 +129,10 @@ HttpServer::HttpServer(Service& service, HttpOptions options) : impl_(std::make_
 HttpServer::~HttpServer() = default;
 
 int HttpServer::Bind(const std::string& host, int port) {
-    if (port == 0) return impl_->http.bind_to_any_port(host);
-    return impl_->http.bind_to_port(host, port) ? port : -1;
+    int bound = port == 0 ? impl_->http.bind_to_any_port(host) : impl_->http.bind_to_port(host, port) ? port : -1;
+    // httplib listens with a backlog of 5; a hundred clients connecting at once need more.
+    if (bound > 0) platform::LengthenListenQueue(impl_->http.Socket(), 1024);
+    return bound;
 }
 
 bool HttpServer::Run() { return impl_->http.listen_after_bind(); }

@@ -32,8 +32,8 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<Store> store;
     try {
-        // One connection a request thread, and one a worker would never use: the workers only re-play.
-        store = OpenStore(options.db, options.threads);
+        // The workers only re-play: the database is the request threads' alone.
+        store = OpenStore(options.db, static_cast<int>(options.dbConnections));
     } catch (const StoreError& e) {
         std::fprintf(stderr, "kippeldash-server: %s\n", e.what());
         return 1;
@@ -44,7 +44,15 @@ int main(int argc, char** argv) {
     HttpOptions http;
     http.threads = options.threads;
     http.behindProxy = options.behindProxy;
-    HttpServer server(service, http);
+    http.webDir = options.webDir;
+    std::unique_ptr<HttpServer> made;
+    try {
+        made = std::make_unique<HttpServer>(service, http);
+    } catch (const std::runtime_error& e) {
+        std::fprintf(stderr, "kippeldash-server: %s\n", e.what());
+        return 1;
+    }
+    HttpServer& server = *made;
     int port = server.Bind(options.host, options.port);
     if (port < 0) {
         std::fprintf(stderr, "kippeldash-server: cannot listen on %s:%d\n", options.host.c_str(), options.port);

@@ -67,6 +67,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
                 *error = "--listen takes ADDRESS:PORT, such as 127.0.0.1:8080";
                 return false;
             }
+        } else if (arg == "--web") {
+            if (!take()) return false;
+            o->webDir = value;
         } else if (arg == "--db") {
             if (!take()) return false;
             o->db = value;
@@ -77,6 +80,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
         } else if (arg == "--threads") {
             if (!count(1, 4096, &n)) return false;
             o->threads = static_cast<int>(n);
+        } else if (arg == "--db-connections") {
+            if (!count(1, 1000, &o->dbConnections)) return false;
         } else if (arg == "--verify-timeout") {
             if (!count(1, 3600, &o->verifyTimeoutS)) return false;
         } else if (arg == "--posts-per-minute") {
@@ -100,10 +105,13 @@ std::string UsageText() {
            "                          a password from the URL, PGPASSWORD or ~/.pgpass\n"
            "  --workers N             threads that re-play runs (one a core)\n"
            "  --queue N               runs waiting to be re-played before a post gets 503 (64)\n"
-           "  --threads N             connections served at once (32)\n"
+           "  --threads N             connections served at once (128)\n"
+           "  --db-connections N      connections to the database (16)\n"
            "  --verify-timeout S      the longest a post waits for its check (20)\n"
            "  --posts-per-minute N    posts from one address a minute, 0 for no limit (6)\n"
            "  --burst N               posts from one address at once (3)\n"
+           "  --web DIR               serve the game's page (the web build in DIR) at /play/,\n"
+           "                          with this board under it\n"
            "  --behind-proxy          the poster's address is the last of X-Forwarded-For\n"
            "  --help, --version\n";
 }

@@ -15,10 +15,12 @@ struct Options {
     std::string db = "sqlite:leaderboard.db";
     uint32_t workers = 0;  // 0: one a core
     uint32_t queue = 64;
-    int threads = 32;
+    int threads = 128;  // enough that a keep-alive client never waits for a free one
+    uint32_t dbConnections = 16;
     uint32_t verifyTimeoutS = 20;
     RateLimits limits;
     bool behindProxy = false;
+    std::string webDir;  // --web DIR
 };
 
 // "--name value" or "--name=value"; false with one line in *error.

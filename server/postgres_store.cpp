@@ -128,6 +128,11 @@ const char* const kMigrations[] = {
     "CREATE TABLE bests (name TEXT PRIMARY KEY, run_id BIGINT NOT NULL, score BIGINT NOT NULL);"
     "CREATE INDEX bests_score ON bests (score DESC, run_id);"
     "UPDATE schema_version SET version = 2;",  // then queries::kFillBests
+    // 3: each name's best of each week and day, for the boards of this week and today
+    "CREATE TABLE period_bests (period INTEGER NOT NULL, start BIGINT NOT NULL, name TEXT NOT NULL,"
+    " run_id BIGINT NOT NULL, score BIGINT NOT NULL, PRIMARY KEY (period, start, name));"
+    "CREATE INDEX period_bests_score ON period_bests (period, start, score DESC, run_id);"
+    "UPDATE schema_version SET version = 3;",  // then queries::kFillWeekBests, kFillDayBests
 };
 static_assert(sizeof kMigrations / sizeof kMigrations[0] == kSchemaVersion, "one step a version");
 
@@ -156,6 +161,14 @@ public:
             if (PQntuples(r.get()) == 0) return result;
             result.id = Int(r.get(), 0, 0);
             c.Run(queries::kUpsertBest, Params().Text(run.name).Number(result.id).Number(run.score));
+            for (Period p : {Period::Week, Period::Day}) {
+                c.Run(queries::kUpsertPeriodBest, Params()
+                                                      .Number(static_cast<int>(p))
+                                                      .Number(PeriodStart(p, run.created))
+                                                      .Text(run.name)
+                                                      .Number(result.id)
+                                                      .Number(run.score));
+            }
             r = c.Run(queries::kAhead,
                       Params().Text(run.name).Number(run.score).Number(run.score).Number(result.id));
             result.rank = Int(r.get(), 0, 0) + 1;
@@ -170,7 +183,10 @@ public:
     std::vector<RunRecord> Top(int limit, Period period, int64_t now) override {
         Result r = period == Period::All
                        ? Query(queries::kTopAll, Params().Number(limit))
-                       : Query(queries::kTopSince, Params().Number(PeriodStart(period, now)).Number(limit));
+                       : Query(queries::kTopOfPeriod, Params()
+                                                          .Number(static_cast<int>(period))
+                                                          .Number(PeriodStart(period, now))
+                                                          .Number(limit));
         std::vector<RunRecord> runs;
         for (int i = 0; i < PQntuples(r.get()); ++i) runs.push_back(ReadRun(r.get(), i));
         return runs;

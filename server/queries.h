@@ -18,18 +18,32 @@ constexpr const char* kAhead =
 constexpr const char* kTopAll =
     "SELECT r.id, r.name, r.score, r.updates, r.flags, r.created FROM bests b JOIN runs r ON r.id = b.run_id "
     "ORDER BY b.score DESC, b.run_id LIMIT ?";
-// The same since a time (created, limit), each name's best of that time.
-constexpr const char* kTopSince =
-    "SELECT id, name, score, updates, flags, created FROM ("
-    "SELECT id, name, score, updates, flags, created, "
-    "ROW_NUMBER() OVER (PARTITION BY name ORDER BY score DESC, id) AS place FROM runs WHERE created >= ?"
-    ") AS period WHERE place = 1 ORDER BY score DESC, id LIMIT ?";
+// A name's best of one week or day (period, start, name, run id, score).
+constexpr const char* kUpsertPeriodBest =
+    "INSERT INTO period_bests (period, start, name, run_id, score) VALUES (?, ?, ?, ?, ?) "
+    "ON CONFLICT (period, start, name) DO UPDATE SET run_id = excluded.run_id, score = excluded.score "
+    "WHERE excluded.score > period_bests.score";
+// The board of one week or day (period, start, limit).
+constexpr const char* kTopOfPeriod =
+    "SELECT r.id, r.name, r.score, r.updates, r.flags, r.created FROM period_bests b JOIN runs r ON r.id = b.run_id "
+    "WHERE b.period = ? AND b.start = ? ORDER BY b.score DESC, b.run_id LIMIT ?";
 constexpr const char* kFind = "SELECT id, name, score, updates, flags, created FROM runs WHERE id = ?";
 constexpr const char* kReplay = "SELECT replay FROM runs WHERE id = ?";
-// Fills bests from the runs of a database made before it existed.
+// Fill bests and period_bests from the runs of a database made before they existed. A week
+// starts on Monday at 00:00 UTC (the first second of 1970 was a Thursday), a day at 00:00 UTC.
 constexpr const char* kFillBests =
     "INSERT INTO bests (name, run_id, score) SELECT name, id, score FROM ("
     "SELECT name, id, score, ROW_NUMBER() OVER (PARTITION BY name ORDER BY score DESC, id) AS place FROM runs"
+    ") AS ranked WHERE place = 1";
+constexpr const char* kFillWeekBests =
+    "INSERT INTO period_bests (period, start, name, run_id, score) SELECT 1, start, name, id, score FROM ("
+    "SELECT name, id, score, start, ROW_NUMBER() OVER (PARTITION BY name, start ORDER BY score DESC, id) AS place "
+    "FROM (SELECT name, id, score, created - (created + 259200) % 604800 AS start FROM runs) AS dated"
+    ") AS ranked WHERE place = 1";
+constexpr const char* kFillDayBests =
+    "INSERT INTO period_bests (period, start, name, run_id, score) SELECT 2, start, name, id, score FROM ("
+    "SELECT name, id, score, start, ROW_NUMBER() OVER (PARTITION BY name, start ORDER BY score DESC, id) AS place "
+    "FROM (SELECT name, id, score, created - created % 86400 AS start FROM runs) AS dated"
     ") AS ranked WHERE place = 1";
 
 }  // namespace server::queries

@@ -152,6 +152,10 @@ Reply Service::Stored(const std::string& name, const RunCheck& check, const std:
         return Unavailable(e);
     }
     if (!stored.id) return Error(409, "this replay is on the board already");
+    {
+        std::lock_guard<std::mutex> lock(cacheMutex_);
+        topCache_.clear();
+    }
     Reply r = Json(201, "{\"id\":" + std::to_string(stored.id) + ",\"score\":" + std::to_string(check.score) +
                             ",\"updates\":" + std::to_string(check.updates) +
                             ",\"rank\":" + std::to_string(stored.rank) + "}");
@@ -166,6 +170,13 @@ Reply Service::Top(const std::optional<std::string>& limitText, const std::optio
     }
     Period period;
     if (!ParsePeriod(periodText, &period)) return Error(400, "period is all, week or day");
+    const std::pair<int, int64_t> key(static_cast<int>(period), limit);
+    const int64_t nowMs = clocks_.steadyMs();
+    {
+        std::lock_guard<std::mutex> lock(cacheMutex_);
+        auto cached = topCache_.find(key);
+        if (cached != topCache_.end() && nowMs < cached->second.untilMs) return Json(200, cached->second.body);
+    }
     std::vector<RunRecord> runs;
     try {
         runs = store_.Top(static_cast<int>(limit), period, clocks_.wallSeconds());
@@ -178,7 +189,10 @@ Reply Service::Top(const std::optional<std::string>& limitText, const std::optio
         std::string run = RunJson(runs[i]);
         body += "{\"rank\":" + std::to_string(i + 1) + "," + run.substr(1);
     }
-    return Json(200, body + "]}");
+    body += "]}";
+    std::lock_guard<std::mutex> lock(cacheMutex_);
+    topCache_[key] = CachedTop{body, nowMs + kTopCacheMs};
+    return Json(200, body);
 }
 
 Reply Service::Run(const std::string& idText) {
@@ -254,6 +268,7 @@ Reply Service::Page(const std::optional<std::string>& periodText) {
     Reply r;
     r.contentType = "text/html; charset=utf-8";
     r.body = std::move(html);
+    r.headers.emplace_back("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
     return r;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,6 +19,7 @@ namespace server {
 
 constexpr size_t kMaxReplayBytes = 64 * 1024;
 constexpr int kDefaultTop = 10, kMaxTop = 100;
+constexpr int64_t kTopCacheMs = 1000;
 
 struct Reply {
     int status = 200;
@@ -51,6 +54,16 @@ public:
 
 private:
     Reply Stored(const std::string& name, const RunCheck& check, const std::string& digest, const std::string& body);
+
+    // The boards as last answered, for a second at most: a crowd reading the board costs the
+    // database one query a second. A run stored here clears it at once; one stored by another
+    // server shows within the second.
+    struct CachedTop {
+        std::string body;
+        int64_t untilMs = 0;
+    };
+    std::mutex cacheMutex_;
+    std::map<std::pair<int, int64_t>, CachedTop> topCache_;  // (period, limit)
 
     Store& store_;
     VerifyPool& verifier_;

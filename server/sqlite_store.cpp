@@ -2,7 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "server/pool.h"
 #include "server/queries.h"
@@ -101,6 +105,11 @@ const char* const kMigrations[] = {
     "CREATE TABLE bests (name TEXT PRIMARY KEY, run_id INTEGER NOT NULL, score INTEGER NOT NULL);"
     "CREATE INDEX bests_score ON bests (score DESC, run_id);"
     "UPDATE schema_version SET version = 2;",  // then queries::kFillBests
+    // 3: each name's best of each week and day, for the boards of this week and today
+    "CREATE TABLE period_bests (period INTEGER NOT NULL, start INTEGER NOT NULL, name TEXT NOT NULL,"
+    " run_id INTEGER NOT NULL, score INTEGER NOT NULL, PRIMARY KEY (period, start, name));"
+    "CREATE INDEX period_bests_score ON period_bests (period, start, score DESC, run_id);"
+    "UPDATE schema_version SET version = 3;",  // then queries::kFillWeekBests, kFillDayBests
 };
 static_assert(sizeof kMigrations / sizeof kMigrations[0] == kSchemaVersion, "one step a version");
 
@@ -112,17 +121,35 @@ public:
         Upgrade(*c);
     }
 
+    // Group commit: a post that finds no commit under way writes every run waiting at that
+    // moment in one transaction and one sync; the others wait for it. A run is never answered
+    // before the commit that holds it.
     Inserted Insert(const NewRun& run) override {
-        auto c = pool_.Take();
-        c->Exec("BEGIN IMMEDIATE");
-        try {
-            Inserted result = InsertIn(*c, run);
-            c->Exec(result.id ? "COMMIT" : "ROLLBACK");
-            return result;
-        } catch (...) {
-            sqlite3_exec(c->db(), "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;
+        PendingInsert mine;
+        mine.run = &run;
+        std::unique_lock<std::mutex> lock(writeMutex_);
+        waiting_.push_back(&mine);
+        while (!mine.finished) {
+            if (writing_) {
+                written_.wait(lock);
+                continue;
+            }
+            writing_ = true;
+            std::vector<PendingInsert*> batch;
+            batch.swap(waiting_);
+            lock.unlock();
+            std::exception_ptr error = CommitBatch(batch);
+            lock.lock();
+            for (PendingInsert* p : batch) {
+                if (error) p->result = Inserted{};
+                p->error = error;
+                p->finished = true;
+            }
+            writing_ = false;
+            written_.notify_all();
         }
+        if (mine.error) std::rethrow_exception(mine.error);
+        return mine.result;
     }
 
     bool Known(const std::string& digest) override {
@@ -141,9 +168,10 @@ public:
             s = c->Prepare(queries::kTopAll);
             sqlite3_bind_int(s, 1, limit);
         } else {
-            s = c->Prepare(queries::kTopSince);
-            sqlite3_bind_int64(s, 1, PeriodStart(period, now));
-            sqlite3_bind_int(s, 2, limit);
+            s = c->Prepare(queries::kTopOfPeriod);
+            sqlite3_bind_int(s, 1, static_cast<int>(period));
+            sqlite3_bind_int64(s, 2, PeriodStart(period, now));
+            sqlite3_bind_int(s, 3, limit);
         }
         std::vector<RunRecord> runs;
         while (c->Step(s) == SQLITE_ROW) runs.push_back(ReadRun(s));
@@ -232,6 +260,16 @@ private:
         sqlite3_bind_int64(s, 3, run.score);
         c.Step(s);
         sqlite3_reset(s);
+        for (Period p : {Period::Week, Period::Day}) {
+            s = c.Prepare(queries::kUpsertPeriodBest);
+            sqlite3_bind_int(s, 1, static_cast<int>(p));
+            sqlite3_bind_int64(s, 2, PeriodStart(p, run.created));
+            BindText(s, 3, run.name);
+            sqlite3_bind_int64(s, 4, result.id);
+            sqlite3_bind_int64(s, 5, run.score);
+            c.Step(s);
+            sqlite3_reset(s);
+        }
 
         s = c.Prepare(queries::kAhead);
         BindText(s, 1, run.name);
@@ -244,7 +282,37 @@ private:
         return result;
     }
 
+    struct PendingInsert {
+        const NewRun* run = nullptr;
+        Inserted result;
+        std::exception_ptr error;
+        bool finished = false;
+    };
+
+    // The error that undid the whole batch, if any.
+    std::exception_ptr CommitBatch(const std::vector<PendingInsert*>& batch) {
+        std::exception_ptr error;
+        try {
+            auto c = pool_.Take();
+            c->Exec("BEGIN IMMEDIATE");
+            try {
+                for (PendingInsert* p : batch) p->result = InsertIn(*c, *p->run);
+                c->Exec("COMMIT");
+            } catch (...) {
+                sqlite3_exec(c->db(), "ROLLBACK", nullptr, nullptr, nullptr);
+                throw;
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        return error;
+    }
+
     Pool<Connection> pool_;
+    std::mutex writeMutex_;
+    std::condition_variable written_;
+    std::vector<PendingInsert*> waiting_;
+    bool writing_ = false;
 };
 
 }  // namespace

@@ -28,13 +28,17 @@ void UpgradeSchema(int version, const char* const steps[], const std::function<v
     for (int v = version; v < kSchemaVersion; ++v) {
         exec(steps[v]);
         if (v + 1 == 2) exec(queries::kFillBests);  // the runs stored before bests
+        if (v + 1 == 3) {
+            exec(queries::kFillWeekBests);
+            exec(queries::kFillDayBests);
+        }
     }
 }
 
 int64_t PeriodStart(Period period, int64_t now) {
     switch (period) {
-        case Period::Day: return now - 24 * 60 * 60;
-        case Period::Week: return now - 7 * 24 * 60 * 60;
+        case Period::Day: return now - now % 86400;
+        case Period::Week: return now - (now + 259200) % 604800;
         case Period::All: break;
     }
     return 0;

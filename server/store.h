@@ -13,7 +13,7 @@
 namespace server {
 
 // The schema this server writes; an older database is brought up to it at start.
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 
 struct RunRecord {
     int64_t id = 0;
@@ -35,7 +35,8 @@ struct Inserted {
     int64_t rank = 0;  // the run's place on the all-time board, counting each name once
 };
 
-enum class Period { All, Week, Day };
+// All time; this week (from Monday 00:00 UTC); today (from 00:00 UTC).
+enum class Period { All = 0, Week = 1, Day = 2 };
 
 // A database that cannot be reached or refuses a statement.
 struct StoreError : std::runtime_error {
@@ -61,11 +62,11 @@ public:
 std::unique_ptr<Store> OpenStore(const std::string& url, int connections);
 
 // Brings a database of the given version up to kSchemaVersion, one step after another
-// (steps[v] makes version v + 1 from v), then fills the bests of runs stored before them.
+// (steps[v] makes version v + 1 from v), filling the new tables from the runs stored before.
 // Throws for a database newer than this server. The caller holds the transaction.
 void UpgradeSchema(int version, const char* const steps[], const std::function<void(const char*)>& exec);
 
-// The start of a period before now (0 for all time).
+// The start of the week or day that holds a time (0 for all time).
 int64_t PeriodStart(Period period, int64_t now);
 
 }  // namespace server

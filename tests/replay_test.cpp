@@ -134,31 +134,33 @@ TEST(ReplayVerify, ClaimsTheKeysDoNotBackAreCaught) {
 TEST(ReplayVerify, AFlippedKeyBitIsCaughtAtTheNextDigest) {
     const replay::Replay played = PlayGame(Weaving);
     ASSERT_GT(played.updates, 320u) << "the game should run past a digest";
-    // A short run from update 100 on whose Down bit can flip without meeting a neighbour
-    // of the same keys (a writer never leaves two such runs side by side).
+    // Each short run whose Down bit can flip without meeting a neighbour of the same keys (a
+    // writer never leaves two such runs side by side), flipped alone, the CRC mended.
     const auto& runs = played.keys;
-    uint32_t at = 0;
+    const std::string good = Bytes(played);
     size_t offset = 4 + 2 + 2 + 1 + played.gameVersion.size() + 4 + 4 + 2 + 4 + 4 + 4;
-    size_t run = 0;
-    for (;; ++run) {
-        ASSERT_LT(run + 1, runs.size());
+    uint32_t at = 0;
+    int flips = 0;
+    int atTheDigest = 0;
+    for (size_t run = 0; run + 1 < runs.size() && at < 300; ++run) {
         const uint16_t flipped = runs[run].keys ^ replay::kKeyDown;
-        if (at >= 100 && runs[run].length < 128 && runs[run - 1].keys != flipped && runs[run + 1].keys != flipped) break;
+        if (runs[run].length < 128 && run > 0 && runs[run - 1].keys != flipped && runs[run + 1].keys != flipped) {
+            std::string bytes = good;
+            bytes[offset] = static_cast<char>(bytes[offset] ^ replay::kKeyDown);
+            MendCrc(&bytes);
+            const replay::Verification v = replay::Verify(bytes);
+            ++flips;
+            // At the next digest, or sooner when the change ends the game early.
+            EXPECT_EQ(v.verdict, replay::Verdict::Mismatch) << "run " << run << ": " << v.reason;
+            EXPECT_GT(v.mismatchUpdate, at) << "run " << run;
+            EXPECT_LE(v.mismatchUpdate, 300u) << "run " << run;
+            atTheDigest += v.reason == "digest differs at update 300";
+        }
         at += runs[run].length;
         offset += 2 + (runs[run].length < 128 ? 1 : 2);
     }
-    std::string bytes = Bytes(played);
-    bytes[offset] = static_cast<char>(bytes[offset] ^ replay::kKeyDown);
-    MendCrc(&bytes);
-    const replay::Verification v = replay::Verify(bytes);
-    const uint32_t next = (at / 300 + 1) * 300;
-    EXPECT_EQ(v.verdict, replay::Verdict::Mismatch) << v.reason;
-    // At the next digest, or sooner when the change ends the game early.
-    EXPECT_GT(v.mismatchUpdate, at);
-    EXPECT_LE(v.mismatchUpdate, next);
-    if (v.mismatchUpdate == next) {
-        EXPECT_EQ(v.reason, "digest differs at update " + std::to_string(next));
-    }
+    EXPECT_GT(flips, 3);
+    EXPECT_GT(atTheDigest, 0) << "no flip lived to the digest";
 }
 
 TEST(ReplayVerify, FilesThatCannotBeReadSayWhy) {

@@ -4,6 +4,8 @@
 
 #include <httplib.h>
 
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "server/http_server.h"
@@ -89,6 +91,35 @@ TEST_F(HttpTest, ALongBodyAnUnknownAddressAndAWrongMethodAreRefusedAsJson) {
     auto still = c.Post("/api/v1/runs?name=after", "score=3", "application/octet-stream");
     ASSERT_TRUE(still);
     EXPECT_EQ(still->status, 201);
+}
+
+TEST(HttpGamePage, ThePageAtPlayIsToldThisServerIsItsBoard) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.File("web"));
+    std::ofstream(dir.File("web/index.html")) << "<head><meta name=\"kippeldash-leaderboard\" content=\"\"></head>";
+    std::ofstream(dir.File("web/kippeldash.js")) << "// the game";
+    auto store = server::OpenStore("sqlite:" + dir.File("board.db"), 1);
+    server::VerifyPool pool(server_test::StandInVerify, 1, 1);
+    server::RateLimiter limiter({0, 1});
+    server::Service service(*store, pool, limiter, server::SystemClocks(), 1000);
+    server::HttpOptions options;
+    options.webDir = dir.File("web");
+    server::HttpServer http(service, options);
+    int port = http.Bind("127.0.0.1", 0);
+    std::thread thread([&] { http.Run(); });
+    httplib::Client c("127.0.0.1", port);
+    auto page = c.Get("/play/");
+    auto script = c.Get("/play/kippeldash.js");
+    auto bare = c.Get("/play");
+    http.Stop();
+    thread.join();
+    ASSERT_TRUE(page && script && bare);
+    EXPECT_NE(page->body.find("content=\"/\""), std::string::npos) << page->body;
+    EXPECT_EQ(script->body, "// the game");
+    EXPECT_EQ(bare->status, 302);
+
+    std::ofstream(dir.File("web/index.html")) << "<html>some other page</html>";
+    EXPECT_THROW(server::HttpServer(service, options), std::runtime_error);
 }
 
 }  // namespace

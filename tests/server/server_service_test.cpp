@@ -124,6 +124,23 @@ TEST_F(ServiceTest, TheBoardAndARunReadBackAsJson) {
     EXPECT_EQ(service_.Health().status, 200);
 }
 
+TEST_F(ServiceTest, TheBoardIsReadAgainAfterASecondOrAtOnceAfterAPostHere) {
+    ASSERT_EQ(Post("score=5", std::string("ann")).status, 201);
+    EXPECT_NE(service_.Top(std::nullopt, std::nullopt).body.find("ann"), std::string::npos);
+    // Another server's run, straight into the shared database.
+    server::NewRun other;
+    other.name = "eve";
+    other.score = 9;
+    other.digest = "e";
+    other.replay = "e";
+    ASSERT_GT(store_->Insert(other).id, 0);
+    EXPECT_EQ(service_.Top(std::nullopt, std::nullopt).body.find("eve"), std::string::npos);
+    steady_ += server::kTopCacheMs;
+    EXPECT_NE(service_.Top(std::nullopt, std::nullopt).body.find("eve"), std::string::npos);
+    ASSERT_EQ(Post("score=7", std::string("bob")).status, 201);
+    EXPECT_NE(service_.Top(std::nullopt, std::nullopt).body.find("bob"), std::string::npos);
+}
+
 TEST_F(ServiceTest, ThePageShowsTheBoardWithNamesEscaped) {
     // A name the rules refuse can only come from outside the API: the page escapes it all the same.
     server::NewRun run;

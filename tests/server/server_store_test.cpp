@@ -4,6 +4,9 @@
 
 #include <sqlite3.h>
 
+#include <set>
+#include <thread>
+
 #include "server/digest.h"
 #include "server/store.h"
 #include "tests/server/temp_db.h"
@@ -30,7 +33,7 @@ protected:
     void Clear() {
         auto store = server::OpenStore(url_, 1);
         // Through the store's own connection string; TRUNCATE has no parameters to bind.
-        std::string command = "psql -q -X -d '" + url_ + "' -c 'TRUNCATE runs, bests RESTART IDENTITY' >/dev/null";
+        std::string command = "psql -q -X -d '" + url_ + "' -c 'TRUNCATE runs, bests, period_bests RESTART IDENTITY' >/dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0);
     }
 
@@ -52,7 +55,7 @@ protected:
 };
 
 constexpr int64_t kDay = 24 * 60 * 60;
-constexpr int64_t kNow = 100 * kDay;
+constexpr int64_t kNow = 100 * kDay + 12 * 3600;  // a Saturday noon: the week began on Monday, day 95
 
 TEST_P(StoreTest, KeepsEachNamesBestAndRanksAgainstTheOthers) {
     struct Post {
@@ -101,6 +104,22 @@ TEST_P(StoreTest, KeepsEachNamesBestAndRanksAgainstTheOthers) {
     EXPECT_FALSE(store_->Replay(0));
 }
 
+TEST_P(StoreTest, TheWeekStartsOnMondayAndTheDayAtMidnightUtc) {
+    const int64_t monday = 1797811200;  // 2026-12-21 00:00 UTC
+    ASSERT_GT(store_->Insert(Run("sun", 900, monday - 1, "a")).id, 0);
+    ASSERT_GT(store_->Insert(Run("mon", 100, monday, "b")).id, 0);
+    auto names = [&](Period p, int64_t now) {
+        std::string out;
+        for (const auto& r : store_->Top(10, p, now)) out += r.name + " ";
+        return out;
+    };
+    EXPECT_EQ(names(Period::Week, monday + 6 * kDay + kDay - 1), "mon ");
+    EXPECT_EQ(names(Period::Week, monday - 1), "sun ");
+    EXPECT_EQ(names(Period::Day, monday + kDay - 1), "mon ");
+    EXPECT_EQ(names(Period::Day, monday + kDay), "");
+    EXPECT_EQ(names(Period::All, 0), "sun mon ");
+}
+
 TEST_P(StoreTest, TheSameBytesAreStoredOnceAndEveryByteComesBack) {
     std::string bytes;
     for (int i = 0; i < 65536; ++i) bytes += static_cast<char>(i * 7);  // NULs and every byte value
@@ -111,6 +130,37 @@ TEST_P(StoreTest, TheSameBytesAreStoredOnceAndEveryByteComesBack) {
     EXPECT_EQ(store_->Insert(Run("bob", 99, kNow, bytes)).id, 0);
     EXPECT_EQ(store_->Replay(first.id), std::optional<std::string>(bytes));
     EXPECT_EQ(store_->Top(10, Period::All, kNow).size(), 1u);
+}
+
+TEST_P(StoreTest, ConcurrentInsertsEachGetTheirOwnRunAndTheSameBytesOnlyOne) {
+    constexpr int kThreads = 16, kEach = 10;
+    std::vector<std::vector<int64_t>> ids(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                ids[t].push_back(store_->Insert(Run("t" + std::to_string(t), i, kNow, "r" + std::to_string(t * kEach + i))).id);
+                ids[t].push_back(store_->Insert(Run("dup", 1, kNow, "the same for all")).id);
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    std::set<int64_t> distinct;
+    int shared = 0;
+    for (const auto& list : ids) {
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (i % 2 == 0) {
+                EXPECT_GT(list[i], 0);
+                distinct.insert(list[i]);
+            } else if (list[i] > 0) {
+                ++shared;
+                distinct.insert(list[i]);
+            }
+        }
+    }
+    EXPECT_EQ(shared, 1);
+    EXPECT_EQ(distinct.size(), static_cast<size_t>(kThreads * kEach + 1));
+    EXPECT_EQ(store_->Top(100, Period::All, kNow).size(), static_cast<size_t>(kThreads + 1));
 }
 
 TEST_P(StoreTest, ABoardOpenedAgainHoldsItsRunsAtTheCurrentSchema) {
@@ -125,7 +175,7 @@ TEST_P(StoreTest, ABoardOpenedAgainHoldsItsRunsAtTheCurrentSchema) {
 
 INSTANTIATE_TEST_SUITE_P(Databases, StoreTest, testing::Values("sqlite", "postgresql"));
 
-// A database of the first schema, before the bests table: its runs are on the board once upgraded.
+// A database of the first schema, before the bests tables: its runs are on every board once upgraded.
 TEST(StoreUpgrade, AVersionOneSqliteBoardIsUpgradedWithItsBestsFilledIn) {
     TempDir dir;
     std::string path = dir.File("old.db");
@@ -143,12 +193,14 @@ TEST(StoreUpgrade, AVersionOneSqliteBoardIsUpgradedWithItsBestsFilledIn) {
     sqlite3_close(db);
 
     auto store = server::OpenStore("sqlite:" + path, 1);
-    EXPECT_EQ(store->SchemaVersion(), 2);
-    auto top = store->Top(10, Period::All, 0);
-    ASSERT_EQ(top.size(), 2u);
-    EXPECT_EQ(top[0].name, "ann");
-    EXPECT_EQ(top[0].score, 9u);
-    EXPECT_EQ(top[1].name, "bob");
+    EXPECT_EQ(store->SchemaVersion(), 3);
+    for (Period p : {Period::All, Period::Week, Period::Day}) {
+        auto top = store->Top(10, p, 1);  // the runs were stored in the first second of 1970
+        ASSERT_EQ(top.size(), 2u);
+        EXPECT_EQ(top[0].name, "ann");
+        EXPECT_EQ(top[0].score, 9u);
+        EXPECT_EQ(top[1].name, "bob");
+    }
 }
 
 TEST(StoreUpgrade, ANewerBoardOrAnUnknownKindIsRefusedAndLeftAlone) {

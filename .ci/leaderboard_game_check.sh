@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# The game as the leaderboard's client, for real: a server on 127.0.0.1 (SQLite), the game on
+# a virtual display with leaderboard= and player_name= in its settings.cfg. A game is played
+# with keys sent to the window until it sets a record, and the board then lists that run
+# under the player's name, its replay byte for byte the game's best-run.kdreplay. Started
+# again with a run left in replays/outbox/, the game sends it. Last, --top prints the board.
+#   .ci/leaderboard_game_check.sh [BUILD_DIR]     (build/ unless told)
+# Prints PASS/FAIL lines and "N passed, N failed"; exits nonzero on any failure.
+set -uo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=$(realpath "${1:-$here/build}")
+game=$build/app/kippeldash
+
+passed=0 failed=0
+pass() { echo "PASS: $*"; passed=$((passed + 1)); }
+fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
+
+source "$here/.ci/xvfb.sh"
+work=$(mktemp -d -t kd-leaderboard-game.XXXXXX)
+server_pid="" game_pid=""
+cleanup() {
+    [[ -n "$game_pid" ]] && kill "$game_pid" 2>/dev/null
+    [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null
+    xvfb_stop
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$build/server/kippeldash-server" --listen 127.0.0.1:0 --db "sqlite:$work/board.db" >"$work/server.log" 2>&1 &
+server_pid=$!
+port=""
+for _ in $(seq 100); do
+    port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/server.log")
+    [[ -n "$port" ]] && break
+    sleep 0.1
+done
+[[ -n "$port" ]] || { fail "the server started: $(cat "$work/server.log")"; exit 1; }
+board=http://127.0.0.1:$port
+
+data=$work/data
+mkdir -p "$data/replays/outbox" "$work/made"
+printf 'leaderboard=%s\nplayer_name=ci player\nattract=0\n' "$board" >"$data/settings.cfg"
+"$build/tests/kd_make_replays" "$work/made" 1 >/dev/null
+
+xvfb_start "$work/x" || { fail "no virtual display"; exit 1; }
+export DISPLAY=$xvfb_display
+start_game() {  # sets game_pid and window
+    "$game" --data-dir "$data" >>"$work/game.out" 2>>"$work/game.err" &
+    game_pid=$!
+    window=""
+    for _ in $(seq 100); do
+        window=$(xdotool search --name '^Kippel Dash!!$' 2>/dev/null | head -n 1)
+        [[ -n "$window" ]] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+stop_game() {
+    kill "$game_pid" 2>/dev/null
+    wait "$game_pid" 2>/dev/null
+    game_pid=""
+}
+start_game || { fail "the game's window: $(cat "$work/game.err")"; exit 1; }
+pass "the game runs with a leaderboard set"
+
+# Games with keys held at random until one sets a record (any score above 0 on a new record).
+timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null
+RANDOM=7
+for _ in $(seq 240); do  # 120 s at most
+    [[ -f "$data/best-run.kdreplay" ]] && break
+    key=$([[ $((RANDOM % 2)) == 0 ]] && echo Up || echo Down)
+    xdotool keydown space keyup space keydown "$key" sleep 0.$((RANDOM % 4 + 1)) keyup "$key" 2>/dev/null
+done
+if [[ -f "$data/best-run.kdreplay" ]]; then
+    pass "a game set a record"
+else
+    fail "no game set a record in two minutes"
+fi
+
+best=""
+for _ in $(seq 100); do  # the post runs beside the game: 10 s at most
+    best=$(curl -s "$board/api/v1/top?limit=1" | python3 -c 'import json,sys; r=json.load(sys.stdin)["runs"]; print(r[0]["id"] if r else "")' 2>/dev/null)
+    [[ -n "$best" ]] && break
+    sleep 0.1
+done
+curl -s -o "$work/posted" "$board/api/v1/runs/$best/replay"
+if [[ -n "$best" ]] && cmp -s "$work/posted" "$data/best-run.kdreplay"; then
+    pass "the board lists the record run, byte for byte the game's best-run.kdreplay ($(curl -s "$board/api/v1/top?limit=1"))"
+else
+    fail "the record run is not on the board: $(curl -s "$board/api/v1/top") / $(cat "$work/game.err")"
+fi
+if curl -s "$board/" | grep -q '<td>ci player</td>'; then
+    pass "the board's page shows the player"
+else
+    fail "the board's page"
+fi
+stop_game
+
+# A run an earlier start could not send goes at the next start.
+cp "$work/made/run-001.kdreplay" "$data/replays/outbox/run-left-over.kdreplay"
+start_game || fail "the game's window, again"
+for _ in $(seq 100); do  # 10 s at most
+    [[ -z $(ls -A "$data/replays/outbox") ]] && break
+    sleep 0.1
+done
+curl -s -o "$work/posted" "$board/api/v1/runs/$((best + 1))/replay"
+if [[ -z $(ls -A "$data/replays/outbox") ]] && cmp -s "$work/posted" "$work/made/run-001.kdreplay"; then
+    pass "the run left in the outbox went at the next start"
+else
+    fail "the outbox at start: $(ls "$data/replays/outbox") $(curl -s "$board/api/v1/runs/$((best + 1))")"
+fi
+stop_game
+
+if "$game" --data-dir "$data" --top >"$work/top.txt" 2>&1 && grep -q '^   1  ci player ' "$work/top.txt"; then
+    pass "--top prints the board: $(sed -n 2p "$work/top.txt")"
+else
+    fail "--top: $(cat "$work/top.txt")"
+fi
+if ! "$game" --top --leaderboard "http://127.0.0.1:1" >"$work/top.txt" 2>&1 && [[ $(wc -l <"$work/top.txt") == 1 ]]; then
+    pass "--top with no board there: one line, $(cat "$work/top.txt")"
+else
+    fail "--top with no board there: $(cat "$work/top.txt")"
+fi
+
+echo "leaderboard game check: $passed passed, $failed failed"
+[[ $failed -eq 0 ]]

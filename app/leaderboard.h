@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/http.h"
+
+// The game as a leaderboard's client, only when the player names a board and a name: each
+// record run is posted on a thread of its own, and one that cannot be sent waits in
+// replays/outbox/ for a later start.
+namespace app {
+
+constexpr const char* kOutboxFolder = "outbox";  // in replays/
+
+struct LeaderboardTarget {
+    std::string url;   // http://host:port or https://..., the board's root
+    std::string name;  // the player's name on the board
+    bool On() const { return !url.empty() && !name.empty(); }
+};
+
+// The board's addresses under its root (a trailing slash or none).
+std::string PostUrl(const std::string& root, const std::string& name);
+std::string TopUrl(const std::string& root, int limit);
+
+// The board as text for --top: rank, name and score a line; false with *why for an answer
+// that is not a board.
+bool FormatTop(const std::string& json, std::string* text, std::string* why);
+// The "error" of a JSON answer, or "" when it has none.
+std::string ErrorOf(const std::string& json);
+
+using Poster = std::function<platform::HttpReply(const std::string& url, const std::string& body)>;
+
+class LeaderboardClient {
+public:
+    // directory: the record's; post: the request (platform::HttpPost outside tests).
+    LeaderboardClient(LeaderboardTarget target, std::string directory, Poster post);
+    // Leaves at once: a post under way has a moment to finish; whatever is not sent stays in
+    // the outbox.
+    ~LeaderboardClient();
+    LeaderboardClient(const LeaderboardClient&) = delete;
+    LeaderboardClient& operator=(const LeaderboardClient&) = delete;
+
+    // Sends what an earlier start left in the outbox.
+    void SendOutbox();
+    // Keeps a record run in the outbox and sends it; never waits for the network.
+    void Post(const std::string& bytes);
+    // Until nothing is waiting to be sent (tests).
+    void WaitIdle();
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace app

@@ -1,0 +1,57 @@
+#include <httplib.h>
+
+#include "platform/http.h"
+
+namespace platform {
+
+namespace {
+
+// "https://host:port/base" into the part httplib connects to and the path before ours.
+bool Split(const std::string& url, std::string* origin, std::string* path, std::string* error) {
+    size_t scheme = url.find("://");
+    std::string kind = scheme == std::string::npos ? "" : url.substr(0, scheme);
+    if (kind != "http" && kind != "https") {
+        *error = "the leaderboard's address must start with http:// or https://";
+        return false;
+    }
+    size_t slash = url.find('/', scheme + 3);
+    *origin = url.substr(0, slash);
+    *path = slash == std::string::npos ? "/" : url.substr(slash);
+    if (origin->size() <= scheme + 3) {
+        *error = "the leaderboard's address names no host";
+        return false;
+    }
+    return true;
+}
+
+HttpReply Request(const std::string& url, const std::string* body, const std::string& contentType) {
+    HttpReply reply;
+    std::string origin, path;
+    if (!Split(url, &origin, &path, &reply.error)) return reply;
+    httplib::Client client(origin);
+    client.set_connection_timeout(5, 0);
+    client.set_read_timeout(15, 0);
+    client.set_write_timeout(15, 0);
+    client.set_follow_location(false);
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
+    client.enable_server_certificate_verification(true);
+#endif
+    httplib::Result result = body ? client.Post(path.c_str(), *body, contentType.c_str()) : client.Get(path.c_str());
+    if (!result) {
+        reply.error = httplib::to_string(result.error());
+        return reply;
+    }
+    reply.status = result->status;
+    reply.body = result->body;
+    return reply;
+}
+
+}  // namespace
+
+HttpReply HttpGet(const std::string& url) { return Request(url, nullptr, ""); }
+
+HttpReply HttpPost(const std::string& url, const std::string& body, const std::string& contentType) {
+    return Request(url, &body, contentType);
+}
+
+}  // namespace platform
