@@ -38,9 +38,11 @@ void RecordedGame::Report(const scene::Event& event) {
 
 scene::SceneResult RecordedGame::Update(const scene::KeySnapshot& keys) {
     const scene::SceneResult result = game_.Update(keys);
-    if (!recorder_.Started()) return result;
+    // Catch-up updates after the last one go on asking for the title: the game is over.
+    if (!recorder_.Started() || finished_) return result;
     recorder_.Step(keys, game_, *random_);
-    if (result != scene::kStay && shelf_ != nullptr) {
+    finished_ = result != scene::kStay;
+    if (finished_ && shelf_ != nullptr) {
         const replay::Replay replay = recorder_.Finish(game_, *random_, KD_VERSION,
                                                        conditions_.oneButton ? replay::kOneButton : 0, conditions_.speed);
         shelf_->Keep(replay::Encode(replay), game_.score, newRecord_);

@@ -49,6 +49,7 @@ private:
     RunConditions conditions_;
     replay::Recorder recorder_;
     bool newRecord_ = false;
+    bool finished_ = false;
     game::GameScene game_;
 };
 

@@ -1,5 +1,7 @@
 #include "audio/mixer.h"
 
+#include <algorithm>
+
 namespace audio {
 
 namespace {
@@ -10,7 +12,7 @@ uint32_t NoiseSeed(const Tone& tone) {
     return 0x9E3779B9u ^ (static_cast<uint32_t>(tone.centiHz) * 2654435761u) ^ static_cast<uint32_t>(tone.decayMs);
 }
 
-int32_t Saturate(int32_t v) { return v > 32767 ? 32767 : (v < -32768 ? -32768 : v); }
+int32_t Saturate(int32_t v) { return std::min(32767, std::max(-32768, v)); }
 
 }  // namespace
 
@@ -64,14 +66,21 @@ bool Mixer::Sounding() const {
 void Mixer::RenderBlock(int16_t* stereo, int32_t frames) {
     if (frames > kControlBlock) frames = kControlBlock;
     int32_t bus[2][2 * kControlBlock] = {};
+    int32_t middle[2][kControlBlock] = {};  // what both sides of a bus hear alike
     if (!held_[0]) {
-        for (int32_t i = kMusicVoices; i < kVoices; ++i) voices_[i].Render(bus[0], frames, 256);
+        for (int32_t i = kMusicVoices; i < kVoices; ++i) voices_[i].Render(bus[0], middle[0], frames, 256);
     }
     if (!held_[1]) {
-        for (int32_t i = 0; i < kMusicVoices; ++i) voices_[i].Render(bus[1], frames, musicGain_[i]);
+        for (int32_t i = 0; i < kMusicVoices; ++i) voices_[i].Render(bus[1], middle[1], frames, musicGain_[i]);
     }
     const int32_t effects = gain_[0] * master_;
     const int32_t music = gain_[1] * master_;
+    for (int32_t b = 0; b < 2; ++b) {
+        for (int32_t i = 0; i < frames; ++i) {
+            bus[b][2 * i] += middle[b][i];
+            bus[b][2 * i + 1] += middle[b][i];
+        }
+    }
     for (int32_t i = 0; i < 2 * frames; ++i) {
         const int32_t e = (Saturate(bus[0][i]) * effects) >> 16;
         const int32_t m = (Saturate(bus[1][i]) * music) >> 16;

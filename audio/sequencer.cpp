@@ -6,9 +6,11 @@ namespace audio {
 
 namespace {
 
+constexpr int16_t kUnread = -2;
+
 int16_t ParseNote(const std::string& token) {
     static const int32_t kLetter[7] = {9, 11, 0, 2, 4, 5, 7};  // a b c d e f g
-    if (token.size() < 2 || token[0] < 'a' || token[0] > 'g') return kRest;
+    if (token.size() < 2 || token[0] < 'a' || token[0] > 'g') return kUnread;
     int32_t semitone = kLetter[token[0] - 'a'];
     size_t i = 1;
     if (token[i] == '#') {
@@ -18,24 +20,32 @@ int16_t ParseNote(const std::string& token) {
         --semitone;
         ++i;
     }
-    if (i >= token.size() || token[i] < '0' || token[i] > '9') return kRest;
+    if (i + 1 != token.size() || token[i] < '0' || token[i] > '9') return kUnread;
     return static_cast<int16_t>(12 * (token[i] - '0' + 1) + semitone);
 }
 
 }  // namespace
 
-std::vector<int16_t> ParseSteps(const std::string& text) {
+std::vector<int16_t> ParseSteps(const std::string& text, int32_t* unread) {
     std::vector<int16_t> steps;
-    std::istringstream in(text);
+    // A bar line separates like a space, wherever it stands ("g5 -|d6" too).
+    std::string spaced = text;
+    for (char& c : spaced) {
+        if (c == '|') c = ' ';
+    }
+    std::istringstream in(spaced);
     std::string token;
     while (in >> token) {
-        if (token == "|") continue;
         if (token == "-") {
             steps.push_back(kHold);
+        } else if (token == ".") {
+            steps.push_back(kRest);
         } else if (token == "k" || token == "s" || token == "h") {
             steps.push_back(token == "k" ? 1 : (token == "s" ? 2 : 3));
         } else {
-            steps.push_back(ParseNote(token));
+            const int16_t note = ParseNote(token);
+            if (note == kUnread && unread != nullptr) ++*unread;
+            steps.push_back(note == kUnread ? kRest : note);
         }
     }
     return steps;

@@ -17,8 +17,8 @@ constexpr int16_t kHold = -1;
 
 // "c5 - e5 g5 . | k h s h": note names (c, c#, db ... b, then the octave; c4 is middle C),
 // "-" holds the note before, "." rests, k s h the kit's kick, snare and hat; "|" only reads
-// as a bar line.
-std::vector<int16_t> ParseSteps(const std::string& text);
+// as a bar line. Anything else is a rest, counted in *unread when given.
+std::vector<int16_t> ParseSteps(const std::string& text, int32_t* unread = nullptr);
 
 struct Track {
     Tone tone;              // how its notes sound (the kit's pieces for a drum track)
@@ -33,6 +33,7 @@ struct Song {
     int32_t stepMs = 250;   // at a tempo of 100 %
     std::vector<Track> tracks;  // at most Mixer::kMusicVoices
     int32_t StepCount() const;  // the longest track's: the song repeats after it
+    int32_t unreadSteps = 0;    // tokens of its text that were no step (a mistake)
 };
 
 class Sequencer {

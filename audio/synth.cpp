@@ -172,42 +172,65 @@ inline int32_t WaveAt(uint32_t phase, uint32_t next, uint32_t step, uint32_t dut
 
 }  // namespace
 
+// One run of samples, with the wave, the filter and the placement fixed: the loop holds no
+// test but its own.
+template <Wave kWave, bool kFiltered, bool kCentred>
+void Voice::Samples(int32_t* stereo, int32_t* mono, int32_t n, int32_t left, int32_t right) {
+    // Locals only in the loop: the sums could alias any member, which would be read anew at
+    // every sample.
+    uint32_t phase = phase_;
+    int32_t filter = filter_;
+    uint32_t noise = noise_;
+    int32_t held = noiseValue_;
+    const uint32_t step = step_;
+    const uint32_t dutyEdge = dutyEdge_;
+    const int32_t k = lowPass_ >> 8;
+    // The envelope times each side's level, moving in a line as the envelope does.
+    int32_t gainLeft = static_cast<int32_t>((static_cast<int64_t>(envelope_) * left) >> 12);
+    int32_t gainRight = static_cast<int32_t>((static_cast<int64_t>(envelope_) * right) >> 12);
+    const int32_t stepLeft = static_cast<int32_t>((static_cast<int64_t>(envelopeStep_) * left) >> 12);
+    const int32_t stepRight = static_cast<int32_t>((static_cast<int64_t>(envelopeStep_) * right) >> 12);
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t next = phase + step;
+        int32_t x = WaveAt<kWave>(phase, next, step, dutyEdge, noise, held);
+        phase = next;
+        if (kFiltered) {
+            filter += ((x - filter) * k) >> 8;
+            x = filter;
+        }
+        if (kCentred) {
+            // Most voices sit in the middle: one sum for both sides.
+            mono[i] += (x * (gainLeft >> 9)) >> 15;
+        } else {
+            stereo[2 * i] += (x * (gainLeft >> 9)) >> 15;
+            stereo[2 * i + 1] += (x * (gainRight >> 9)) >> 15;
+            gainRight += stepRight;
+        }
+        gainLeft += stepLeft;
+    }
+    noise_ = noise;
+    noiseValue_ = held;
+    phase_ = phase;
+    filter_ = filter;
+    envelope_ += envelopeStep_ * n;
+}
+
 template <Wave kWave>
-void Voice::Run(int32_t* stereo, int32_t frames, int32_t left, int32_t right) {
+void Voice::Run(int32_t* stereo, int32_t* mono, int32_t frames, int32_t left, int32_t right) {
     // Straight runs between envelope stages: no test of the stage in the loop.
     const bool filtered = tone_.lowPass != 0;
-    const int32_t k = lowPass_ >> 8;
+    const bool centred = left == right;
     while (frames > 0 && stage_ != Stage::Off) {
         const int32_t n = frames < stageLeft_ ? frames : stageLeft_;
-        // Locals only in the loop: the sums could alias any member, which would be read anew
-        // at every sample.
-        uint32_t phase = phase_;
-        int32_t envelope = envelope_;
-        int32_t filter = filter_;
-        uint32_t noise = noise_;
-        int32_t held = noiseValue_;
-        const uint32_t step = step_;
-        const uint32_t dutyEdge = dutyEdge_;
-        const int32_t envelopeStep = envelopeStep_;
-        for (int32_t i = 0; i < n; ++i) {
-            const uint32_t next = phase + step;
-            int32_t x = WaveAt<kWave>(phase, next, step, dutyEdge, noise, held);
-            phase = next;
-            if (filtered) {
-                filter += ((x - filter) * k) >> 8;
-                x = filter;
-            }
-            const int32_t mono = (x * (envelope >> 9)) >> 15;  // the envelope at 15 bits
-            stereo[0] += (mono * left) >> 12;
-            stereo[1] += (mono * right) >> 12;
-            stereo += 2;
-            envelope += envelopeStep;
+        if (filtered) {
+            if (centred) Samples<kWave, true, true>(stereo, mono, n, left, right);
+            else Samples<kWave, true, false>(stereo, mono, n, left, right);
+        } else {
+            if (centred) Samples<kWave, false, true>(stereo, mono, n, left, right);
+            else Samples<kWave, false, false>(stereo, mono, n, left, right);
         }
-        noise_ = noise;
-        noiseValue_ = held;
-        phase_ = phase;
-        envelope_ = envelope;
-        filter_ = filter;
+        stereo += 2 * n;
+        mono += n;
         frames -= n;
         stageLeft_ -= n;
         if (stageLeft_ > 0) break;
@@ -221,7 +244,7 @@ void Voice::Run(int32_t* stereo, int32_t frames, int32_t left, int32_t right) {
     }
 }
 
-void Voice::Render(int32_t* stereo, int32_t frames, int32_t gain) {
+void Voice::Render(int32_t* stereo, int32_t* mono, int32_t frames, int32_t gain) {
     if (stage_ == Stage::Off) return;
     Control();
     // Volume, gain and pan in one factor a side, 4096 for all at full.
@@ -229,11 +252,11 @@ void Voice::Render(int32_t* stereo, int32_t frames, int32_t gain) {
     const int32_t left = (level * panLeft_) >> 8;
     const int32_t right = (level * panRight_) >> 8;
     switch (tone_.wave) {
-        case Wave::Square: Run<Wave::Square>(stereo, frames, left, right); break;
-        case Wave::Saw: Run<Wave::Saw>(stereo, frames, left, right); break;
-        case Wave::Triangle: Run<Wave::Triangle>(stereo, frames, left, right); break;
-        case Wave::Sine: Run<Wave::Sine>(stereo, frames, left, right); break;
-        case Wave::Noise: Run<Wave::Noise>(stereo, frames, left, right); break;
+        case Wave::Square: Run<Wave::Square>(stereo, mono, frames, left, right); break;
+        case Wave::Saw: Run<Wave::Saw>(stereo, mono, frames, left, right); break;
+        case Wave::Triangle: Run<Wave::Triangle>(stereo, mono, frames, left, right); break;
+        case Wave::Sine: Run<Wave::Sine>(stereo, mono, frames, left, right); break;
+        case Wave::Noise: Run<Wave::Noise>(stereo, mono, frames, left, right); break;
     }
 }
 

@@ -57,16 +57,18 @@ public:
     // Fades out over a few milliseconds (no click).
     void Release();
     bool Active() const { return stage_ != Stage::Off; }
-    // Adds frames (at most kControlBlock) of this voice into the stereo sums, scaled by
-    // gain/256.
-    void Render(int32_t* stereo, int32_t frames, int32_t gain);
+    // Adds frames (at most kControlBlock) of this voice into the sums, scaled by gain/256:
+    // into the stereo ones, or into the one for both sides when it sits in the middle.
+    void Render(int32_t* stereo, int32_t* mono, int32_t frames, int32_t gain);
 
 private:
     enum class Stage : uint8_t { Off, Attack, Sustain, Decay };
     void EnterStage(Stage stage, int32_t samples, int32_t target);
     void Control();
     template <Wave kWave>
-    void Run(int32_t* stereo, int32_t frames, int32_t left, int32_t right);
+    void Run(int32_t* stereo, int32_t* mono, int32_t frames, int32_t left, int32_t right);
+    template <Wave kWave, bool kFiltered, bool kCentred>
+    void Samples(int32_t* stereo, int32_t* mono, int32_t n, int32_t left, int32_t right);
 
     Tone tone_;
     Stage stage_ = Stage::Off;

@@ -7,8 +7,6 @@ namespace audio {
 
 namespace {
 
-constexpr int32_t kStepsPerBar = 8;  // eighth notes
-
 struct Chord {
     int32_t root = 0;  // pitch class, C = 0
     bool minor = false;
@@ -127,7 +125,7 @@ Song MakeTitleSong() {
     lead.tone.vibratoDepth = 4;
     lead.tone.vibratoCentiHz = 550;
     lead.gapPercent = 20;
-    lead.steps = ParseSteps(melody);
+    lead.steps = ParseSteps(melody, &song.unreadSteps);
     Track bass;
     bass.tone = Instrument(Wave::Triangle, 50, 4, 60, 230, 0);
     bass.gapPercent = 30;
@@ -140,7 +138,8 @@ Song MakeTitleSong() {
     Track drums;
     Kit(drums);
     drums.gain = 160;
-    drums.steps = ParseSteps(Repeat("k . h . s . h . | k . h k s . h h", 7) + "k . h . s . h . | k k s . s s s s");
+    drums.steps = ParseSteps(Repeat("k . h . s . h . | k . h k s . h h", 7) + "k . h . s . h . | k k s . s s s s",
+                             &song.unreadSteps);
     song.tracks = {lead, bass, arp, drums};
     return song;
 }
@@ -161,7 +160,7 @@ Song MakePlaySong() {
     lead.tone.vibratoDepth = 3;
     lead.tone.vibratoCentiHz = 600;
     lead.gapPercent = 25;
-    lead.steps = ParseSteps(melody);
+    lead.steps = ParseSteps(melody, &song.unreadSteps);
     Track bass;
     bass.tone = Instrument(Wave::Triangle, 50, 3, 50, 230, 0);
     bass.gapPercent = 30;
@@ -174,7 +173,7 @@ Song MakePlaySong() {
     Track drums;
     Kit(drums);
     drums.gain = 170;
-    drums.steps = ParseSteps(Repeat("k h s h k k s h", 7) + "k h s h s s s s");
+    drums.steps = ParseSteps(Repeat("k h s h k k s h", 7) + "k h s h s s s s", &song.unreadSteps);
     song.tracks = {lead, bass, arp, drums};
     return song;
 }

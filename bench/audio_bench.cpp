@@ -26,6 +26,7 @@ void BM_MixAllVoices(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(state.iterations() * 1024);
+    // Shown with an "s" after it: the rate counter inverted, time over the frames' duration.
     state.counters["core_percent"] = benchmark::Counter(
         state.iterations() * 1024.0 / 48000.0 / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

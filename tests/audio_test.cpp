@@ -148,14 +148,19 @@ TEST(Synth, PitchAndSineAreExactIntegers) {
     }
 }
 
-TEST(Sequencer, StepsReadNotesHoldsRestsAndDrums) {
-    EXPECT_EQ(audio::ParseSteps("c4 c#4 db4 - . | a4 bb3 b3 c0 k s h"),
-              (std::vector<int16_t>{60, 61, 61, audio::kHold, audio::kRest, 69, 58, 59, 12, 1, 2, 3}));
+TEST(Sequencer, StepsReadNotesHoldsRestsAndDrumsAndCountWhatTheyCannotRead) {
+    int32_t unread = 0;
+    EXPECT_EQ(audio::ParseSteps("c4 h2 c44 x . -", &unread),
+              (std::vector<int16_t>{60, audio::kRest, audio::kRest, audio::kRest, audio::kRest, audio::kHold}));
+    EXPECT_EQ(unread, 3);
+    EXPECT_EQ(audio::ParseSteps("c4 c#4 db4 - . | a4 bb3 b3 c0 k s h|g9"),
+              (std::vector<int16_t>{60, 61, 61, audio::kHold, audio::kRest, 69, 58, 59, 12, 1, 2, 3, 127}));
 }
 
 TEST(Tunes, WholeBarsOnEveryTrackAndTwentySecondsBeforeARepeat) {
     for (audio::Tune tune : {audio::Tune::Title, audio::Tune::Play}) {
         const audio::Song& song = audio::SongFor(tune);
+        EXPECT_EQ(song.unreadSteps, 0) << audio::TuneName(tune) << ": a token of its text is no note";
         const int32_t steps = song.StepCount();
         for (size_t t = 0; t < song.tracks.size(); ++t) {
             const int32_t count = static_cast<int32_t>(song.tracks[t].steps.size());

@@ -99,6 +99,8 @@ TEST(ReplayScenes, ARecordRunIsKeptAndEnterOnTheTitleWatchesIt) {
     {
         auto game = app::MakeShellScene(scene::kGoToGame, services.Get(), shell);
         EXPECT_EQ(RunUntilLeft(*game, {}, &result), 126);  // the worked run, a new record of 9
+        // Catch-up updates of the last frame ask for the title again, and are no part of the game.
+        EXPECT_EQ(game->Update({}), scene::kGoToTitle);
     }
     const replay::Verification v = replay::Verify(shelf.BestRun());
     EXPECT_EQ(v.verdict, replay::Verdict::Verified) << v.reason;

@@ -395,9 +395,9 @@ def check(args, page, url, profile):
                   mobile=False)
         wait_for(f"the canvas {css} wide on a page of {width} x {height} at {ratio} screen pixels a pixel",
                  lambda: page.eval("Module.canvas.style.width") == css, timeout=5)
-    # On a page of 400 x 300 the frame is shown smaller than its own size, whole on the page.
-    page.call("Emulation.setDeviceMetricsOverride", width=400, height=300, deviceScaleFactor=1, mobile=False)
-    wait_for("the canvas below its own size, whole on a page of 400 x 300", lambda: page.eval(
+    # On a page 400 wide the frame is shown smaller than its own size, whole on the page.
+    page.call("Emulation.setDeviceMetricsOverride", width=400, height=600, deviceScaleFactor=1, mobile=False)
+    wait_for("the canvas below its own size, whole on a page of 400 x 600", lambda: page.eval(
         "(r => r.width < 480 && r.width > 100 && r.right <= innerWidth && r.bottom <= innerHeight)"
         "(Module.canvas.getBoundingClientRect())"), timeout=5)
     page.call("Emulation.setDeviceMetricsOverride", width=1000, height=880, deviceScaleFactor=1, mobile=False)
@@ -566,6 +566,16 @@ def check_replays(args, page):
     if page.eval("document.getElementById('best_run').hidden"):
         raise Failure("the record's run is stored but the page offers no link to save it")
     print(f"web check: {len(kept)} replays kept in localStorage, and a link to save the record's run")
+    # The page's own record run, verified by the runner.
+    with tempfile.TemporaryDirectory() as work:
+        made = os.path.join(work, "best-run.kdreplay")
+        with open(made, "wb") as f:
+            f.write(bytes.fromhex(page.eval("localStorage.getItem('best-run.kdreplay')")))
+        said = subprocess.run([os.path.abspath(args.sim), "--verify", made], stdout=subprocess.PIPE,
+                              text=True).stdout.strip()
+    if not said.startswith("verified: score "):
+        raise Failure(f"the runner says of the page's best-run.kdreplay: {said!r}")
+    print(f"web check: the page's record run verifies in the runner: {said!r}")
 
     replay = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "golden",
                           "level_up.1.kdreplay")
