@@ -1,4 +1,5 @@
-// The two tunes: a melody written out, bass, arpeggio and drums made from each bar's chord.
+// The two tunes: a melody written out in eighth notes, bass, arpeggio and drums made from
+// each bar's chord.
 #include <string>
 
 #include "audio/sounds.h"
@@ -7,7 +8,6 @@ namespace audio {
 
 namespace {
 
-constexpr int32_t kStepsPerBar = 8;  // eighth notes
 
 struct Chord {
     int32_t root = 0;  // pitch class, C = 0
