@@ -2,11 +2,12 @@
 # The leaderboard server from outside, on 127.0.0.1 only, against SQLite and against a
 # PostgreSQL cluster this check makes itself:
 #   .ci/server_check.sh [BUILD_DIR]     (build/ unless told; it must hold the server and tests)
-# Each database: a played run is accepted with the score it was played to, whatever the post
-# claims; a flipped key, a truncated file, a newer format, 65 KB, practice runs and bad names
-# each get their status; the seventh post in a minute and the fourth at once get 429; the board
-# survives a restart and a kill -9 in the middle of 200 concurrent posts (every 201 is still
-# there, whole, and nothing else is). Then the store cases of test_server on PostgreSQL.
+# Each database: a golden replay is accepted with the score the runner gives, a played run
+# with the score it was played to, whatever the post claims; a flipped key, a truncated file,
+# a newer format, 65 KB, practice runs and bad names each get their status; the seventh post
+# in a minute and the fourth at once get 429; the board survives a restart and a kill -9 in
+# the middle of 200 concurrent posts (every 201 is still there, whole, and nothing else is).
+# Then the store cases of test_server on PostgreSQL.
 # Prints PASS/FAIL lines and "N passed, N failed"; exits nonzero on any failure.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -88,7 +89,7 @@ EOF
 # ids found, "bad:ID" for any other.
 stored_runs() {
     python3 - "$port" "$1" "$work/replays" "$work/scores.txt" <<'EOF'
-import json, sys, urllib.error, urllib.request
+import json, re, sys, urllib.error, urllib.request
 port, last, replays, scores = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
 score_of = {line.split()[0].rsplit("/", 1)[1]: int(line.split()[1]) for line in open(scores)}
 def get(path):
@@ -102,6 +103,7 @@ for i in range(1, last + 1):
     body = get(f"/api/v1/runs/{i}")
     if body is None: continue
     run = json.loads(body)
+    if not re.fullmatch(r"p\d{3}", run["name"]): continue  # the golden runs, checked on their own
     file = f"run-{run['name'][1:]}.kdreplay"
     whole = get(f"/api/v1/runs/{i}/replay") == open(f"{replays}/{file}", "rb").read()
     print(i if whole and run["score"] == score_of.get(file) else f"bad:{i}")
@@ -118,6 +120,12 @@ check_board() {
     expect "$kind: a played run is accepted" 201 "$status"
     expect "$kind: with the score it was played to, not the one claimed" "$(score_of run-001.kdreplay)" \
         "$(json_field "['score']")"
+    local golden=tests/golden/level_up.1.kdreplay runner_says
+    runner_says=$("$build/tools/sim/kippeldash-sim" --verify "$golden")
+    expect "$kind: a golden replay is accepted" 201 "$(post "$golden" golden)"
+    expect "$kind: with the score the runner gives ($runner_says)" "$runner_says" \
+        "verified: score $(json_field "['score']") in $(json_field "['updates']") updates"
+    expect "$kind: the golden practice run" 422 "$(post tests/golden/practice.1.kdreplay golden)"
     expect "$kind: the same bytes again" 409 "$(post "$work/replays/run-001.kdreplay" bob)"
     for c in "flipped.kdreplay:400:a flipped key" "truncated.bin:400:a truncated file" "newer.bin:400:a newer format" \
              "big.bin:413:65 KB" "practice.kdreplay:422:a practice run" "hitboxes.kdreplay:422:hit boxes shown"; do

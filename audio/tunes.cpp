@@ -1,5 +1,4 @@
-// The two tunes: a melody written out in eighth notes, bass, arpeggio and drums made from
-// each bar's chord.
+// The two tunes: a melody written out, bass, arpeggio and drums made from each bar's chord.
 #include <string>
 
 #include "audio/sounds.h"
@@ -7,7 +6,6 @@
 namespace audio {
 
 namespace {
-
 
 struct Chord {
     int32_t root = 0;  // pitch class, C = 0

@@ -40,10 +40,23 @@ static int StopwatchFrame(Stopwatch* s) {
     return now - s->start >= s->seconds * 1000;
 }
 
-/* "NAME: cpu_pct=... mean_ms=... worst_offset_ms=... frames=..." and `more`. */
+/* Resident memory now, from /proc/self/status; 0 where there is none. */
+static long RssKb(void) {
+    long kb = 0;
+    char line[128];
+    FILE* status = fopen("/proc/self/status", "r");
+    if (status == NULL) return 0;
+    while (fgets(line, sizeof line, status) != NULL) {
+        if (sscanf(line, "VmRSS: %ld", &kb) == 1) break;
+    }
+    fclose(status);
+    return kb;
+}
+
+/* "NAME: cpu_pct=... mean_ms=... worst_offset_ms=... frames=... rss_kb=..." and `more`. */
 static void StopwatchReport(const Stopwatch* s, const char* name, const char* more) {
     if (s->frames < 2) return;
     const double wall = s->last - s->measureStart;
-    printf("%s: cpu_pct=%.2f mean_ms=%.2f worst_offset_ms=%.2f frames=%d%s\n", name,
-           100 * (CpuMs() - s->cpuStart) / wall, wall / (s->frames - 1), s->worst, s->frames, more);
+    printf("%s: cpu_pct=%.2f mean_ms=%.2f worst_offset_ms=%.2f frames=%d rss_kb=%ld%s\n", name,
+           100 * (CpuMs() - s->cpuStart) / wall, wall / (s->frames - 1), s->worst, s->frames, RssKb(), more);
 }

@@ -1,69 +1,134 @@
 #!/usr/bin/env bash
-# The running program on a virtual display, each figure beside the floor's (bench_floor: the
-# least an SDL2 program does to keep a static 480 x 360 frame on screen at 30 fps), each the
-# median of three runs:
-#   - resident memory on the title and the time from start to the first frame on screen
-#     (bench/start_figures.py, the real kippeldash);
-#   - CPU time per second of wall time on the title and while playing, and the frame
-#     period while playing (bench_runtime, which runs the shipped loop, over ten seconds).
-#   bench/runtime.sh [BUILD_DIR]      (default: build; needs kippeldash, bench_runtime and
-#                                      bench_floor built)
-# Goals: under 20 MB; under 100 ms to the first frame; CPU within 1.5 x the floor; mean
-# period 33.33 ms, each within 3 ms of it. The failed starts in 500: bench/start_loop.sh.
-# Needs xvfb and python3-xlib.
+# The running program on virtual displays, each figure beside its references, each the median
+# of three interleaved runs:
+#   - at 1x (a 1024 x 768 screen): resident memory on the title and the time from start to the
+#     first frame on screen (bench/start_figures.py, the real kippeldash); CPU time per second
+#     of wall time on the title and while playing, and the frame period while playing
+#     (bench_runtime, which runs the shipped loop, over ten seconds);
+#   - at 3x (a 3840 x 2160 screen) and fullscreen on it (6x): the same while playing, and the
+#     resident memory then;
+#   - the references: bench_redraw_floor (the least an SDL2 program does to draw its whole
+#     480 x 360 frame every frame, six masked sprites on a background, repeated to the same
+#     scale, at 30 fps) and bench_floor (a static frame sent every frame, at 1x only);
+#   - with --foreign, the title elsewhere: the Windows .exe under Wine beside the native game,
+#     and the page's renderer in Chromium beside a page that puts an image every frame and one
+#     with only a timer (bench/foreign_figures.py).
+#   bench/runtime.sh [--foreign] [BUILD_DIR [WIN_EXE [WEB_DIR]]]
+#       (default: build, build-win/app/kippeldash.exe, build-web; needs kippeldash,
+#        bench_runtime, bench_floor and bench_redraw_floor built, a Release build for figures)
+# Goals: under 20 MB; under 100 ms to the first frame; CPU at 1x within 1.3 x the redraw
+# floor; at every scale a mean period of 33.3 to 33.5 ms (F1 reads 30); under Wine within
+# 2 x the native title; the page at most the put-every-frame page. The failed starts in 500:
+# bench/start_loop.sh. Needs xvfb and python3-xlib; --foreign also wine and chromium.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+foreign=0
+if [[ "${1:-}" == "--foreign" ]]; then
+    foreign=1
+    shift
+fi
 build=$(realpath "${1:-$root/build}")
+exe=$(realpath -m "${2:-$root/build-win/app/kippeldash.exe}")
+web=$(realpath -m "${3:-$root/build-web}")
 bench="$build/bench/bench_runtime"
 floor="$build/bench/bench_floor"
+redraw="$build/bench/bench_redraw_floor"
 game="$build/app/kippeldash"
 runs=3
 
 work=$(mktemp -d)
-xvfb_pid=""
+source "$root/.ci/xvfb.sh"
 cleanup() {
-    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null || true
+    xvfb_stop
     rm -rf "$work"
 }
 trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-[[ -s "$work/display" ]] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-DISPLAY=":$(head -n 1 "$work/display")"
-export DISPLAY
-cd "$work"  # hiscore.cfg stays out of the tree
+cd "$work"  # hiscore.cfg and settings.cfg stay out of the tree
 
 # field NAME: the value of NAME=... on standard input.
 field() { tr ' ' '\n' | awk -F= -v k="$1" '$1 == k { print $2 }'; }
-# bench_runtime's counters as NAME=VALUE words.
-counters() { "$bench" --benchmark_format=json | tr -d ' ,"' | awk -F: 'NF == 2 && $2 ~ /^[0-9.eE+-]+$/ { printf "%s=%s ", $1, $2 }'; }
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# bench_runtime's counters as NAME=VALUE words, on one line.
+counters() {
+    "$bench" --benchmark_format=json | tr -d ' ,"' |
+        awk -F: 'NF == 2 && $2 ~ /^[0-9.eE+-]+$/ { printf "%s=%s ", $1, $2 } END { print "" }'
+}
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR ? v[int((NR + 1) / 2)] : 0) }'; }
+
+# on SCREEN: a fresh virtual display of that size for the commands that follow (one run).
+on() {
+    xvfb_stop
+    xvfb_start "$work/x" "$1" || exit 1
+    export DISPLAY=$xvfb_display
+}
 
 for i in $(seq "$runs"); do
     echo "run $i of $runs" >&2
-    /usr/bin/python3 "$root/bench/start_figures.py" "$game" >>"$work/game_start"
+    on 1024x768x24
+    /usr/bin/python3 "$root/bench/start_figures.py" "$game" --data-dir "$work" >>"$work/game_start"
     /usr/bin/python3 "$root/bench/start_figures.py" "$floor" 0 >>"$work/floor_start"
-    counters >>"$work/title"; echo >>"$work/title"
-    KD_RUNTIME_SCENE=game counters >>"$work/play"; echo >>"$work/play"
+    counters >>"$work/title"
+    KD_RUNTIME_SCENE=game counters >>"$work/play"
+    "$redraw" 11 1 >>"$work/redraw"
     "$floor" >>"$work/floor"
+    on 3840x2160x24
+    KD_RUNTIME_SCENE=game KD_RUNTIME_SCALE=3 counters >>"$work/play3"
+    "$redraw" 11 3 >>"$work/redraw3"
+    KD_RUNTIME_SCENE=game KD_RUNTIME_FULLSCREEN=1 counters >>"$work/play6"
+    "$redraw" 11 0 >>"$work/redraw6"
+done
+xvfb_stop
+
+# value FILE FIELD: the median of FIELD over the runs in FILE ("-" where there is no file).
+value() {
+    if [[ ! -s "$work/$1" ]]; then
+        echo "-"
+        return
+    fi
+    for l in $(seq "$runs"); do sed -n "${l}p" "$work/$1" | field "$2"; done | median
+}
+# row LABEL DIVISOR GAME REF1 [REF2]: each "FILE:FIELD" (or "-"), the ratio of the game to REF1.
+row() {
+    local label=$1 divisor=$2 cells=() spec
+    shift 2
+    for spec in "$@"; do
+        if [[ "$spec" == "-" ]]; then cells+=("-"); else cells+=("$(value "${spec%%:*}" "${spec#*:}")"); fi
+    done
+    awk -v label="$label" -v s="$divisor" -v g="${cells[0]}" -v r="${cells[1]}" -v f="${cells[2]:--}" '
+        function cell(v) { return v == "-" ? sprintf("%10s", "-") : sprintf("%10.2f", v / s) }
+        BEGIN { printf "%-36s %s %s %s %8s\n", label, cell(g), cell(r), cell(f),
+                       (g != "-" && r != "-" && r > 0) ? sprintf("%.2f x", g / r) : "-" }'
+}
+
+printf '%-36s %10s %10s %10s %8s\n' "median of $runs runs" kippeldash redraw static "vs redraw"
+echo "at 1x (1024 x 768)"
+row "  RSS on the title (MB)" 1024 game_start:rss_kb - floor_start:rss_kb
+row "  start to first frame (ms)" 1 game_start:first_frame_ms - floor_start:first_frame_ms
+row "  CPU on the title (% of a core)" 1 title:cpu_pct redraw:cpu_pct floor:cpu_pct
+row "  CPU while playing (% of a core)" 1 play:cpu_pct redraw:cpu_pct floor:cpu_pct
+row "  frame period, playing (mean ms)" 1 play:mean_ms redraw:mean_ms floor:mean_ms
+row "  frame period, playing (worst off)" 1 play:worst_offset_ms redraw:worst_offset_ms floor:worst_offset_ms
+for scale in 3 6; do
+    [[ $scale == 3 ]] && echo "at 3x (3840 x 2160)" || echo "fullscreen, 6x (3840 x 2160)"
+    row "  CPU while playing (% of a core)" 1 "play$scale:cpu_pct" "redraw$scale:cpu_pct"
+    row "  frame period, playing (mean ms)" 1 "play$scale:mean_ms" "redraw$scale:mean_ms"
+    row "  frame period, playing (worst off)" 1 "play$scale:worst_offset_ms" "redraw$scale:worst_offset_ms"
+    row "  RSS while playing (MB)" 1024 "play$scale:rss_kb" "redraw$scale:rss_kb"
 done
 
-# figure LABEL FILE_GAME FIELD_GAME FILE_FLOOR FIELD_FLOOR [SCALE]
-figure() {
-    local g f
-    g=$(for l in $(seq "$runs"); do sed -n "${l}p" "$work/$2" | field "$3"; done | median)
-    f=$(for l in $(seq "$runs"); do sed -n "${l}p" "$work/$4" | field "$5"; done | median)
-    awk -v label="$1" -v g="$g" -v f="$f" -v s="${6:-1}" \
-        'BEGIN { printf "%-34s %10.2f %10.2f %8.2f x\n", label, g / s, f / s, (f > 0 ? g / f : 0) }'
-}
-printf '%-34s %10s %10s %10s\n' "median of $runs runs" kippeldash floor ratio
-figure "RSS on the title (MB)" game_start rss_kb floor_start rss_kb 1024
-figure "start to first frame (ms)" game_start first_frame_ms floor_start first_frame_ms
-figure "CPU on the title (% of a core)" title cpu_pct floor cpu_pct
-figure "CPU while playing (% of a core)" play cpu_pct floor cpu_pct
-figure "frame period, playing (mean ms)" play mean_ms floor mean_ms
-figure "frame period, playing (worst off)" play worst_offset_ms floor worst_offset_ms
+[[ $foreign == 1 ]] || exit 0
+for i in $(seq "$runs"); do
+    echo "elsewhere: run $i of $runs" >&2
+    if [[ -f "$exe" ]] && command -v wine >/dev/null; then
+        on 1024x768x24
+        timeout 600 /usr/bin/python3 "$root/bench/foreign_figures.py" wine "$exe" >>"$work/wine" || echo >>"$work/wine"
+        xvfb_stop
+    fi
+    if [[ -f "$web/index.html" && -x /usr/bin/chromium ]]; then
+        timeout 300 /usr/bin/python3 "$root/bench/foreign_figures.py" page "$web" >>"$work/page" || echo >>"$work/page"
+    fi
+done
+printf '%-36s %10s %10s %10s %8s\n' "the title elsewhere" kippeldash reference other "vs ref"
+row "  Wine: the .exe (native game: ref)" 1 wine:exe_cpu_pct title:cpu_pct
+row "  Wine: its own processes" 1 wine:wine_cpu_pct -
+row "  page: renderer (put-every-frame, idle)" 1 page:page_cpu_pct page:put_cpu_pct page:idle_cpu_pct

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -34,11 +36,22 @@ double WallMs() {
 // The processor time of the whole process, every thread's (SDL's and the display's too).
 double CpuMs() { return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
+// Resident memory now, from /proc/self/status; 0 where there is none.
+double ResidentKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6);
+    }
+    return 0;
+}
+
 struct Recording {
     double firstDraw = -1;
     double cpuStart = 0;
     double cpuEnd = 0;
     std::vector<double> draws;  // wall time at each measured Draw
+    double rssKb = 0;           // as the measurement ends, the window still open
     bool done = false;
 };
 Recording recording;
@@ -62,6 +75,7 @@ public:
         r.draws.push_back(now);
         if (now - r.draws.front() >= kMeasuredMs) {
             r.cpuEnd = CpuMs();
+            r.rssKb = ResidentKb();
             r.done = true;
             platform::PostQuit();
         }
@@ -111,6 +125,7 @@ void BM_RunningProgram(benchmark::State& state) {
     // A host that preempts the process now and then shows in the worst frame alone.
     state.counters["p99_offset_ms"] = offsets[offsets.size() * 99 / 100];
     state.counters["worst_offset_ms"] = offsets.back();
+    state.counters["rss_kb"] = r.rssKb;
 }
 
 BENCHMARK(BM_RunningProgram)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);

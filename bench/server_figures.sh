@@ -6,7 +6,8 @@
 #   - verified posts a second per core: distinct played runs posted for a minute to a server
 #     held to CORES cores (taskset) with as many verify workers (goal: 200 per core);
 #   - a board of 1,000,000 runs (real replay bytes, made distinct): the database's size, the
-#     start that upgrades it, and the top's latency at that size.
+#     start that upgrades it from the first schema, the top's latency at that size read from
+#     the database, and wrk on it.
 #   bench/server_figures.sh [BUILD_DIR] [SECONDS_OF_POSTING] [CORES] [RUNS]
 #                           (build, 60, 2, 1000000; needs wrk, postgresql, curl)
 set -euo pipefail
@@ -154,10 +155,14 @@ board_figures() {
     start_server "$db"
     t1=$(date +%s.%N)
     echo "$kind: a board of $board_runs runs: $(eval "$size"), upgraded and started in $(echo "$t1 - $t0" | bc) s"
+    # Each read a second after the last, so that none is answered from the server's second of memory.
     for period in all week day; do
         local times
-        times=$(for _ in $(seq 20); do curl -s -o /dev/null -w '%{time_total}\n' "http://127.0.0.1:$port/api/v1/top?period=$period&limit=100"; done | sort -n)
-        echo "$kind: top (period=$period, 100 rows) at that size: median $(echo "$times" | sed -n 10p) s, worst $(echo "$times" | tail -1) s"
+        times=$(for _ in $(seq 9); do
+                    sleep 1.05
+                    curl -s -o /dev/null -w '%{time_total}\n' "http://127.0.0.1:$port/api/v1/top?period=$period&limit=100"
+                done | sort -n)
+        echo "$kind: top (period=$period, 100 rows) from the database at that size: median $(echo "$times" | sed -n 5p) s, worst $(echo "$times" | tail -1) s"
     done
     wrk -t4 -c100 -d15s --latency "http://127.0.0.1:$port/api/v1/top" >"$work/wrk-top.txt" 2>&1
     echo "$kind: GET /api/v1/top at that size, 100 connections: $(grep 'Requests/sec' "$work/wrk-top.txt" | awk '{print $2}') requests a second, p99 $(grep ' 99%' "$work/wrk-top.txt" | awk '{print $2}')"

@@ -148,7 +148,7 @@ public:
     }
 
     Inserted Insert(const NewRun& run) override {
-        return Transaction([&](Connection& c) {
+        Inserted stored = Transaction([&](Connection& c) {
             Inserted result;
             Result r = c.Run(queries::kInsertRun, Params()
                                                       .Text(run.name)
@@ -169,11 +169,15 @@ public:
                                                       .Number(result.id)
                                                       .Number(run.score));
             }
-            r = c.Run(queries::kAhead,
-                      Params().Text(run.name).Number(run.score).Number(run.score).Number(result.id));
-            result.rank = Int(r.get(), 0, 0) + 1;
             return result;
         });
+        // The rank counts the names ahead, which takes longer the bigger the board: after the commit.
+        if (stored.id) {
+            Result r = Query(queries::kAhead,
+                             Params().Text(run.name).Number(run.score).Number(run.score).Number(stored.id));
+            stored.rank = Int(r.get(), 0, 0) + 1;
+        }
+        return stored;
     }
 
     bool Known(const std::string& digest) override {

@@ -149,7 +149,24 @@ public:
             written_.notify_all();
         }
         if (mine.error) std::rethrow_exception(mine.error);
+        lock.unlock();
+        // The rank counts the names ahead, which takes longer the bigger the board: read after
+        // the commit, beside other writers.
+        if (mine.result.id) mine.result.rank = Rank(run, mine.result.id);
         return mine.result;
+    }
+
+    int64_t Rank(const NewRun& run, int64_t id) {
+        auto c = pool_.Take();
+        sqlite3_stmt* s = c->Prepare(queries::kAhead);
+        BindText(s, 1, run.name);
+        sqlite3_bind_int64(s, 2, run.score);
+        sqlite3_bind_int64(s, 3, run.score);
+        sqlite3_bind_int64(s, 4, id);
+        c->Step(s);
+        int64_t ahead = sqlite3_column_int64(s, 0);
+        sqlite3_reset(s);
+        return ahead + 1;
     }
 
     bool Known(const std::string& digest) override {
@@ -270,15 +287,6 @@ private:
             c.Step(s);
             sqlite3_reset(s);
         }
-
-        s = c.Prepare(queries::kAhead);
-        BindText(s, 1, run.name);
-        sqlite3_bind_int64(s, 2, run.score);
-        sqlite3_bind_int64(s, 3, run.score);
-        sqlite3_bind_int64(s, 4, result.id);
-        c.Step(s);
-        result.rank = sqlite3_column_int64(s, 0) + 1;
-        sqlite3_reset(s);
         return result;
     }
 

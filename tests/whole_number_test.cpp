@@ -38,7 +38,9 @@ TEST(WholeNumberTest, DigitsAloneWithinTheirBoundsAndNoLeadingZero) {
     for (const Case& c : cases) {
         int64_t value = -1;
         EXPECT_EQ(app::ParseWholeNumber(c.text, 0, 1000, &value), c.ok) << "'" << c.text << "'";
-        if (c.ok) EXPECT_EQ(value, c.value) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(value, c.value) << c.text;
+        }
     }
     int64_t value = 0;
     EXPECT_TRUE(app::ParseWholeNumber("9223372036854775807", 0, INT64_MAX, &value));

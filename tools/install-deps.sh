@@ -12,11 +12,11 @@
 # Installs only what is missing; runs apt-get as root (through sudo when not root).
 set -euo pipefail
 
-game=(build-essential cmake pkg-config libsdl2-dev)
+game=(build-essential cmake pkg-config libsdl2-dev libcpp-httplib-dev)  # cpp-httplib: the leaderboard's client
 tests=(
   googletest libgtest-dev libbenchmark-dev clang # tests and benchmarks (clang: the -Werror build)
   xvfb xdotool x11-utils imagemagick python3-xlib openbox  # the window check, bare and under a window manager
-  libcpp-httplib-dev libsqlite3-dev libpq-dev libssl-dev  # the leaderboard server and the game's client
+  libsqlite3-dev libpq-dev libssl-dev  # the leaderboard server
 )
 with_tests=yes
 extra=()

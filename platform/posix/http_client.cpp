@@ -24,6 +24,18 @@ bool Split(const std::string& url, std::string* origin, std::string* path, std::
     return true;
 }
 
+std::string Said(httplib::Error error) {
+    switch (error) {
+        case httplib::Error::Connection: return "cannot connect";
+        case httplib::Error::ConnectionTimeout: return "no answer in time";
+        case httplib::Error::Read: return "the answer broke off";
+        case httplib::Error::Write: return "the request broke off";
+        case httplib::Error::SSLConnection: return "no secure connection";
+        case httplib::Error::SSLServerVerification: return "its certificate is not trusted";
+        default: return httplib::to_string(error);
+    }
+}
+
 HttpReply Request(const std::string& url, const std::string* body, const std::string& contentType) {
     HttpReply reply;
     std::string origin, path;
@@ -38,7 +50,7 @@ HttpReply Request(const std::string& url, const std::string* body, const std::st
 #endif
     httplib::Result result = body ? client.Post(path.c_str(), *body, contentType.c_str()) : client.Get(path.c_str());
     if (!result) {
-        reply.error = httplib::to_string(result.error());
+        reply.error = Said(result.error());
         return reply;
     }
     reply.status = result->status;

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -30,7 +31,9 @@ namespace {
 constexpr int kLostStatus = 1;
 
 volatile sig_atomic_t stopSignal = 0;
-bool windowLost = false;
+// Set from Xlib's error handler, which runs on whichever thread made the request: the
+// frame's own when it is shown from one (sdl_present).
+std::atomic<bool> windowLost{false};
 
 void OnStopSignal(int signal) { stopSignal = signal; }
 
@@ -67,8 +70,7 @@ void Say(const char* line) {
 }
 
 void LoseWindow(const char* line) {
-    if (windowLost) return;
-    windowLost = true;
+    if (windowLost.exchange(true)) return;
     Say(line);
 }
 

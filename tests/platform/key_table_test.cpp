@@ -193,6 +193,30 @@ TEST(KeyTableTest, ThePagesLineOfKeysNamesKeysOfTheTable) {
     CheckKeyList("the page's line of keys (web/index.html)", PageKeyList(), false);
 }
 
+// The page's panel writes key names into settings.cfg (up=, down=): each a name of the table,
+// as the controls read them.
+TEST(KeyTableTest, ThePagesPanelBindsKeysByTheTablesNames) {
+    std::ifstream file(KD_SOURCE_DIR "/web/index.html");
+    const std::string page((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const size_t steer = page.find("var STEER = {");
+    ASSERT_NE(steer, std::string::npos) << "web/index.html: no STEER table";
+    const std::string table = page.substr(steer, page.find("};", steer) - steer);
+    int names = 0;
+    for (const std::string field : {"up: '", "down: '"}) {
+        for (size_t at = table.find(field); at != std::string::npos; at = table.find(field, at + 1)) {
+            const size_t start = at + field.size();
+            std::istringstream list(table.substr(start, table.find('\'', start) - start));
+            for (std::string name; std::getline(list, name, ',');) {
+                ++names;
+                bool known = false;
+                for (size_t i = 0; i < kKeyRowCount; ++i) known = known || Lower(kKeyRows[i].name) == Lower(name);
+                EXPECT_TRUE(known) << "web/index.html binds '" << name << "', which the key table does not have";
+            }
+        }
+    }
+    EXPECT_GT(names, 0);
+}
+
 // The runner's usage lists the key-script words: exactly the table's rows that scripts accept.
 TEST(KeyTableTest, TheRunnersUsageNamesTheKeysItsScriptsAccept) {
     std::ostringstream out;

@@ -110,4 +110,37 @@ TEST_F(SdlWindowTest, FullscreenOnAScreenThatIsNoWholeMultipleCentresTheLargestW
     Drain();
 }
 
+// Every pixel scale times across and down, in the rows a frame changed and in those it kept,
+// after a frame that changed only a few rows.
+TEST_F(SdlWindowTest, OnlyTheChangedRowsAreRepeatedAndEveryRowShowsItsFrame) {
+    ASSERT_TRUE(platform::ToggleFullscreen());
+    for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFF;
+    platform::Invalidate();
+    Drain();
+    for (int y = 100; y < 103; ++y) {
+        for (int x = 0; x < 480; ++x) frame[static_cast<size_t>(y) * 480 + x] = 0x00FF00u + static_cast<uint32_t>(x);
+    }
+    platform::Invalidate();
+    Drain();
+    SDL_Surface* surface = SDL_GetWindowSurface(SDL_GetWindowFromID(1));
+    ASSERT_NE(surface, nullptr);
+    const int scale = std::min(surface->w / 480, surface->h / 360);
+    const int left = (surface->w - 480 * scale) / 2;
+    const int top = (surface->h - 360 * scale) / 2;
+    int wrong = 0;
+    for (const int y : {0, 99, 100, 102, 103, 359}) {
+        for (int k = 0; k < scale; ++k) {
+            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) +
+                                                               static_cast<size_t>(top + y * scale + k) * surface->pitch);
+            for (int x = 0; x < 480 * scale; ++x) {
+                if ((row[left + x] & 0xFFFFFF) != frame[static_cast<size_t>(y) * 480 + x / scale]) ++wrong;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    frame.assign(frame.size(), kColour);
+    EXPECT_FALSE(platform::ToggleFullscreen());
+    Drain();
+}
+
 }  // namespace
