@@ -140,6 +140,21 @@ TEST(CommandLineTest, WindowOptionsGivenAreKeptInSettingsForTheNextStart) {
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_NE(text.find(c.kept), std::string::npos) << shown << ": " << text;
     }
+    // Given with one that is kept, the options of one run still are not.
+    fs::remove_all(dir);
+    const app::StartUp run = Read({"--data-dir", dir.string(), "--speed", "80", "--mute", "--volume", "10",
+                                   "--music-volume", "5", "--leaderboard", "http://127.0.0.1:9", "--name", "Ann"});
+    ASSERT_TRUE(run.runGame);
+    EXPECT_TRUE(run.settings.mute);
+    EXPECT_EQ(run.settings.volume, 10);
+    EXPECT_EQ(run.settings.playerName, "Ann");
+    const app::StartUp next = Read({"--data-dir", dir.string()});
+    EXPECT_EQ(next.settings.speed, 80);
+    EXPECT_FALSE(next.settings.mute);
+    EXPECT_EQ(next.settings.volume, 80);
+    EXPECT_EQ(next.settings.musicVolume, 60);
+    EXPECT_EQ(next.settings.leaderboard, "");
+    EXPECT_EQ(next.settings.playerName, "");
     // --scale auto takes a kept scale back to the screen's choice.
     ASSERT_TRUE(Read({"--data-dir", dir.string(), "--scale", "16"}).runGame);
     const app::StartUp back = Read({"--data-dir", dir.string(), "--scale", "auto"});
