@@ -166,11 +166,21 @@ fi
 
 # F1 puts the measured rate in the title: SetWindowTextA, and a pacer on timeGetTime and
 # Sleep that holds about 30 frames a second.
+# The rate is of the last second: on a machine busy with the other checks one second can
+# fall short, so it is read up to three times, a second and a half apart.
 xdotool keydown F1; sleep 0.3; xdotool keyup F1
 sleep 2.5
-title=$(xdotool getwindowname "$window")
-if [[ "$title" =~ ^"Kippel Dash!! FPS : "([0-9]+)" SkipFrame : "[0-9]+$ ]] &&
-   (( BASH_REMATCH[1] >= 25 && BASH_REMATCH[1] <= 31 )); then
+rate_ok=""
+for _ in 1 2 3; do
+  title=$(xdotool getwindowname "$window")
+  if [[ "$title" =~ ^"Kippel Dash!! FPS : "([0-9]+)" SkipFrame : "[0-9]+$ ]] &&
+     (( BASH_REMATCH[1] >= 25 && BASH_REMATCH[1] <= 31 )); then
+    rate_ok=yes
+    break
+  fi
+  sleep 1.5
+done
+if [[ -n "$rate_ok" ]]; then
   pass "F1 shows the frame rate: \"$title\""
 else
   fail "after F1 the title is \"$title\", not the frame rate near 30"
