@@ -54,3 +54,14 @@ foreach(size 16 22 24 32 48 64 128 256)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
           RENAME ${KD_APP_ID}.png)
 endforeach()
+
+# The leaderboard server, for whoever runs one: neither in the game's install nor in its
+# package, only with `cmake --install build --component server` (with --prefix /usr, the
+# paths its systemd unit names).
+if(TARGET kippeldash-server)
+  install(TARGETS kippeldash-server RUNTIME DESTINATION bin COMPONENT server EXCLUDE_FROM_ALL)
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/kippeldash-server.service
+          DESTINATION lib/systemd/system COMPONENT server EXCLUDE_FROM_ALL)
+  install(FILES ${CMAKE_SOURCE_DIR}/docs/leaderboard.md
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/kippeldash COMPONENT server EXCLUDE_FROM_ALL)
+endif()
