@@ -148,8 +148,9 @@ zero=$(differing "$tmp/caption_on.png" "$tmp/no_record.png")
 if [[ -n "$matched" && "$zero" -gt 0 ]]; then
   pass "the next start shows the record on the title (pixel for pixel the runner's; $zero pixels differ from a title without it)"
 else
-  cp "$tmp/title.png" /tmp/kd_package_title.png
-  fail "the title after the record differs from the runner's: $on pixels with the caption, $off without (/tmp/kd_package_title.png)"
+  kept=$(mktemp --suffix=.png /tmp/kd_package_title.XXXXXX)
+  cp "$tmp/title.png" "$kept"
+  fail "the title after the record differs from the runner's: $on pixels with the caption, $off without ($kept)"
 fi
 stop_game
 

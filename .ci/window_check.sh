@@ -15,7 +15,8 @@ set -uo pipefail
 
 game=$(realpath "${1:?usage: $0 path/to/kippeldash}")
 here=$(cd "$(dirname "$0")/.." && pwd)
-shot=${KD_WINDOW_SHOT:-/tmp/kd_window.png}
+# The screenshot stays for a look afterwards, at a name of this run's own.
+shot=${KD_WINDOW_SHOT:-$(mktemp --suffix=.png /tmp/kd_window.XXXXXX)}
 # An odd screen size, so that centring has to truncate: (1025-480)/2 = 272, (771-360)/2 = 205.
 screen_w=1025
 screen_h=771
@@ -145,7 +146,11 @@ check_game() {
         [[ "$title" =~ $fps_title ]] && break
         sleep 0.1
     done
-    if [[ "$title" =~ $fps_title ]]; then
+    # The first readout may count a part of a second; a second later the rate is the pacer's.
+    sleep 1.2
+    title=$(xdotool getwindowname "$window" 2>/dev/null)
+    if [[ "$title" =~ ^"Kippel Dash!! FPS : "([0-9]+)" SkipFrame : "[0-9]+$ ]] &&
+       ((BASH_REMATCH[1] >= 10 && BASH_REMATCH[1] <= 31)); then
         pass "$setting: F1 shows the frame rate: \"$title\""
     else
         fail "$setting: after F1 the title is \"$title\""

@@ -80,14 +80,21 @@ placed() {
     if [[ "$w x $h at $l,$t" == "$2" ]]; then pass "$1: client area $2"; else fail "$1: client area $w x $h at $l,$t, not $2"; fi
 }
 
-(cd "$work/run" && exec "$game" --data-dir .) >"$work/game.out" 2>"$work/game.err" &
-game_pid=$!
-window=""
-for _ in $(seq 100); do
-    window=$(xdotool search --name '^Kippel Dash!!$' 2>/dev/null | head -n 1)
-    [[ -n "$window" ]] && break
-    sleep 0.1
-done
+# start_game DIR ARGS...: the game in DIR, its window in $window once it shows (empty if none).
+start_game() {
+    local dir=$1
+    shift
+    (cd "$dir" && exec "$game" --data-dir . "$@") >"$work/game.out" 2>"$work/game.err" &
+    game_pid=$!
+    window=""
+    for _ in $(seq 100); do
+        window=$(xdotool search --name '^Kippel Dash!!$' 2>/dev/null | head -n 1)
+        [[ -n "$window" ]] && break
+        sleep 0.1
+    done
+}
+
+start_game "$work/run"
 [[ -n "$window" ]] || { fail "no window appeared ($(head -n 3 "$work/game.err"))"; exit 1; }
 
 left=$(((screen_w - 1440) / 2)) top=$(((screen_h - 1080) / 2))
@@ -144,8 +151,9 @@ fi
 key F1
 sleep 1.2
 title=$(xdotool getwindowname "$window")
-if [[ "$title" =~ ^"Kippel Dash!! FPS : "[0-9]+" SkipFrame : "[0-9]+" - Paused"$ ]]; then
-    pass "paused, F1 shows the frame rate: \"$title\""
+if [[ "$title" =~ ^"Kippel Dash!! FPS : "([0-9]+)" SkipFrame : "[0-9]+" - Paused"$ ]] &&
+   ((BASH_REMATCH[1] >= 10 && BASH_REMATCH[1] <= 31)); then
+    pass "paused, F1 shows the frame rate and still says Paused: \"$title\""
 else
     fail "paused, after F1 the title is \"$title\""
 fi
@@ -186,6 +194,37 @@ if command -v openbox >/dev/null; then
     wait "$wm_pid" 2>/dev/null
 else
     fail "openbox is not installed: fullscreen under a window manager was not checked"
+fi
+
+# On a 2560 x 1440 screen, --scale 16 is lowered to the 3 the screen holds, with one line, and
+# --scale auto goes back to the screen's choice, 2.
+kill "$game_pid" 2>/dev/null
+wait "$game_pid" 2>/dev/null
+game_pid=""
+xvfb_stop
+if xvfb_start "$work/xvfb2" "2560x1440x24" >"$work/xvfb.why"; then
+    DISPLAY=$xvfb_display
+    mkdir -p "$work/run16"
+    for asked in 16 auto; do
+        start_game "$work/run16" --scale "$asked"
+        if [[ -z "$window" ]]; then
+            fail "--scale $asked on 2560 x 1440: no window ($(head -n 3 "$work/game.err"))"
+        elif [[ $asked == 16 ]]; then
+            placed "--scale 16 on 2560 x 1440: lowered to 3, on the screen" "1440 x 1080 at 560,180"
+            if [[ "$(wc -l <"$work/game.err")" == 1 ]] && grep -q "does not fit" "$work/game.err"; then
+                pass "--scale 16 on 2560 x 1440 says so: $(cat "$work/game.err")"
+            else
+                fail "--scale 16 on 2560 x 1440: stderr was \"$(cat "$work/game.err")\""
+            fi
+        else
+            placed "--scale auto after --scale 16: the screen's choice again" "960 x 720 at 800,360"
+        fi
+        kill "$game_pid" 2>/dev/null
+        wait "$game_pid" 2>/dev/null
+        game_pid=""
+    done
+else
+    fail "$(cat "$work/xvfb.why")"
 fi
 
 if ((failures > 0)); then

@@ -5,8 +5,9 @@
 #   .ci/wine_check.sh [EXE [SIM]]   (an empty EXE also means: cross-build it)
 # Without EXE it first cross-builds build-win/kippeldash-<version>-windows.zip and runs the
 # .exe from inside it, after checking what the zip holds and what the .exe carries; SIM defaults to
-# build/tools/sim/kippeldash-sim. The title as Wine shows it is saved to /tmp/kd_wine.png,
-# the game after the start key to /tmp/kd_wine_play.png.
+# build/tools/sim/kippeldash-sim. The title as Wine shows it and the game after the start key
+# are saved as wine_title.png and wine_play.png in a folder of this run's own, which the
+# check names (KD_WINE_SHOTS names another).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/.ci/screen.sh"
@@ -29,6 +30,9 @@ die() { echo "FAIL: $*"; exit 1; }
 
 source "$root/.ci/xvfb.sh"
 tmp=$(mktemp -d /tmp/kd_wine.XXXXXX)
+shots=${KD_WINE_SHOTS:-$(mktemp -d /tmp/kd_wine_shots.XXXXXX)}
+mkdir -p "$shots"
+echo "wine check: screenshots in $shots"
 game_pid=""
 export WINEPREFIX=$tmp/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 cleanup() {
@@ -133,7 +137,7 @@ fi
 
 sleep 4  # the logo has landed and the caption blinks
 match_title "$tmp/caption_on.png" "$tmp/caption_off.png" "$tmp/title.png"
-cp "$tmp/title.png" /tmp/kd_wine.png
+cp "$tmp/title.png" "$shots/wine_title.png"
 if [[ -n "$matched" ]]; then
   pass "title matches kippeldash-sim pixel for pixel (caption $([[ $on == 0 ]] && echo shown || echo hidden), capture $matched)"
 else
@@ -145,7 +149,7 @@ xdotool windowfocus --sync "$window"
 xdotool keydown space; sleep 0.5; xdotool keyup space
 sleep 1
 capture "$tmp/play.png"
-cp "$tmp/play.png" /tmp/kd_wine_play.png
+cp "$tmp/play.png" "$shots/wine_play.png"
 on=$(differing "$tmp/play.png" "$tmp/caption_on.png")
 off=$(differing "$tmp/play.png" "$tmp/caption_off.png")
 quarter=$((w * h / 4))
@@ -162,11 +166,21 @@ fi
 
 # F1 puts the measured rate in the title: SetWindowTextA, and a pacer on timeGetTime and
 # Sleep that holds about 30 frames a second.
+# The rate is of the last second: on a machine busy with the other checks one second can
+# fall short, so it is read up to three times, a second and a half apart.
 xdotool keydown F1; sleep 0.3; xdotool keyup F1
 sleep 2.5
-title=$(xdotool getwindowname "$window")
-if [[ "$title" =~ ^"Kippel Dash!! FPS : "([0-9]+)" SkipFrame : "[0-9]+$ ]] &&
-   (( BASH_REMATCH[1] >= 25 && BASH_REMATCH[1] <= 31 )); then
+rate_ok=""
+for _ in 1 2 3; do
+  title=$(xdotool getwindowname "$window")
+  if [[ "$title" =~ ^"Kippel Dash!! FPS : "([0-9]+)" SkipFrame : "[0-9]+$ ]] &&
+     (( BASH_REMATCH[1] >= 25 && BASH_REMATCH[1] <= 31 )); then
+    rate_ok=yes
+    break
+  fi
+  sleep 1.5
+done
+if [[ -n "$rate_ok" ]]; then
   pass "F1 shows the frame rate: \"$title\""
 else
   fail "after F1 the title is \"$title\", not the frame rate near 30"

@@ -102,11 +102,15 @@ bool CreateMainWindow(int32_t scale, bool fullscreen, platform::Renderer rendere
     int32_t screenHeight = 0;
     platform::ScreenSize(&screenWidth, &screenHeight);
     if (scale <= 0) scale = ScaleForScreen(screenWidth, screenHeight);
-    // A scale asked for that the screen cannot hold would put the window off its edges.
+    // A scale asked for that the screen cannot hold would put the window off its edges. The
+    // window's frame and title bar are not known before it exists: room is left for them.
+    constexpr int32_t kFrameRoomWidth = 16;
+    constexpr int32_t kFrameRoomHeight = 48;
     int32_t workWidth = 0;
     int32_t workHeight = 0;
     platform::WorkAreaSize(&workWidth, &workHeight);
-    const int32_t fits = platform::FitFrame(workWidth, workHeight, kClientWidth, kClientHeight).scale;
+    const int32_t fits =
+        platform::FitFrame(workWidth - kFrameRoomWidth, workHeight - kFrameRoomHeight, kClientWidth, kClientHeight).scale;
     if (scale > fits) {
         std::fprintf(stderr, "kippeldash: scale %d does not fit the screen's work area (%dx%d): %d is used\n",
                      static_cast<int>(scale), static_cast<int>(workWidth), static_cast<int>(workHeight),

@@ -34,7 +34,7 @@ int32_t ScaleForScreen(int32_t screenWidth, int32_t screenHeight);
 
 // Opens the centred main window with the game's fixed values, at the given scale (0: the
 // screen's, ScaleForScreen; lowered, with a line on stderr, to the largest the screen's work
-// area holds), on the whole screen if asked.
+// area holds with room for the window's frame), on the whole screen if asked.
 bool CreateMainWindow(int32_t scale = 0, bool fullscreen = false,
                       platform::Renderer renderer = platform::Renderer::Auto);
 

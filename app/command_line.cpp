@@ -376,6 +376,7 @@ StartUp ReadCommandLine(const std::vector<std::string>& args) {
         start.runGame = true;
         Settings& settings = start.settings;
         settings = LoadSettings(start.settingsDirectory);
+        const Settings fromFile = settings;
         std::string warning;
         if (!ApplyOptions(line, &settings, &error, &warning)) {
             start.runGame = false;
@@ -391,7 +392,19 @@ StartUp ReadCommandLine(const std::vector<std::string>& args) {
         }
         const bool controlsGiven = line.up || line.down || line.practiceKeys || line.oneButton || line.speed > 0;
         const bool windowGiven = line.scale > 0 || line.autoScale || line.fullscreen || line.renderer;
-        if (windowGiven || line.pauseOnFocusLoss || controlsGiven) SaveSettings(start.settingsDirectory, settings);
+        if (windowGiven || line.pauseOnFocusLoss || controlsGiven) {
+            // The sound options and the board hold for this run only, even when a kept option
+            // brings a save along.
+            CommandLine kept = line;
+            kept.mute = false;
+            kept.volume = kept.musicVolume = -1;
+            kept.leaderboard.clear();
+            kept.name.clear();
+            Settings saved = fromFile;
+            std::string unused;
+            ApplyOptions(kept, &saved, &unused, &unused);
+            SaveSettings(start.settingsDirectory, saved);
+        }
     }
     return start;
 }

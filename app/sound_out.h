@@ -38,6 +38,7 @@ public:
     int32_t Volume() const { return volume_; }
     // Silent while another window has the keyboard, when the settings ask for it.
     void SetHushed(bool hushed);
+    bool Hushed() const { return hushed_; }
 
 private:
     static void Pull(int16_t* frames, int32_t count, void* context);

@@ -49,7 +49,7 @@ Cue NearMiss(uint32_t points) {
 
 Cue LevelUp() {
     Cue cue;
-    const int32_t notes[4] = {72, 76, 79, 84};  // C E G C, climbing
+    const int32_t notes[4] = {67, 71, 74, 79};  // G B D G, climbing, in the in-play tune's key
     for (int32_t i = 0; i < 4; ++i) {
         Tone t = MakeTone(Wave::Square, notes[i], 2, i == 3 ? 200 : 50, i == 3 ? 250 : 60, 85);
         t.duty = 25;
@@ -61,7 +61,7 @@ Cue LevelUp() {
         }
         Add(cue, t, 70 * i);
     }
-    Tone under = MakeTone(Wave::Triangle, 60, 5, 200, 200, 110);
+    Tone under = MakeTone(Wave::Triangle, 55, 5, 200, 200, 110);
     under.arpMs = 70;
     under.arpSteps = 3;
     under.arp[0] = 4;

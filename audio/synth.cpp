@@ -13,7 +13,9 @@ constexpr uint32_t kSemitone[12] = {65536, 69433, 73562, 77936, 82570, 87480,
 
 uint32_t PhaseStep(int32_t centiHz) {
     if (centiHz <= 0) return 0;
-    return static_cast<uint32_t>((static_cast<uint64_t>(centiHz) << 32) / (100ull * kSampleRate));
+    // At the rate itself and above, a whole turn a sample (the noise: a new value each one).
+    const uint64_t step = (static_cast<uint64_t>(centiHz) << 32) / (100ull * kSampleRate);
+    return step > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(step);
 }
 
 uint32_t Transpose(uint32_t step, int32_t semitones) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -139,12 +140,71 @@ TEST(CommandLineTest, WindowOptionsGivenAreKeptInSettingsForTheNextStart) {
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_NE(text.find(c.kept), std::string::npos) << shown << ": " << text;
     }
+    // Given with one that is kept, the options of one run still are not.
+    fs::remove_all(dir);
+    const app::StartUp run = Read({"--data-dir", dir.string(), "--speed", "80", "--mute", "--volume", "10",
+                                   "--music-volume", "5", "--leaderboard", "http://127.0.0.1:9", "--name", "Ann"});
+    ASSERT_TRUE(run.runGame);
+    EXPECT_TRUE(run.settings.mute);
+    EXPECT_EQ(run.settings.volume, 10);
+    EXPECT_EQ(run.settings.playerName, "Ann");
+    const app::StartUp next = Read({"--data-dir", dir.string()});
+    EXPECT_EQ(next.settings.speed, 80);
+    EXPECT_FALSE(next.settings.mute);
+    EXPECT_EQ(next.settings.volume, 80);
+    EXPECT_EQ(next.settings.musicVolume, 60);
+    EXPECT_EQ(next.settings.leaderboard, "");
+    EXPECT_EQ(next.settings.playerName, "");
     // --scale auto takes a kept scale back to the screen's choice.
     ASSERT_TRUE(Read({"--data-dir", dir.string(), "--scale", "16"}).runGame);
     const app::StartUp back = Read({"--data-dir", dir.string(), "--scale", "auto"});
     EXPECT_EQ(back.settings.scale, 0);
     EXPECT_EQ(Read({"--data-dir", dir.string()}).settings.scale, 0);
     fs::remove_all(dir);
+}
+
+// What the program takes is written for people three times: --help, the manual and the
+// README. Each option --help lists and each key settings.cfg can hold must be in all three.
+TEST(CommandLineTest, TheManualAndTheReadmeNameEveryOptionAndSetting) {
+    const auto read = [](const char* path) {
+        std::ifstream in(std::string(KD_SOURCE_DIR) + "/" + path);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    std::string manual = read("packaging/kippeldash.6.in");
+    for (size_t at = 0; (at = manual.find("\\-", at)) != std::string::npos;) manual.replace(at, 2, "-");
+    const std::string readme = read("README.md");
+    ASSERT_FALSE(manual.empty());
+    ASSERT_FALSE(readme.empty());
+
+    const std::string help = app::HelpText("hiscore.cfg");
+    std::vector<std::string> options;
+    for (size_t at = 0; (at = help.find("--", at)) != std::string::npos;) {
+        size_t end = at + 2;
+        while (end < help.size() && (std::islower(static_cast<unsigned char>(help[end])) || help[end] == '-')) ++end;
+        options.push_back(help.substr(at, end - at));
+        at = end;
+    }
+    EXPECT_GT(options.size(), 10u);
+    for (const std::string& option : options) {
+        EXPECT_NE(manual.find(option), std::string::npos) << option << " is not in the manual";
+        EXPECT_NE(readme.find(option), std::string::npos) << option << " is not in README.md";
+    }
+
+    // Every key, with each optional line brought out by a value away from its default.
+    app::Settings settings;
+    settings.scale = 2;
+    settings.attract = false;
+    settings.renderer = platform::Renderer::Software;
+    settings.leaderboard = "http://127.0.0.1:1";
+    settings.playerName = "Ann";
+    const std::string text = app::FormatSettings(settings);
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = text.find('\n', start);
+        const std::string key = text.substr(start, text.find('=', start) - start + 1);
+        start = end + 1;
+        EXPECT_NE(manual.find(key), std::string::npos) << key << " is not in the manual";
+        EXPECT_NE(readme.find(key), std::string::npos) << key << " is not in README.md";
+    }
 }
 
 }  // namespace

@@ -88,13 +88,14 @@ struct Shell {
         store::ResetHighScoreStore();
         shell.shelf = &shelf;
     }
-    std::tuple<fixture::SceneServices&, app::ReplayShelf&, app::ShellScenes&> parts() { return {services, shelf, shell}; }
 };
 
 // A game recorded by the shell, its replay watched by the shell: the same game.
 TEST(ReplayScenes, ARecordRunIsKeptAndEnterOnTheTitleWatchesIt) {
     Shell fixture;
-    auto [services, shelf, shell] = fixture.parts();
+    auto& services = fixture.services;
+    auto& shelf = fixture.shelf;
+    auto& shell = fixture.shell;
     scene::SceneResult result = scene::kStay;
     {
         auto game = app::MakeShellScene(scene::kGoToGame, services.Get(), shell);
@@ -140,7 +141,9 @@ TEST(ReplayScenes, ARecordRunIsKeptAndEnterOnTheTitleWatchesIt) {
 
 TEST(ReplayScenes, ASlowOrOneButtonRunKeepsHowItWasPlayed) {
     Shell fixture;
-    auto [services, shelf, shell] = fixture.parts();
+    auto& services = fixture.services;
+    auto& shelf = fixture.shelf;
+    auto& shell = fixture.shell;
     scene::SceneResult result = scene::kStay;
     shell.keepsRecord = false;  // below full speed
     shell.conditions = {50, true};
@@ -158,7 +161,8 @@ TEST(ReplayScenes, ASlowOrOneButtonRunKeepsHowItWasPlayed) {
 
 TEST(ReplayScenes, ATitleLeftAloneForAMinutePlaysTheRecordsRunUntilAnyKey) {
     Shell fixture;
-    auto [services, shelf, shell] = fixture.parts();
+    auto& services = fixture.services;
+    auto& shell = fixture.shell;
     scene::SceneResult result = scene::kStay;
 
     // No record's run yet: the title just waits.

@@ -186,3 +186,22 @@ TEST(CommandLineTest, WindowOptionsAndTheirErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SettingsTest, AScaleReadsTheSameOnTheCommandLineAndInTheFile) {
+    // auto as well as the numbers (tests/whole_number_test.cpp has the numbers' one rule).
+    for (const char* text : {"16", "016", "0", "auto", "AUTO", "auto "}) {
+        app::CommandLine line;
+        std::string error;
+        const bool given = app::ParseCommandLine({"--scale", text}, &line, &error);
+        std::string warnings;
+        const app::Settings kept = app::ParseSettings(std::string("scale=") + text + "\n", &warnings);
+        EXPECT_EQ(given, warnings.empty()) << "'" << text << "': " << error << warnings;
+        if (given) {
+            EXPECT_EQ(line.scale, kept.scale) << "'" << text << "'";
+        }
+    }
+}
+
+}  // namespace

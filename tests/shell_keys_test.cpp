@@ -179,6 +179,29 @@ TEST_F(ShellKeysTest, MMutesInAGameAndTheVolumeKeysWorkAnywhereWithABarOverTheFr
     }
 }
 
+TEST_F(ShellKeysTest, TheSoundIsSilentWhileAnotherWindowHasTheKeyboardUnlessToldOtherwise) {
+    for (bool asked : {true, false}) {
+        SetUp();
+        static bool hushedWhileAway = false;
+        static app::SoundOut* current = nullptr;
+        hushedWhileAway = false;
+        fake::state().keyboard = [](uint8_t*) {
+            ++reads;
+            if (reads == 3) fake::state().active = false;
+            if (reads == 5) hushedWhileAway = current->Hushed();
+            if (reads == 6) fake::state().active = true;  // back
+            if (reads == quitAtRead) platform::PostQuit();
+        };
+        app::Settings settings;
+        settings.muteOnFocusLoss = asked;
+        app::SoundOut sound(settings);
+        current = &sound;
+        ASSERT_EQ(app::Run(MakeKeyScene, settings, {}, nullptr, &sound), 0);
+        EXPECT_EQ(hushedWhileAway, asked);
+        EXPECT_FALSE(sound.Hushed()) << "the keyboard came back";
+    }
+}
+
 TEST_F(ShellKeysTest, AltEnterAndF11ToggleFullscreenOnAFreshPressAndAreSaved) {
     held[2] = held[3] = {vk::F11};
     held[5] = {vk::Menu};

@@ -40,6 +40,11 @@ report "the scenes include the record store (store/)" "$store_includes"
 replay_includes=$(sources replay | xargs -r grep -nE '#[[:space:]]*include[[:space:]]*"(app|store|audio|title)/|#[[:space:]]*include[[:space:]]*"platform/platform\.h"' || true)
 report "the replay library includes the shell, the store, the title or the platform" "$replay_includes"
 
+# The sound is its own: the same samples on every target, so nothing but itself and the
+# standard library.
+audio_includes=$(sources audio | xargs -r grep -nE '#[[:space:]]*include[[:space:]]*"' | grep -vE '#[[:space:]]*include[[:space:]]*"audio/' || true)
+report "the sound (audio/) includes something beside itself and the standard library" "$audio_includes"
+
 os_headers='#[[:space:]]*include[[:space:]]*[<"](SDL[^>"]*|windows\.h|winuser\.h|mmsystem\.h|xinput\.h|emscripten[^>"]*|unistd\.h|fcntl\.h|sys/[^>"]+|dlfcn\.h|pthread\.h|signal\.h|pwd\.h|grp\.h|dirent\.h|poll\.h|termios\.h|X11/[^>"]+)[>"]'
 os_includes=$(sources . ':!platform' ':!tools' ':!tests/platform'  ':!bench/floor.c' ':!bench/redraw_floor.c' | xargs -r grep -nE "$os_headers" || true)
 report "an OS header outside platform/ and tools/" "$os_includes"

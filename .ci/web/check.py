@@ -383,6 +383,8 @@ def check(args, page, url, profile):
         wait_for(f"the title with {text!r} stored", lambda: page.canvas_digest() in expected,
                  timeout=10)
     print("web check: stored text read as a file's bytes")
+    # Text that is not hex is corrupt: kept aside, so that the next record is stored.
+    check_aside(page, RECORD_KEY)
 
     # The page sizes the canvas by the game's own fit rule: twice over on this page of
     # 1000 x 880 (see main), once on a page too small for that, and on a phone's screen of
@@ -412,10 +414,32 @@ def check(args, page, url, profile):
     page.key("Pause", "Pause", 0x13)
     wait_for("the game going on", lambda: "Paused" not in page.title(), timeout=5)
     print("web check: Pause pauses the game and goes on")
+    stored = wait_for("the record of a game after a corrupt one", page.storage, timeout=30)
+    print(f"web check: after a corrupt record the next one is stored as {stored!r}")
+
+    # The page's key map, key by key as the browser names them: the keypad by NumLock, Pause,
+    # and a key pressed a second time after it came up.
+    for code, num_lock, steps in (("Numpad8", False, [("keydown", 0x26, 1), ("keyup", 0x26, 0)]),
+                                  ("Numpad8", True, [("keydown", 0x68, 1), ("keyup", 0x68, 0)]),
+                                  ("Numpad2", False, [("keydown", 0x28, 1), ("keyup", 0x28, 0)]),
+                                  ("Pause", False, [("keydown", 0x13, 1), ("keyup", 0x13, 0)]),
+                                  ("Space", False, [("keydown", 0x20, 1), ("keyup", 0x20, 0),
+                                                    ("keydown", 0x20, 1), ("keyup", 0x20, 0)])):
+        for kind, virtual_key, down in steps:
+            held = page.eval(
+                f"window.dispatchEvent(new KeyboardEvent('{kind}', {{code: '{code}', "
+                f"modifierNumLock: {'true' if num_lock else 'false'}}})), kdPage.down[{virtual_key}]")
+            if held != down:
+                raise Failure(f"{code} {kind} with NumLock {'on' if num_lock else 'off'}: "
+                              f"key {virtual_key:#04x} is {'down' if held else 'up'}")
+    print("web check: the key map: the keypad by NumLock, Pause, a second Space")
+    # What follows starts with no record again; the replays kept so far stay.
+    page.eval("Object.keys(localStorage).filter(k => !k.startsWith('replays/') && k !== 'best-run.kdreplay')"
+              ".forEach(k => localStorage.removeItem(k))")
 
     # The keypad's 4 is a key of its own with NumLock on, and with NumLock off the arrow
-    # printed on it, as on the desktop: only then does it start a game from the title. (The
-    # stored 'zz' above still keeps any record from being saved: the title stays the runner's.)
+    # printed on it, as on the desktop: only then does it start a game from the title. (With
+    # the record taken away above, the title is the runner's.)
     load(page, url)
 
     def keypad(kind, numlock):
@@ -435,6 +459,19 @@ def check(args, page, url, profile):
     check_touch(args, page, url, game_frames)
     check_panel(page, url)
     check_replays(args, page)
+    # The settings entry likewise (last: the panel above writes it).
+    page.eval("localStorage.setItem('settings.cfg', 'zz')")
+    load(page, url)
+    wait_for("the settings read", lambda: page.eval("localStorage.getItem('settings.cfg.bad')") == "zz", timeout=10)
+    check_aside(page, "settings.cfg")
+
+
+def check_aside(page, key):
+    """Stored text that is not hex is corrupt: kept aside as KEY.bad, so that the next save stores."""
+    aside = page.eval(f"[localStorage.getItem('{key}'), localStorage.getItem('{key}.bad')]")
+    if aside != [None, "zz"]:
+        raise Failure(f"after loading 'zz' from {key}, localStorage holds {aside!r} for it and {key}.bad")
+    print(f"web check: a corrupt {key} kept aside as {key}.bad")
 
 
 def check_touch(args, page, url, game_frames):
@@ -450,8 +487,12 @@ def check_touch(args, page, url, game_frames):
     page.touch("touchStart", x, y)
     page.touch("touchEnd")
     wait_for("a game after a tap", lambda: page.canvas_digest() in game_frames, timeout=5)
-    wait_for("the game's end", lambda: page.canvas_digest() in title_frames, timeout=20)
+    # The game stores its score as the record (nothing above it is stored): the title shows it.
+    wait_for("the game's record", page.storage, timeout=20)
+    recorded = set(sim_frames(args.sim, "title", 60, record=bytes.fromhex(page.storage()))[40:])
+    wait_for("the game's end", lambda: page.canvas_digest() in title_frames | recorded, timeout=20)
     print("web check: a tap starts a game")
+    page.eval(f"localStorage.removeItem('{RECORD_KEY}')")  # the title without a record again
 
     held_up = first_updates(sim_frames(args.sim, "game", 60, keys="1 UP\n"))
     unsteered = set(game_frames)

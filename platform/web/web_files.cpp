@@ -2,6 +2,7 @@
 // path, holding its bytes as hex text ("09000000" for a record of 9). The storage belongs to
 // the page's origin, so it is the player's data directory already: it has no folders.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "platform/platform.h"
@@ -10,6 +11,7 @@ extern "C" {
 // platform/web/web_page.js
 int kd_web_storage_get(const char* name, char* buffer, int capacity);
 int kd_web_storage_set(const char* name, const char* value);
+int kd_web_storage_set_aside(const char* name);
 int kd_web_storage_remove(const char* name);
 int kd_web_storage_names(const char* prefix, char* buffer, int capacity);
 int kd_web_local_time(char* buffer, int capacity);
@@ -44,8 +46,16 @@ FileRead ReadSmallFile(const std::string& path, size_t maxBytes, std::string* by
         const int high = HexDigit(text[i]);
         const int low = i + 1 < text.size() ? HexDigit(text[i + 1]) : -1;
         if (high < 0 || low < 0) {
-            *why = "the stored value is not hex text";
-            return FileRead::Unreadable;
+            // Not what a save ever stores: corrupt, not unreadable. Kept aside, it no longer
+            // stops the next save.
+            if (kd_web_storage_set_aside(path.c_str()) == 0) {
+                *why = "the stored value is not hex text, and the page may not store";
+                return FileRead::Unreadable;
+            }
+            std::fprintf(stderr, "kippeldash: %s: the stored value is not hex text; kept aside as %s.bad\n",
+                         path.c_str(), path.c_str());
+            bytes->clear();
+            return FileRead::Missing;
         }
         bytes->push_back(static_cast<char>(high * 16 + low));
     }

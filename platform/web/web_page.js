@@ -261,5 +261,19 @@ mergeInto(LibraryManager.library, {
                two(d.getMinutes()) + two(d.getSeconds());
     stringToUTF8(text, buffer, capacity);
     return lengthBytesUTF8(text);
+  },
+
+  // Moves the value under the name to the name with ".bad" after it, whole. False when the
+  // page may not store.
+  kd_web_storage_set_aside: function(name) {
+    try {
+      var key = UTF8ToString(name);
+      var text = window.localStorage.getItem(key);
+      if (text !== null) window.localStorage.setItem(key + '.bad', text);
+      window.localStorage.removeItem(key);
+      return 1;
+    } catch (e) {
+      return 0;
+    }
   }
 });

@@ -77,6 +77,7 @@ protected:
         store::SetRecordDirectory("");
         store::ResetHighScoreStore();
         std::error_code ec;
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
         fs::remove_all(dir_, ec);
     }
     std::string Record() const { return ReadFile(dir_ / "hiscore.cfg"); }
@@ -187,8 +188,8 @@ namespace {
 
 TEST_F(RecordProcessTest, ANestedDataDirectoryThatCannotBeMadeNamesTheFirstFailure) {
     // The first level is refused (EACCES); the ones below it fail only for want of it.
-    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
     const std::string inner = (dir_ / "a" / "b" / "c").string();
     EXPECT_EQ(tests::AsPlayer([&inner] {
                   std::string why;

@@ -50,7 +50,9 @@ protected:
 TEST_F(SettingsFileTest, AFileThatCannotBeReadIsSaidOnceAndNeverSavedOver) {
     // Mode 0200: the player's scale=2 is there, but the game cannot read it.
     WriteFile(File(), "scale=2\n");
-    ASSERT_EQ(chown(File().c_str(), 65534, 65534), 0);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(File().c_str(), 65534, 65534), 0);  // the player's own file
+    }
     fs::permissions(File(), fs::perms::owner_write);
     const std::string dir = dir_.string();
     EXPECT_EQ(tests::AsPlayer([&dir] {
@@ -66,6 +68,7 @@ TEST_F(SettingsFileTest, AFileThatCannotBeReadIsSaidOnceAndNeverSavedOver) {
                   return 0;
               }),
               0);
+    fs::permissions(File(), fs::perms::owner_read, fs::perm_options::add);  // for the look, when not root
     EXPECT_EQ(ReadFile(File()), "scale=2\n") << "the player's settings are kept";
 }
 

@@ -40,8 +40,8 @@ constexpr const char* kUsage =
     "                      [--start-clock MS] [--data-dir DIR] [--report-memory]\n"
     "                      [--up KEYS] [--down KEYS] [--practice-keys 0|1] [--one-button]\n"
     "                      [--speed N] [--replay FILE]\n"
-    "       kippeldash-sim --verify FILE\n"
     "                      [--audio FILE.wav] [--sounds] [--mute] [--volume N] [--music-volume N]\n"
+    "       kippeldash-sim --verify FILE\n"
     "       kippeldash-sim --render-sounds DIR\n"
     "Runs the game's own loop without a window, on a virtual clock.\n"
     "  --start title|game  the first scene (default title)\n"
@@ -75,8 +75,8 @@ constexpr const char* kUsage =
     "  --sounds            one line per event the scenes and the shell report: the update, the\n"
     "                      event, its value, and the sound's frame it reaches the mixer at\n"
     "  --mute, --volume N, --music-volume N   the game's sound options, for --audio\n"
-    "  --render-sounds DIR write each sound and each tune alone as DIR/NAME.wav, and nothing\n"
-    "                      else\n";
+    "  --render-sounds DIR write each sound and each tune alone as DIR/NAME.wav (DIR made when\n"
+    "                      missing), and nothing else\n";
 
 struct Shot {
     int64_t update = 0;
@@ -417,6 +417,11 @@ private:
 
 // Each sound and tune alone, one WAV file each, for listening.
 int RenderSounds(const std::string& directory, std::ostream& out, std::ostream& err) {
+    std::string why;
+    if (!platform::MakeDirectories(directory, &why)) {
+        err << "kippeldash-sim: --render-sounds: " << Escaped(why) << "\n";
+        return 1;
+    }
     for (const audio::NamedRender& render : audio::RenderAll()) {
         const std::string path = directory + "/" + render.name + ".wav";
         std::ofstream file(path, std::ios::binary);
