@@ -162,8 +162,18 @@ cp "$work/record_1" "$work/slow/hiscore.cfg"
 start_in "$work/slow"
 key F1
 sleep 2.5  # the first readout counts a part of a second
-title=$(xdotool getwindowname "$window")
-if [[ "$title" == "Kippel Dash!! FPS : 15 SkipFrame : "* ]]; then
+# A window closes on the first frame past its second, so a steady 15 reads 15 or 16; one
+# second on a busy machine can read less, so up to three readings.
+rate_ok=""
+for _ in 1 2 3; do
+    title=$(xdotool getwindowname "$window")
+    if [[ "$title" =~ ^"Kippel Dash!! FPS : "(15|16)" SkipFrame : " ]]; then
+        rate_ok=yes
+        break
+    fi
+    sleep 1.5
+done
+if [[ -n "$rate_ok" ]]; then
     pass "speed=50: \"$title\""
 else
     fail "speed=50: the title reads \"$title\""

@@ -173,8 +173,14 @@ public:
         });
         // The rank counts the names ahead, which takes longer the bigger the board: after the commit.
         if (stored.id) {
-            Result r = Query(queries::kAhead,
-                             Params().Text(run.name).Number(run.score).Number(run.score).Number(stored.id));
+            Result r = Query(queries::kAhead, Params()
+                                                  .Number(run.score)
+                                                  .Number(run.score)
+                                                  .Number(stored.id)
+                                                  .Text(run.name)
+                                                  .Number(run.score)
+                                                  .Number(run.score)
+                                                  .Number(stored.id));
             stored.rank = Int(r.get(), 0, 0) + 1;
         }
         return stored;

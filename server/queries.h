@@ -12,9 +12,11 @@ constexpr const char* kInsertRun =
 constexpr const char* kUpsertBest =
     "INSERT INTO bests (name, run_id, score) VALUES (?, ?, ?) ON CONFLICT (name) DO UPDATE "
     "SET run_id = excluded.run_id, score = excluded.score WHERE excluded.score > bests.score";
-// Runs of other names ahead of this one (name, score, score, id).
+// The bests ahead of a run, less the run's own name's if it is one of them (score, score, id,
+// name, score, score, id): each count a range of the score index alone, no row read.
 constexpr const char* kAhead =
-    "SELECT COUNT(*) FROM bests WHERE name <> ? AND (score > ? OR (score = ? AND run_id < ?))";
+    "SELECT (SELECT COUNT(*) FROM bests WHERE score > ?) + (SELECT COUNT(*) FROM bests WHERE score = ? AND run_id < ?)"
+    " - (SELECT COUNT(*) FROM bests WHERE name = ? AND (score > ? OR (score = ? AND run_id < ?)))";
 constexpr const char* kTopAll =
     "SELECT r.id, r.name, r.score, r.updates, r.flags, r.created FROM bests b JOIN runs r ON r.id = b.run_id "
     "ORDER BY b.score DESC, b.run_id LIMIT ?";

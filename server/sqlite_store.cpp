@@ -159,10 +159,12 @@ public:
     int64_t Rank(const NewRun& run, int64_t id) {
         auto c = pool_.Take();
         sqlite3_stmt* s = c->Prepare(queries::kAhead);
-        BindText(s, 1, run.name);
-        sqlite3_bind_int64(s, 2, run.score);
-        sqlite3_bind_int64(s, 3, run.score);
-        sqlite3_bind_int64(s, 4, id);
+        for (int at : {1, 5}) {
+            sqlite3_bind_int64(s, at, run.score);
+            sqlite3_bind_int64(s, at + 1, run.score);
+            sqlite3_bind_int64(s, at + 2, id);
+        }
+        BindText(s, 4, run.name);
         c->Step(s);
         int64_t ahead = sqlite3_column_int64(s, 0);
         sqlite3_reset(s);
