@@ -339,6 +339,17 @@ void TopAnswer(const std::string& url, StartUp* start) {
                   platform::Escaped(why) + "\n";
 }
 
+Settings SettingsToSave(const Settings& now, const StartUp& start) {
+    Settings saved = now;
+    saved.leaderboard = start.kept.leaderboard;
+    saved.playerName = start.kept.playerName;
+    // A value the keys have not moved is still the command line's.
+    if (now.mute == start.settings.mute) saved.mute = start.kept.mute;
+    if (now.volume == start.settings.volume) saved.volume = start.kept.volume;
+    if (now.musicVolume == start.settings.musicVolume) saved.musicVolume = start.kept.musicVolume;
+    return saved;
+}
+
 StartUp ReadCommandLine(const std::vector<std::string>& args) {
     StartUp start;
     CommandLine line;
@@ -392,19 +403,17 @@ StartUp ReadCommandLine(const std::vector<std::string>& args) {
         }
         const bool controlsGiven = line.up || line.down || line.practiceKeys || line.oneButton || line.speed > 0;
         const bool windowGiven = line.scale > 0 || line.autoScale || line.fullscreen || line.renderer;
-        if (windowGiven || line.pauseOnFocusLoss || controlsGiven) {
-            // The sound options and the board hold for this run only, even when a kept option
-            // brings a save along.
-            CommandLine kept = line;
-            kept.mute = false;
-            kept.volume = kept.musicVolume = -1;
-            kept.leaderboard.clear();
-            kept.name.clear();
-            Settings saved = fromFile;
-            std::string unused;
-            ApplyOptions(kept, &saved, &unused, &unused);
-            SaveSettings(start.settingsDirectory, saved);
-        }
+        // The sound options and the board hold for this run only, even when a kept option
+        // brings a save along, and in the saves the keys make during the game.
+        CommandLine kept = line;
+        kept.mute = false;
+        kept.volume = kept.musicVolume = -1;
+        kept.leaderboard.clear();
+        kept.name.clear();
+        start.kept = fromFile;
+        std::string unused;
+        ApplyOptions(kept, &start.kept, &unused, &unused);
+        if (windowGiven || line.pauseOnFocusLoss || controlsGiven) SaveSettings(start.settingsDirectory, start.kept);
     }
     return start;
 }

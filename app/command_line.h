@@ -70,7 +70,12 @@ struct StartUp {
     Settings settings;
     std::string settingsDirectory;  // where settings.cfg lives, as the record's directory
     std::string replay;             // the bytes of --replay FILE, watched before the title
+    Settings kept;                  // what settings.cfg is to hold: the file and the kept options
 };
 StartUp ReadCommandLine(const std::vector<std::string>& args);
+
+// What a save during the game writes (Alt+Enter, M, the volume keys): the settings as the keys
+// left them, with the options of one run (the sound options as given, the board) as kept.
+Settings SettingsToSave(const Settings& now, const StartUp& start);
 
 }  // namespace app

@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
     app::TheServices().events.Listen([&sound](const scene::Event& event) { sound.Report(event); });
     return app::Run(
         [](scene::SceneResult result) { return app::MakeShellScene(result, app::TheServices().Get(), shell); },
-        start.settings, [directory](const app::Settings& settings) { app::SaveSettings(directory, settings); },
+        start.settings,
+        [directory, &start](const app::Settings& settings) { app::SaveSettings(directory, app::SettingsToSave(settings, start)); },
         &app::TheServices().events, &sound);
 }

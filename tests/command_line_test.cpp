@@ -155,6 +155,22 @@ TEST(CommandLineTest, WindowOptionsGivenAreKeptInSettingsForTheNextStart) {
     EXPECT_EQ(next.settings.musicVolume, 60);
     EXPECT_EQ(next.settings.leaderboard, "");
     EXPECT_EQ(next.settings.playerName, "");
+    // Nor in a save the keys make during that run: only what the keys moved is kept.
+    app::Settings now = run.settings;
+    now.fullscreen = true;  // Alt+Enter
+    app::Settings saved = app::SettingsToSave(now, run);
+    EXPECT_TRUE(saved.fullscreen);
+    EXPECT_EQ(saved.speed, 80);
+    EXPECT_FALSE(saved.mute);
+    EXPECT_EQ(saved.volume, 80);
+    EXPECT_EQ(saved.leaderboard, "");
+    EXPECT_EQ(saved.playerName, "");
+    now.volume = 20;  // +
+    now.mute = false;  // M
+    saved = app::SettingsToSave(now, run);
+    EXPECT_EQ(saved.volume, 20);
+    EXPECT_FALSE(saved.mute);
+    EXPECT_EQ(saved.musicVolume, 60);
     // --scale auto takes a kept scale back to the screen's choice.
     ASSERT_TRUE(Read({"--data-dir", dir.string(), "--scale", "16"}).runGame);
     const app::StartUp back = Read({"--data-dir", dir.string(), "--scale", "auto"});
