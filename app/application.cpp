@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/paused_frame.h"
 #include "gfx/back_buffer.h"
 #include "gfx/dib.h"
 #include "gfx/resources.h"
-#include "gfx/sprite.h"
 #include "platform/common/escaped.h"
 #include "platform/common/fit_frame.h"
 #include "platform/platform.h"
@@ -61,21 +61,6 @@ void OnPaint() {
         return;
     }
     platform::ShowFrame(surface.pixels.data(), surface.width, surface.height);
-}
-
-// "Paused" and "P to go on" over the dimmed frame, centred. Loaded only while needed, so
-// that the shell holds no pictures between pauses.
-void LetterPausedFrame() {
-    gfx::Sprite paused;
-    gfx::Sprite goOn;
-    paused.Load("PAUSED", "PAUSED_MASK");
-    goOn.Load("GOON", "GOON_MASK");
-    paused.x = (kClientWidth - paused.width) / 2;
-    paused.y = 130;
-    goOn.x = (kClientWidth - goOn.width) / 2;
-    goOn.y = paused.y + paused.height + 12;
-    paused.Draw(gfx::Surface());
-    goOn.Draw(gfx::Surface());
 }
 
 gfx::ResourceBytes BitmapFromExecutable(const char* name) {
@@ -247,8 +232,7 @@ void Application::SetPaused(bool paused) {
     paused_ = paused;
     if (events_ != nullptr) events_->Report({paused ? scene::EventKind::Pause : scene::EventKind::Resume, 0});
     if (paused_) {
-        gfx::DarkenSurface();
-        LetterPausedFrame();
+        ShowPaused(gfx::Surface());
         platform::SetTitle(kPausedTitle);
         return;
     }

@@ -1,5 +1,6 @@
 #include "app/replay_scenes.h"
 
+#include "app/paused_frame.h"
 #include "app/version.h"
 
 namespace app {
@@ -83,7 +84,11 @@ scene::SceneResult WatchedReplay::Update(const scene::KeySnapshot& keys) {
     } else {
         leave = Pressed(keys, vk::Escape) || (Pressed(keys, vk::Return) && !keys.IsDown(vk::Menu));
         if (Pressed(keys, vk::Tab)) fast_ = !fast_;
-        if (Pressed(keys, vk::LetterP) || Pressed(keys, vk::Pause)) paused_ = !paused_;
+        if (Pressed(keys, vk::LetterP) || Pressed(keys, vk::Pause)) {
+            paused_ = !paused_;
+            // Drawn once over the last frame, which Draw then leaves as it is.
+            if (paused_ && services_.surface != nullptr) ShowPaused(*services_.surface);
+        }
     }
     lastKeys_ = keys;
     if (leave) return scene::kGoToTitle;

@@ -20,10 +20,6 @@ Bitmap& Surface() { return surface; }
 int32_t SurfaceWidth() { return surface.width; }
 int32_t SurfaceHeight() { return surface.height; }
 
-void DarkenSurface() {
-    for (uint32_t& pixel : surface.pixels) pixel = (pixel >> 1) & 0x7F7F7Fu;
-}
-
 void ReleaseSurface() {
     surface = Bitmap();
     surfaceReady = false;

@@ -16,8 +16,6 @@ Bitmap& Surface();
 int32_t SurfaceWidth();
 int32_t SurfaceHeight();
 
-// Halves every colour of the surface: the paused frame, shown under the same picture.
-void DarkenSurface();
 
 // Drops the surface when the program ends.
 void ReleaseSurface();

@@ -7,9 +7,11 @@
 #include <tuple>
 #include <vector>
 
+#include "app/paused_frame.h"
 #include "app/replay_scenes.h"
 #include "app/replay_shelf.h"
 #include "app/scene_factory.h"
+#include "gfx/back_buffer.h"
 #include "replay/verify.h"
 #include "tests/scene_support.h"
 
@@ -183,6 +185,36 @@ TEST(ReplayScenes, ATitleLeftAloneForAMinutePlaysTheRecordsRunUntilAnyKey) {
     shell.attract = false;  // attract=0 in settings.cfg
     title = app::MakeShellScene(scene::kGoToTitle, services.Get(), shell);
     EXPECT_EQ(RunUntilLeft(*title, {}, &result, 2 * app::kAttractUpdates), -1);
+}
+
+// Paused, a watched replay looks as a paused game does: its frame dimmed and lettered, kept
+// while it waits; going on draws the game again.
+TEST(ReplayScenes, APausedReplayShowsThePausedFrame) {
+    Shell fixture;
+    gfx::InitSurface(480, 360);
+    fixture::UseGamePictures();
+    scene::SceneResult result = scene::kStay;
+    {
+        auto game = app::MakeShellScene(scene::kGoToGame, fixture.services.Get(), fixture.shell);
+        ASSERT_EQ(RunUntilLeft(*game, {}, &result), 126);
+    }
+    auto watched = app::MakeShellScene(app::kWatchBestRun, fixture.services.Get(), fixture.shell);
+    gfx::Bitmap& frame = gfx::Surface();
+    for (int update = 0; update < 10; ++update) {
+        ASSERT_EQ(watched->Update({}), scene::kStay);
+        watched->Draw();
+    }
+    gfx::Bitmap paused = frame;
+    app::ShowPaused(paused);
+    ASSERT_NE(paused.pixels, frame.pixels);
+    for (const scene::KeySnapshot& keys : {With('P'), scene::KeySnapshot{}, scene::KeySnapshot{}}) {
+        ASSERT_EQ(watched->Update(keys), scene::kStay);
+        watched->Draw();
+        EXPECT_EQ(frame.pixels, paused.pixels);
+    }
+    ASSERT_EQ(watched->Update(With('P')), scene::kStay);
+    watched->Draw();
+    EXPECT_NE(frame.pixels, paused.pixels);
 }
 
 }  // namespace
