@@ -58,7 +58,7 @@ same_hashes "Linux" "$renderer"
 if [[ "$with_wine" == 1 ]]; then
     cmake -S "$root" -B "$root/build-sound-win" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
           -DCMAKE_BUILD_TYPE=Release >/dev/null &&
-        cmake --build "$root/build-sound-win" -j"$(nproc)" --target kippeldash kippeldash-sound-render >"$tmp/win.log" 2>&1 ||
+        nice -n 10 cmake --build "$root/build-sound-win" -j"$(nproc)" --target kippeldash kippeldash-sound-render >"$tmp/win.log" 2>&1 ||
         fail "the Windows build: $(tail -n 5 "$tmp/win.log")"
     export WINEPREFIX=$tmp/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     timeout 300 wine wineboot -i >"$tmp/wineboot.log" 2>&1 || fail "wineboot: $(tail -n 3 "$tmp/wineboot.log")"
@@ -69,7 +69,7 @@ if command -v emcmake >/dev/null; then
     NODE_PATH=/usr/share/nodejs cmake -S "$root" -B "$root/build-sound-web" \
           -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
           -DCMAKE_BUILD_TYPE=Release >/dev/null &&
-        NODE_PATH=/usr/share/nodejs cmake --build "$root/build-sound-web" -j"$(nproc)" --target kippeldash-sound-render \
+        NODE_PATH=/usr/share/nodejs nice -n 10 cmake --build "$root/build-sound-web" -j"$(nproc)" --target kippeldash-sound-render \
           >"$tmp/web.log" 2>&1 || fail "the web build: $(tail -n 5 "$tmp/web.log")"
     same_hashes "the web build under node" timeout 120 node "$root/build-sound-web/kippeldash-sound-render.js"
 else

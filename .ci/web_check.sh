@@ -12,7 +12,7 @@ sim=${1:-$root/build/tools/sim/kippeldash-sim}
 [[ $# -gt 0 ]] && shift
 [[ "${1:-}" == "--" ]] && shift
 
-(cd "$root" && cmake --workflow --preset web >/dev/null)
+(cd "$root" && nice -n 10 cmake --workflow --preset web >/dev/null)
 [[ -x "$sim" ]] || { echo "FAIL: no headless runner at $sim"; exit 1; }
 /usr/bin/python3 "$root/.ci/web/check.py" --page "$root/build-web" --sim "$sim" \
   --screenshot "$root/build-web/web.png" "$@"

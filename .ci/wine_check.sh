@@ -17,7 +17,7 @@ if [[ -n "${1:-}" ]]; then
 else
   cmake -S "$root" -B "$root/build-win" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
         -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$root/build-win" --target windows_zip -j"$(nproc)"
+  nice -n 10 cmake --build "$root/build-win" --target windows_zip -j"$(nproc)"
   zip=$(ls "$root"/build-win/kippeldash-*-windows.zip)
 fi
 sim=$(realpath "${2:-$root/build/tools/sim/kippeldash-sim}")
@@ -167,11 +167,11 @@ fi
 # F1 puts the measured rate in the title: SetWindowTextA, and a pacer on timeGetTime and
 # Sleep that holds about 30 frames a second.
 # The rate is of the last second: on a machine busy with the other checks one second can
-# fall short, so it is read up to three times, a second and a half apart.
+# fall short, so it is read up to six times, a second and a half apart.
 xdotool keydown F1; sleep 0.3; xdotool keyup F1
 sleep 2.5
 rate_ok=""
-for _ in 1 2 3; do
+for _ in 1 2 3 4 5 6; do
   title=$(xdotool getwindowname "$window")
   if [[ "$title" =~ ^"Kippel Dash!! FPS : "([0-9]+)" SkipFrame : "[0-9]+$ ]] &&
      (( BASH_REMATCH[1] >= 25 && BASH_REMATCH[1] <= 31 )); then

@@ -535,7 +535,13 @@ def check_panel(page, url):
         raise Failure(f"settings.cfg in localStorage holds {stored!r}")
     page.key("F1", "F1", 0x70)
     time.sleep(2.5)  # the first readout counts a partial second
-    if not page.title().startswith(TITLE + " FPS : 15 "):
+    # A window closes on the first frame past its second, so a steady 15 reads 15 or 16; one
+    # second on a busy machine can read less, so up to six readings.
+    for _ in range(6):
+        if page.title().startswith((TITLE + " FPS : 15 ", TITLE + " FPS : 16 ")):
+            break
+        time.sleep(1.5)
+    else:
         raise Failure(f"at 50 % the page's title reads {page.title()!r}")
     print(f"web check: the panel keeps mute=1 and speed=50 in localStorage, and the title reads {page.title()!r}")
 
