@@ -61,6 +61,13 @@ bool ReplayShelf::Write(const std::string& path, const std::string& bytes) {
 void ReplayShelf::Keep(const std::string& bytes, uint32_t score, bool newRecord) {
     std::string why;
     const std::string folder = platform::JoinPath(directory_, kReplayFolder);
+    // Where the record's own folder cannot be made, neither file can be kept: one line, with
+    // the first failure on the way.
+    if (!directory_.empty() && !platform::MakeDirectories(directory_, &why)) {
+        std::fprintf(stderr, "kippeldash: the replay was not kept: %s\n", platform::Escaped(why).c_str());
+        if (newRecord && onNewRecord) onNewRecord(bytes);
+        return;
+    }
     if (!platform::MakeDirectories(folder, &why)) {
         std::fprintf(stderr, "kippeldash: the replay was not kept: %s\n", platform::Escaped(why).c_str());
     } else {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <algorithm>
 #include <tuple>
 #include <vector>
 
@@ -76,6 +77,7 @@ TEST(ReplayShelf, AShelfThatCannotWriteSaysSoAndPlayGoesOn) {
     shelf.Keep("bytes", 1, true);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("the replay was not kept"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << "one line, not one a file: " << said;
     EXPECT_EQ(shelf.BestRun(), "");
 }
 
