@@ -89,10 +89,10 @@ value() {
 }
 # row LABEL DIVISOR GAME REF1 [REF2]: each "FILE:FIELD" (or "-"), the ratio of the game to REF1.
 row() {
-    local label=$1 divisor=$2 cells=() spec
+    local label=$1 divisor=$2 cells=() source
     shift 2
-    for spec in "$@"; do
-        if [[ "$spec" == "-" ]]; then cells+=("-"); else cells+=("$(value "${spec%%:*}" "${spec#*:}")"); fi
+    for source in "$@"; do
+        if [[ "$source" == "-" ]]; then cells+=("-"); else cells+=("$(value "${source%%:*}" "${source#*:}")"); fi
     done
     awk -v label="$label" -v s="$divisor" -v g="${cells[0]}" -v r="${cells[1]}" -v f="${cells[2]:--}" '
         function cell(v) { return v == "-" ? sprintf("%10s", "-") : sprintf("%10.2f", v / s) }
