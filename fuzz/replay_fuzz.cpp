@@ -16,13 +16,6 @@
 
 namespace {
 
-struct Quiet : scene::RecordStore, scene::EventSink {
-    uint32_t Best() const override { return 0; }
-    void Load() override {}
-    void Save(uint32_t) override {}
-    void Report(const scene::Event&) override {}
-};
-
 bool OneLine(const std::string& text) {
     if (text.empty()) return false;
     for (const char c : text) {
@@ -59,29 +52,22 @@ void AsFile(const std::string& bytes) {
 }
 
 void AsKeys(const uint8_t* data, size_t size) {
-    Quiet quiet;
-    uint32_t random = game::kFirstRandomState + (size > 0 ? data[0] : 0);
-    scene::Services services;
-    services.record = &quiet;
-    services.events = &quiet;
-    services.random = &random;
-    game::GameScene game(services);
-    replay::Recorder recorder;
-    recorder.Start(random);
+    constexpr uint32_t kMostUpdates = 30000;
+    const uint32_t start = game::kFirstRandomState + (size > 0 ? data[0] : 0);
     // The bytes are the keys of the first updates (practice keys now and then), nothing after.
-    for (uint32_t update = 0; update < 30000; ++update) {
-        uint16_t keys = 0;
-        if (update < size) keys = data[update] & 0x0F ? static_cast<uint16_t>(data[update] & 0x03) : data[update] << 4;
-        const scene::KeySnapshot snapshot = replay::SnapshotOf(keys & replay::kKnownKeys);
-        const scene::SceneResult result = game.Update(snapshot);
-        recorder.Step(snapshot, game, random);
-        if (result == scene::kStay) continue;
-        const replay::Replay played = recorder.Finish(game, random, "fuzz");
-        const replay::Verification v = replay::Verify(replay::Encode(played));
-        Require(v.verdict == replay::Verdict::Verified, "a recorded game verifies");
-        Require(v.score == game.score && v.updates == played.updates, "with its own score");
-        return;
-    }
+    const replay::Replay played = replay::PlayRecorded(
+        start,
+        [data, size](uint32_t update, const game::GameScene&) {
+            const size_t i = update - 1;
+            uint16_t keys = 0;
+            if (i < size) keys = data[i] & 0x0F ? static_cast<uint16_t>(data[i] & 0x03) : data[i] << 4;
+            return static_cast<uint16_t>(keys & replay::kKnownKeys);
+        },
+        "fuzz", kMostUpdates);
+    if (played.updates == kMostUpdates) return;  // a game that has not ended yet
+    const replay::Verification v = replay::Verify(replay::Encode(played));
+    Require(v.verdict == replay::Verdict::Verified, "a recorded game verifies");
+    Require(v.score == played.score && v.updates == played.updates, "with its own score");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "game/game_scene.h"
@@ -28,5 +29,13 @@ private:
     Replay replay_;
     bool started_ = false;
 };
+
+// Plays one game on the rules from startState, with keys(update, game) held (the key bits
+// above) at each update, and records it as the shell does; no record is saved. It stops at
+// the game's end, or after maxUpdates (then the replay is of an unfinished game). For the
+// tests and tools that make replays.
+using KeysFor = std::function<uint16_t(uint32_t update, const game::GameScene& game)>;
+Replay PlayRecorded(uint32_t startState, const KeysFor& keys, const std::string& gameVersion,
+                    uint32_t maxUpdates = UINT32_MAX);
 
 }  // namespace replay

@@ -15,34 +15,12 @@
 // The replay file and its verifier, on games played here on the rules themselves.
 namespace {
 
-struct Quiet : scene::RecordStore, scene::EventSink {
-    uint32_t Best() const override { return 0; }
-    void Load() override {}
-    void Save(uint32_t) override {}
-    void Report(const scene::Event& event) override {
-        if (event.kind == scene::EventKind::GameStart) startState = event.value;
-    }
-    uint32_t startState = 0;
-};
-
 // Plays one game to its end with keys(update) held, recording it as the shell does.
 using KeysFor = uint32_t (*)(uint32_t update, const game::GameScene& game);
 replay::Replay PlayGame(KeysFor keys, uint32_t random = game::kFirstRandomState) {
-    Quiet quiet;
-    scene::Services services;
-    services.record = &quiet;
-    services.events = &quiet;
-    services.random = &random;
-    game::GameScene game(services);
-    replay::Recorder recorder;
-    for (uint32_t update = 1;; ++update) {
-        const scene::KeySnapshot snapshot = replay::SnapshotOf(static_cast<uint16_t>(keys(update, game)));
-        const scene::SceneResult result = game.Update(snapshot);
-        if (update == 1) recorder.Start(quiet.startState);
-        recorder.Step(snapshot, game, random);
-        if (result != scene::kStay) break;
-    }
-    return recorder.Finish(game, random, "test");
+    return replay::PlayRecorded(
+        random, [keys](uint32_t update, const game::GameScene& game) { return static_cast<uint16_t>(keys(update, game)); },
+        "test");
 }
 
 // Steers for the middle of the gap the trees just ahead leave: a game of some length.

@@ -15,16 +15,6 @@
 
 namespace {
 
-struct Quiet : scene::RecordStore, scene::EventSink {
-    uint32_t Best() const override { return 0; }
-    void Load() override {}
-    void Save(uint32_t) override {}
-    void Report(const scene::Event& event) override {
-        if (event.kind == scene::EventKind::GameStart) startState = event.value;
-    }
-    uint32_t startState = 0;
-};
-
 // Steers for the middle of the gap ahead, a little off by the seed so that games differ.
 uint16_t Steer(const game::GameScene& game, uint32_t seed, uint32_t update) {
     int32_t low = 0, high = 290;
@@ -42,24 +32,14 @@ uint16_t Steer(const game::GameScene& game, uint32_t seed, uint32_t update) {
 }
 
 replay::Replay Play(uint32_t seed, uint16_t extraKeysAt40) {
-    Quiet quiet;
-    uint32_t random = seed;
-    scene::Services services;
-    services.record = &quiet;
-    services.events = &quiet;
-    services.random = &random;
-    game::GameScene game(services);
-    replay::Recorder recorder;
-    for (uint32_t update = 1;; ++update) {
-        uint16_t keys = Steer(game, seed, update);
-        if (update == 40) keys |= extraKeysAt40;
-        const scene::KeySnapshot snapshot = replay::SnapshotOf(keys);
-        const scene::SceneResult result = game.Update(snapshot);
-        if (update == 1) recorder.Start(quiet.startState);
-        recorder.Step(snapshot, game, random);
-        if (result != scene::kStay) break;
-    }
-    return recorder.Finish(game, random, "check");
+    return replay::PlayRecorded(
+        seed,
+        [seed, extraKeysAt40](uint32_t update, const game::GameScene& game) {
+            uint16_t keys = Steer(game, seed, update);
+            if (update == 40) keys |= extraKeysAt40;
+            return keys;
+        },
+        "check");
 }
 
 bool Write(const std::string& path, const replay::Replay& r) {
