@@ -15,6 +15,10 @@ passed=0 failed=0
 pass() { echo "PASS: $*"; passed=$((passed + 1)); }
 fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
 
+# No sound device on a build machine: SDL's silent driver, so that stderr holds only what is
+# checked here (.ci/sound_check.sh checks the sound).
+export SDL_AUDIODRIVER=dummy
+
 source "$here/.ci/xvfb.sh"
 work=$(mktemp -d -t kd-leaderboard-game.XXXXXX)
 server_pid="" game_pid=""

@@ -20,6 +20,10 @@ failures=0
 pass() { echo "PASS: $*"; }
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
+# No sound device on a build machine: SDL's silent driver, so that stderr holds only what is
+# checked here (.ci/sound_check.sh checks the sound).
+export SDL_AUDIODRIVER=dummy
+
 source "$here/.ci/xvfb.sh"
 work=$(mktemp -d)
 game_pid=""
