@@ -30,7 +30,7 @@ VolumeBar volumeBar;
 
 void FillRect(gfx::Bitmap& b, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour) {
     for (int32_t row = y; row < y + h; ++row) {
-        for (int32_t col = x; col < x + w; ++col) b.pixels[static_cast<size_t>(row) * b.width + col] = colour;
+        for (int32_t col = x; col < x + w; ++col) b.at(col, row) = colour;
     }
 }
 
@@ -57,10 +57,10 @@ void OnPaint() {
     if (volumeBar.framesLeft > 0) {
         volumeBar.frame = surface;
         DrawVolumeBar(volumeBar.frame);
-        platform::ShowFrame(volumeBar.frame.pixels.data(), surface.width, surface.height);
+        platform::ShowFrame(volumeBar.frame.Data(), surface.width, surface.height);
         return;
     }
-    platform::ShowFrame(surface.pixels.data(), surface.width, surface.height);
+    platform::ShowFrame(surface.Data(), surface.width, surface.height);
 }
 
 gfx::ResourceBytes BitmapFromExecutable(const char* name) {
@@ -152,6 +152,9 @@ void Application::Frame() {
     // The sound device after the first frame is on the screen, so as not to hold it up.
     if (++frames_ == 2 && sound_ != nullptr) sound_->Open();
     if (volumeBar.framesLeft > 0 && --volumeBar.framesLeft == 0) platform::Invalidate();
+    // Where the window lends memory of its own, the frame is drawn straight into it.
+    gfx::Bitmap& surface = gfx::Surface();
+    surface.Lend(platform::FrameMemory(surface.width, surface.height));
     lastKeys_ = keys_;
     platform::ReadKeyboard(keys_.keys);
     ShellKeys();
@@ -163,6 +166,8 @@ void Application::Frame() {
         const scene::KeySnapshot seen = SeenKeys(keys_, settings_.controls, currentScene_->InPlay());
         for (int32_t i = 0; i <= pacer_.skipFrames; ++i) result = currentScene_->Update(seen);
         currentScene_->Draw();
+        // The frame the paint after the wait will show: a backend may take it meanwhile.
+        platform::FrameDrawn(surface.Data(), surface.width, surface.height);
     }
     pacer_.WaitNextFrame();
     platform::Invalidate();

@@ -5,7 +5,8 @@
 namespace app {
 
 void ShowPaused(gfx::Bitmap& frame) {
-    for (uint32_t& pixel : frame.pixels) pixel = (pixel >> 1) & 0x7F7F7Fu;
+    uint32_t* pixels = frame.Data();
+    for (size_t i = 0; i < frame.Size(); ++i) pixels[i] = (pixels[i] >> 1) & 0x7F7F7Fu;
     gfx::Sprite paused;
     gfx::Sprite goOn;
     paused.Load("PAUSED", "PAUSED_MASK");

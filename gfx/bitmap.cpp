@@ -10,6 +10,45 @@ Bitmap::Bitmap(int32_t w, int32_t h, uint32_t fill)
       height(std::max<int32_t>(h, 0)),
       pixels(static_cast<size_t>(width) * static_cast<size_t>(height), fill) {}
 
+Bitmap::Bitmap(const Bitmap& other)
+    : width(other.width), height(other.height), pixels(other.Data(), other.Data() + other.Size()) {}
+
+Bitmap& Bitmap::operator=(const Bitmap& other) {
+    if (this != &other) {
+        width = other.width;
+        height = other.height;
+        pixels.assign(other.Data(), other.Data() + other.Size());
+        lent_ = nullptr;
+    }
+    return *this;
+}
+
+Bitmap::Bitmap(Bitmap&& other) noexcept
+    : width(other.width), height(other.height), pixels(std::move(other.pixels)), lent_(other.lent_) {
+    other.lent_ = nullptr;
+}
+
+Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
+    width = other.width;
+    height = other.height;
+    pixels = std::move(other.pixels);
+    lent_ = other.lent_;
+    other.lent_ = nullptr;
+    return *this;
+}
+
+void Bitmap::Lend(uint32_t* memory) {
+    if (memory == lent_) return;
+    const size_t size = static_cast<size_t>(width) * height;
+    if (memory == nullptr) {
+        pixels.assign(lent_, lent_ + size);
+    } else if (lent_ == nullptr) {
+        std::copy(pixels.begin(), pixels.begin() + static_cast<std::ptrdiff_t>(std::min(size, pixels.size())), memory);
+        pixels = std::vector<uint32_t>();
+    }
+    lent_ = memory;
+}
+
 namespace {
 
 // Rows go in fixed blocks of eight pixels, which the compiler turns into vector code even
@@ -26,8 +65,7 @@ void CombineRow(uint32_t* __restrict d, const uint32_t* __restrict s, size_t n, 
 }
 
 bool Holds(const Bitmap& b) {
-    return b.width >= 0 && b.height >= 0 &&
-           b.pixels.size() >= static_cast<size_t>(b.width) * static_cast<size_t>(b.height);
+    return b.width >= 0 && b.height >= 0 && b.Size() >= static_cast<size_t>(b.width) * static_cast<size_t>(b.height);
 }
 
 // Cuts one axis of the block to both bitmaps. 64-bit so that no sum can overflow.
@@ -65,8 +103,8 @@ bool Blit(Bitmap& dst, int32_t dx, int32_t dy, int32_t w, int32_t h, const Bitma
 
     const size_t n = static_cast<size_t>(cw);
     for (int64_t row = 0; row < ch; ++row) {
-        uint32_t* d = dst.pixels.data() + static_cast<size_t>(y + row) * dst.width + x;
-        const uint32_t* s = from->pixels.data() + static_cast<size_t>(srcY + row) * from->width + srcX;
+        uint32_t* d = dst.Data() + static_cast<size_t>(y + row) * dst.width + x;
+        const uint32_t* s = from->Data() + static_cast<size_t>(srcY + row) * from->width + srcX;
         switch (op) {
             case RasterOp::Copy: std::memcpy(d, s, n * sizeof(uint32_t)); break;
             case RasterOp::Or: CombineRow(d, s, n, [](uint32_t a, uint32_t b) { return a | b; }); break;
@@ -88,10 +126,10 @@ bool BlitMasked(Bitmap& dst, int32_t dx, int32_t dy, int32_t w, int32_t h, const
 
     const size_t n = static_cast<size_t>(cw);
     for (int64_t row = 0; row < ch; ++row) {
-        uint32_t* __restrict d = dst.pixels.data() + static_cast<size_t>(y + row) * dst.width + x;
+        uint32_t* __restrict d = dst.Data() + static_cast<size_t>(y + row) * dst.width + x;
         const size_t from = static_cast<size_t>(srcY + row) * image.width + srcX;
-        const uint32_t* __restrict m = mask.pixels.data() + from;
-        const uint32_t* __restrict s = image.pixels.data() + from;
+        const uint32_t* __restrict m = mask.Data() + from;
+        const uint32_t* __restrict s = image.Data() + from;
         size_t i = 0;
         for (; i + kBlock <= n; i += kBlock)
             for (size_t k = 0; k < kBlock; ++k) d[i + k] = (d[i + k] | m[i + k]) & s[i + k];

@@ -7,6 +7,9 @@
 namespace gfx {
 
 // A 32-bit picture, 0x00RRGGBB per pixel, rows top to bottom.
+//
+// Its pixels are its own (`pixels`), or, for the back buffer, memory the window lends it
+// (Lend): then `pixels` is empty and Data() is where they are. A copy always owns its pixels.
 struct Bitmap {
     int32_t width = 0;
     int32_t height = 0;
@@ -14,8 +17,24 @@ struct Bitmap {
 
     Bitmap() = default;
     Bitmap(int32_t w, int32_t h, uint32_t fill = 0);
-    uint32_t& at(int32_t x, int32_t y) { return pixels[static_cast<size_t>(y) * width + x]; }
-    uint32_t at(int32_t x, int32_t y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+    Bitmap(const Bitmap& other);
+    Bitmap& operator=(const Bitmap& other);
+    Bitmap(Bitmap&& other) noexcept;
+    Bitmap& operator=(Bitmap&& other) noexcept;
+
+    uint32_t* Data() { return lent_ != nullptr ? lent_ : pixels.data(); }
+    const uint32_t* Data() const { return lent_ != nullptr ? lent_ : pixels.data(); }
+    size_t Size() const { return lent_ != nullptr ? static_cast<size_t>(width) * height : pixels.size(); }
+    uint32_t& at(int32_t x, int32_t y) { return Data()[static_cast<size_t>(y) * width + x]; }
+    uint32_t at(int32_t x, int32_t y) const { return Data()[static_cast<size_t>(y) * width + x]; }
+
+    // From now on the pixels are at `memory` (width x height, row by row, the lender's), or
+    // the bitmap's own again for null. Going from its own pixels to memory copies them in;
+    // between two lenders' memories the content is the lender's to carry.
+    void Lend(uint32_t* memory);
+
+private:
+    uint32_t* lent_ = nullptr;
 };
 
 enum class RasterOp {

@@ -72,7 +72,7 @@ bool Sprite::Draw(Bitmap& surface) const {
     if (dx + w > surfaceWidth) w = surfaceWidth - dx;
     if (dy + h > surfaceHeight) h = surfaceHeight - dy;
 
-    if (w <= 0 || h <= 0 || image_ == nullptr || surface.pixels.empty()) return false;
+    if (w <= 0 || h <= 0 || image_ == nullptr || surface.Size() == 0) return false;
     // What is left fits the surface, so it fits 32 bits; a source offset past the picture is
     // clipped away by Blit.
     const auto X = static_cast<int32_t>(dx), Y = static_cast<int32_t>(dy);

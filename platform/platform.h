@@ -79,6 +79,18 @@ void Invalidate();
 // Only valid inside onPaint: shows a frame of 0x00RRGGBB pixels, row by row.
 void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height);
 
+// Memory of the window's own for a width x height frame, row by row, which ShowFrame then
+// shows without copying it: the next frame may be drawn straight into it. It holds what was
+// drawn into the memory this returned before (the first time: anything), and stays good
+// until the next call. Null where the backend lends none; one that has lent memory once
+// lends some from then on.
+uint32_t* FrameMemory(int32_t width, int32_t height);
+
+// The frame just drawn, which the paint after the frame's wait is likely to show: a backend
+// that shows frames on a thread of its own may take it now, while the game waits, instead
+// of in ShowFrame. The caller leaves the pixels as they are until the next ShowFrame.
+void FrameDrawn(const uint32_t* pixels, int32_t width, int32_t height);
+
 // Fills 256 bytes indexed by virtual-key code; the top bit is set while a key is down, and
 // for one read after a key went down and up again since the last read. Gamepads land here
 // too: the d-pad and the left stick as vk::GamepadUp and GamepadDown, A, B, X and Y as

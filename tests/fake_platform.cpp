@@ -89,6 +89,10 @@ void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
     current.lastFrame.assign(pixels, pixels + static_cast<size_t>(width > 0 ? width : 0) * (height > 0 ? height : 0));
 }
 
+// No memory of its own to lend, and no thread to take a frame early.
+uint32_t* FrameMemory(int32_t, int32_t) { return nullptr; }
+void FrameDrawn(const uint32_t*, int32_t, int32_t) {}
+
 void ReadKeyboard(uint8_t keys[256]) {
     std::memset(keys, 0, 256);
     if (current.keyboard) current.keyboard(keys);

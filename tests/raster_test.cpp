@@ -132,3 +132,25 @@ TEST(Raster, MaskedBlitIsOrThenAndInOnePass) {
 }
 
 }  // namespace
+
+// The back buffer drawn into the window's memory: drawing lands there, a copy owns its
+// pixels, and the content goes along each way.
+TEST(Raster, ALentBitmapDrawsIntoTheLendersMemory) {
+    Bitmap b(3, 2, 7);
+    std::vector<uint32_t> window(6, 0);
+    b.Lend(window.data());
+    EXPECT_EQ(window, std::vector<uint32_t>(6, 7));  // its own pixels went in
+    EXPECT_TRUE(b.pixels.empty());
+    ASSERT_TRUE(gfx::Blit(b, 1, 1, 2, 1, Bitmap(2, 1, 9), 0, 0, RasterOp::Copy));
+    EXPECT_EQ(window, (std::vector<uint32_t>{7, 7, 7, 7, 9, 9}));
+
+    const Bitmap copy = b;
+    window[0] = 1;
+    EXPECT_EQ(copy.pixels, (std::vector<uint32_t>{7, 7, 7, 7, 9, 9}));
+
+    std::vector<uint32_t> other(6, 5);  // another lender's memory: its content is the lender's
+    b.Lend(other.data());
+    EXPECT_EQ(b.at(0, 0), 5u);
+    b.Lend(nullptr);
+    EXPECT_EQ(b.pixels, std::vector<uint32_t>(6, 5));
+}

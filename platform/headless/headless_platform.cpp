@@ -126,6 +126,10 @@ void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
     if (state.painting && state.setup.frame) state.setup.frame(pixels, width, height);
 }
 
+// No memory of its own to lend, and no thread to take a frame early.
+uint32_t* FrameMemory(int32_t, int32_t) { return nullptr; }
+void FrameDrawn(const uint32_t*, int32_t, int32_t) {}
+
 void ReadKeyboard(uint8_t keys[256]) {
     Interrupt();
     std::memset(keys, 0, 256);

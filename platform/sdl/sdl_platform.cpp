@@ -297,6 +297,7 @@ bool ToggleFullscreen() {
     sdl_present::Settle();
     MainWindow& w = mainWindow;
     if (w.window == nullptr) return false;
+    sdl_present::WindowChanged();
     w.showWhole = true;
     w.pump.Invalidate();
     if (w.byHand) {
@@ -354,6 +355,7 @@ Message TakeMessage() {
             PlaceOnceFramed();
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) sdl_present::WindowChanged();
                 w.pump.Invalidate();
                 w.showWhole = true;
             }
@@ -414,6 +416,17 @@ void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
     }
     sdl_present::Show(pixels, width, height, w.showWhole);
     w.showWhole = false;
+}
+
+uint32_t* FrameMemory(int32_t width, int32_t height) {
+    Clock().Interrupt();
+    if (mainWindow.renderer != nullptr || width <= 0 || height <= 0) return nullptr;
+    return sdl_present::Lend(width, height);
+}
+
+void FrameDrawn(const uint32_t* pixels, int32_t width, int32_t height) {
+    Clock().Interrupt();
+    if (mainWindow.renderer == nullptr && width > 0 && height > 0) sdl_present::Drawn(pixels, width, height);
 }
 
 void ReadKeyboard(uint8_t keys[256]) {

@@ -21,14 +21,17 @@ namespace {
 // What the game's thread hands to the presenting one. Guarded by `mutex`.
 struct Mailbox {
     std::mutex mutex;
-    std::condition_variable wake;     // to the thread: a frame waits, or stop
-    std::condition_variable settled;  // to the game: nothing in the thread's hands
-    std::vector<uint32_t> frame;      // the newest frame, whole
+    std::condition_variable wake;     // to the thread: work waits, or stop
+    std::condition_variable settled;  // to the game: a take done, or nothing in the thread's hands
+    std::vector<uint32_t> frame;      // a frame handed over whole, as a copy
+    const uint32_t* take = nullptr;   // rows to take: the game's own frame (Drawn), or `frame`
+    const uint32_t* drawn = nullptr;  // the game's frame taken (or to be) since Drawn, until shown
     int32_t width = 0;
     int32_t height = 0;
-    bool whole = false;     // every row, and the black around them
-    bool pending = false;   // a frame not yet taken
-    bool inFlight = false;  // handed over and not yet shown
+    bool whole = false;            // every row, and the black around them
+    bool show = false;             // what was taken goes to the window
+    bool showBeforeTake = false;   // that show came before the take waiting beside it
+    bool busy = false;             // a take or a show in the thread's hands
     bool stop = false;
 };
 
@@ -37,39 +40,49 @@ struct Screen {
     SDL_Window* window = nullptr;
     bool x11 = false;
     SDL_Surface* shownOn = nullptr;  // the window surface the last frame went to
-    std::vector<uint32_t> frame;     // the last frame shown
-    std::vector<uint8_t> rows;       // its rows that changed with it, one flag each
+    std::vector<uint32_t> frame;     // the last frame taken
+    std::vector<uint8_t> rows;       // its rows that changed since the last one shown
+    bool changed = false;            // any of them
+    bool whole = false;              // a new size: every row goes
     int32_t width = 0;
     int32_t height = 0;
     std::thread* thread = nullptr;  // never destroyed: a process may end without Close()
 };
 
+// The memory the game draws into (Lend): the window surface's own pixels, or `own`.
+struct Lent {
+    uint32_t* memory = nullptr;
+    SDL_Surface* surface = nullptr;  // when memory is its pixels
+    std::vector<uint32_t> own;
+    bool stale = false;  // the window changed: SDL may make its surface anew
+};
+
 Mailbox mail;
 Screen screen;
+Lent lent;
 
-// The rows of `pixels` that differ from the last frame shown, copied into it and flagged in
-// rows (all of them when *whole, or when the frame's size changed: then *whole too). False
-// when nothing changed: most title frames repeat the last one, and nothing is sent.
-bool TakeRows(const uint32_t* pixels, int32_t width, int32_t height, bool* whole) {
+// The rows of `pixels` that differ from the last frame taken, copied into it and flagged
+// until they are shown (all of them when the frame's size changed). Most title frames
+// repeat the last one: nothing is flagged, and nothing is sent.
+void TakeRows(const uint32_t* pixels, int32_t width, int32_t height) {
     const size_t size = static_cast<size_t>(width) * height;
     if (screen.width != width || screen.height != height || screen.frame.size() != size) {
         screen.frame.assign(size, 0);
-        screen.rows.assign(static_cast<size_t>(height), 0);
+        screen.rows.assign(static_cast<size_t>(height), 1);
         screen.width = width;
         screen.height = height;
-        *whole = true;
+        screen.whole = true;
+        screen.changed = true;
     }
     const size_t rowBytes = static_cast<size_t>(width) * 4;
-    bool any = *whole;
     for (int32_t y = 0; y < height; ++y) {
         const uint32_t* from = pixels + static_cast<size_t>(y) * width;
         uint32_t* to = &screen.frame[static_cast<size_t>(y) * width];
-        const bool changed = *whole || std::memcmp(to, from, rowBytes) != 0;
-        if (changed) std::memcpy(to, from, rowBytes);
-        screen.rows[static_cast<size_t>(y)] = changed ? 1 : 0;
-        any = any || changed;
+        if (std::memcmp(to, from, rowBytes) == 0) continue;
+        std::memcpy(to, from, rowBytes);
+        screen.rows[static_cast<size_t>(y)] = 1;
+        screen.changed = true;
     }
-    return any;
 }
 
 bool OurLayout(const SDL_Surface* surface) {
@@ -133,6 +146,15 @@ void Draw(const uint32_t* frame, int32_t width, int32_t height, bool whole, bool
     }
 }
 
+// The rows taken and not yet shown, onto the window.
+void ShowTaken(bool whole) {
+    whole = whole || screen.whole;
+    if (whole || screen.changed) Draw(screen.frame.data(), screen.width, screen.height, whole, false);
+    std::fill(screen.rows.begin(), screen.rows.end(), 0);
+    screen.changed = false;
+    screen.whole = false;
+}
+
 void RunThread() {
 #if defined(__linux__)
     // Woken by the game's thread, this one must not take that thread's processor from it
@@ -140,27 +162,26 @@ void RunThread() {
     sched_param batch{};
     pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
 #endif
+    std::unique_lock<std::mutex> lock(mail.mutex);
     for (;;) {
-        {
-            std::unique_lock<std::mutex> lock(mail.mutex);
-            mail.wake.wait(lock, [] { return mail.stop || (mail.inFlight && mail.pending); });
-            if (mail.stop) return;
-        }
-        bool whole = false;
-        bool any = false;
-        {
-            std::lock_guard<std::mutex> lock(mail.mutex);
-            whole = mail.whole;
-            any = TakeRows(mail.frame.data(), mail.width, mail.height, &whole);
+        mail.wake.wait(lock, [] { return mail.stop || mail.take != nullptr || mail.show; });
+        if (mail.stop) return;
+        if (mail.show && (mail.take == nullptr || mail.showBeforeTake)) {
+            const bool whole = mail.whole;
             mail.whole = false;
-            mail.pending = false;
+            mail.show = false;
+            mail.showBeforeTake = false;
+            lock.unlock();
+            ShowTaken(whole);
+            lock.lock();
+        } else {
+            // Under the lock: the game's frame is read while the game waits for its next
+            // frame, and a Show that comes meanwhile waits for the take to end.
+            TakeRows(mail.take, mail.width, mail.height);
+            mail.take = nullptr;
         }
-        if (any) Draw(screen.frame.data(), screen.width, screen.height, whole, false);
-        std::lock_guard<std::mutex> lock(mail.mutex);
-        if (!mail.pending) {
-            mail.inFlight = false;
-            mail.settled.notify_all();
-        }
+        mail.busy = mail.take != nullptr || mail.show;
+        mail.settled.notify_all();
     }
 }
 
@@ -185,6 +206,27 @@ bool Threaded(int32_t width, int32_t height) {
     return platform::FitFrame(areaWidth, areaHeight, width, height).scale > 1;
 }
 
+// Whether the surface lent to the game is still the window's: SDL makes a new one (and
+// frees the old) on the next SDL_GetWindowSurface once the window has changed.
+bool LentSurfaceStands() {
+    if (lent.surface == nullptr || lent.stale) return false;
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(screen.window, &width, &height);
+    return width == lent.surface->w && height == lent.surface->h;
+}
+
+// The frame lent in the window's surface moves to memory of our own while the surface still
+// holds it, before anything may ask SDL for the surface again. Returns where it now is.
+const uint32_t* KeepLentFrame(const uint32_t* pixels, int32_t width, int32_t height) {
+    if (lent.surface == nullptr) return pixels;
+    const uint32_t* from = lent.memory;
+    lent.own.assign(from, from + static_cast<size_t>(width) * height);
+    lent.memory = lent.own.data();
+    lent.surface = nullptr;
+    return pixels == from ? lent.memory : pixels;
+}
+
 }  // namespace
 
 void Open(SDL_Window* window) {
@@ -193,28 +235,90 @@ void Open(SDL_Window* window) {
     screen.x11 = driver != nullptr && std::strcmp(driver, "x11") == 0;
 }
 
-void Show(const uint32_t* pixels, int32_t width, int32_t height, bool whole) {
-    if (screen.window == nullptr) return;
-    if (!Threaded(width, height)) {
+uint32_t* Lend(int32_t width, int32_t height) {
+    if (screen.window == nullptr) return nullptr;
+    const size_t size = static_cast<size_t>(width) * height;
+    int areaWidth = 0;
+    int areaHeight = 0;
+    SDL_GetWindowSize(screen.window, &areaWidth, &areaHeight);
+    // The window at one time over: its surface, when in our layout with rows of the frame's
+    // width, is the frame itself.
+    if (areaWidth == width && areaHeight == height) {
+        if (LentSurfaceStands()) return lent.memory;
+        KeepLentFrame(nullptr, width, height);
         Settle();
         SDL_Surface* surface = SDL_GetWindowSurface(screen.window);
+        lent.stale = false;
+        if (surface != nullptr && OurLayout(surface) && surface->w == width && surface->h == height &&
+            surface->pitch == width * 4) {
+            uint32_t* pixels = static_cast<uint32_t*>(surface->pixels);
+            if (lent.memory != nullptr) std::memcpy(pixels, lent.memory, size * 4);
+            lent.memory = pixels;
+            lent.surface = surface;
+            return pixels;
+        }
+    }
+    KeepLentFrame(nullptr, width, height);
+    if (lent.own.size() != size) lent.own.resize(size);
+    lent.memory = lent.own.data();
+    return lent.memory;
+}
+
+void WindowChanged() { lent.stale = true; }
+
+void Drawn(const uint32_t* pixels, int32_t width, int32_t height) {
+    if (screen.window == nullptr || !Threaded(width, height)) return;
+    {
+        std::lock_guard<std::mutex> lock(mail.mutex);
+        if (mail.take != nullptr) return;  // a copy not yet taken: the frame goes with Show
+        mail.take = pixels;
+        mail.drawn = pixels;
+        mail.width = width;
+        mail.height = height;
+        mail.showBeforeTake = mail.show;
+        mail.busy = true;
+    }
+    StartThread();
+    mail.wake.notify_one();
+}
+
+void Show(const uint32_t* pixels, int32_t width, int32_t height, bool whole) {
+    if (screen.window == nullptr) return;
+    // Drawn straight into the surface: nothing to copy, and nothing to compare it with.
+    if (pixels == lent.memory && LentSurfaceStands()) {
+        SDL_UpdateWindowSurface(screen.window);
+        screen.width = 0;  // the last frame taken is not the one shown
+        return;
+    }
+    pixels = KeepLentFrame(pixels, width, height);
+    if (!Threaded(width, height)) {
+        Settle();
+        mail.drawn = nullptr;
+        SDL_Surface* surface = SDL_GetWindowSurface(screen.window);
+        lent.stale = false;
         if (surface == nullptr) return;
         if (OurLayout(surface) && platform::FitFrame(surface->w, surface->h, width, height).scale == 1) {
             Draw(pixels, width, height, whole, true);
-        } else if (TakeRows(pixels, width, height, &whole)) {
-            Draw(screen.frame.data(), width, height, whole, false);
+        } else {
+            TakeRows(pixels, width, height);
+            ShowTaken(whole);
         }
         return;
     }
-    // The whole frame, at once: the thread finds what changed.
     {
-        std::lock_guard<std::mutex> lock(mail.mutex);
-        mail.frame.assign(pixels, pixels + static_cast<size_t>(width) * height);
-        mail.width = width;
-        mail.height = height;
+        std::unique_lock<std::mutex> lock(mail.mutex);
+        // The game's frame may change once this returns: its take must be over.
+        mail.settled.wait(lock, [] { return mail.take == nullptr; });
+        if (mail.drawn != pixels || mail.width != width || mail.height != height) {
+            mail.frame.assign(pixels, pixels + static_cast<size_t>(width) * height);
+            mail.take = mail.frame.data();
+            mail.width = width;
+            mail.height = height;
+        }
+        mail.drawn = nullptr;
         mail.whole = mail.whole || whole;
-        mail.pending = true;
-        mail.inFlight = true;
+        mail.show = true;
+        mail.busy = true;
     }
     StartThread();
     mail.wake.notify_one();
@@ -222,7 +326,7 @@ void Show(const uint32_t* pixels, int32_t width, int32_t height, bool whole) {
 
 void Settle() {
     std::unique_lock<std::mutex> lock(mail.mutex);
-    mail.settled.wait(lock, [] { return !mail.inFlight; });
+    mail.settled.wait(lock, [] { return !mail.busy; });
 }
 
 void Close() {
@@ -237,6 +341,7 @@ void Close() {
         screen.thread = nullptr;
     }
     screen.window = nullptr;
+    lent = Lent();
 }
 
 }  // namespace sdl_present

@@ -123,6 +123,10 @@ void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
     kd_web_show(page.rgba.data(), width, height);
 }
 
+// No memory of its own to lend, and no thread to take a frame early.
+uint32_t* FrameMemory(int32_t, int32_t) { return nullptr; }
+void FrameDrawn(const uint32_t*, int32_t, int32_t) {}
+
 void ReadKeyboard(uint8_t keys[256]) { kd_web_read_keys(keys); }
 
 void SetTitle(const char* title) { kd_web_set_title(title); }

@@ -240,6 +240,10 @@ void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
                   &info, DIB_RGB_COLORS, SRCCOPY);
 }
 
+// No memory of its own to lend, and no thread to take a frame early.
+uint32_t* FrameMemory(int32_t, int32_t) { return nullptr; }
+void FrameDrawn(const uint32_t*, int32_t, int32_t) {}
+
 namespace {
 
 void ReadPads(uint8_t keys[256]) {
