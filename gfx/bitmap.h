@@ -55,4 +55,24 @@ bool Blit(Bitmap& dst, int32_t dx, int32_t dy, int32_t w, int32_t h, const Bitma
 bool BlitMasked(Bitmap& dst, int32_t dx, int32_t dy, int32_t w, int32_t h, const Bitmap& mask,
                 const Bitmap& image, int32_t sx, int32_t sy);
 
+// A mask and image pair cut, row by row, into runs of one kind: opaque (the image's pixels
+// whatever lies below: copied whole), see-through (mask 0 over a white image: only the
+// destination's top byte is cleared) and the rest, combined as BlitMasked does. Drawn with
+// BlitRuns, the pixels are BlitMasked's, with less to read.
+struct MaskRuns {
+    enum Kind : uint8_t { Opaque, SeeThrough, Mixed };
+    struct Run {
+        int32_t x;
+        int32_t length;
+        Kind kind;
+    };
+    std::vector<Run> runs;
+    std::vector<size_t> rowStart;  // row y's runs are runs[rowStart[y]] to runs[rowStart[y + 1]]
+};
+// Empty when the pair differ in size.
+MaskRuns MakeMaskRuns(const Bitmap& mask, const Bitmap& image);
+// BlitMasked, through the pair's runs (made by MakeMaskRuns for this very pair).
+bool BlitRuns(Bitmap& dst, int32_t dx, int32_t dy, int32_t w, int32_t h, const MaskRuns& runs,
+              const Bitmap& mask, const Bitmap& image, int32_t sx, int32_t sy);
+
 }  // namespace gfx

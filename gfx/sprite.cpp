@@ -46,9 +46,9 @@ bool Sprite::Load(const char* imageName, const char* maskName) {
     height = image_->height;
 
     // Without a mask name the mask (if any) is left as it is.
-    if (maskName == nullptr) return true;
-    mask_ = LoadPicture(maskName);
-    return mask_ != nullptr;
+    if (maskName != nullptr) mask_ = LoadPicture(maskName);
+    runs_ = mask_ != nullptr ? MakeMaskRuns(*mask_, *image_) : MaskRuns();
+    return maskName == nullptr || mask_ != nullptr;
 }
 
 bool Sprite::Draw(Bitmap& surface) const {
@@ -83,7 +83,7 @@ bool Sprite::Draw(Bitmap& surface) const {
     if (mask_ != nullptr) {
         // Mask first: opaque pixels turn white, then the image's colour is ANDed into them;
         // one pass when the pair has one size, as every pair of the game does.
-        if (BlitMasked(surface, X, Y, W, H, *mask_, *image_, SX, SY)) return true;
+        if (BlitRuns(surface, X, Y, W, H, runs_, *mask_, *image_, SX, SY)) return true;
         Blit(surface, X, Y, W, H, *mask_, SX, SY, RasterOp::Or);
         return Blit(surface, X, Y, W, H, *image_, SX, SY, RasterOp::And);
     }

@@ -43,6 +43,7 @@ public:
 private:
     std::unique_ptr<Bitmap> image_;
     std::unique_ptr<Bitmap> mask_;
+    MaskRuns runs_;  // of mask_ over image_, when they have one size
 };
 
 }  // namespace gfx

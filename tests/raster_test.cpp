@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "gfx/bitmap.h"
@@ -109,26 +110,48 @@ TEST(Raster, OverlappingBlitWithinOneBitmapReadsTheOriginal) {
 
 namespace {
 
-// The one-pass masked draw gives exactly the pixels of OR-ing the mask, then AND-ing the
-// image, at every placement across the edges; a pair of two sizes is refused.
+// A pair as the pictures are: opaque runs (white mask, any colour), see-through runs (black
+// mask, white image) and a few pixels of neither.
+std::pair<Bitmap, Bitmap> SpriteLikePair() {
+    Bitmap mask(5, 4);
+    Bitmap image(5, 4);
+    const char* rows[] = {"oo..o", ".ooo.", "o.x.o", "xx..o"};
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x) {
+            const char c = rows[y][x];
+            mask.at(x, y) = c == 'o' ? 0x00FFFFFFu : c == '.' ? 0 : 0x00F0F0F0u + static_cast<uint32_t>(x);
+            image.at(x, y) = c == '.' ? 0x00FFFFFFu : 0x00102030u * static_cast<uint32_t>(x + y + 1);
+        }
+    return {mask, image};
+}
+
+// The one-pass masked draw, and the one through the pair's runs, give exactly the pixels of
+// OR-ing the mask, then AND-ing the image, at every placement across the edges, whatever
+// lies below (top bytes too); a pair of two sizes is refused.
 TEST(Raster, MaskedBlitIsOrThenAndInOnePass) {
-    const Bitmap mask = Pattern(5, 4, 11);
-    const Bitmap image = Pattern(5, 4, 12);
-    for (int dx = -6; dx <= 7; ++dx)
-        for (int dy = -5; dy <= 6; ++dy)
-            for (int sx : {-3, 0, 2})
-                for (int sy : {-2, 0, 3})
-                    for (auto [w, h] : {std::pair{4, 3}, {9, 8}, {1, 1}, {0, 2}}) {
-                        Bitmap dst = Pattern(6, 5, 3);
-                        Bitmap expected = dst;
-                        const bool touched = ReferenceBlit(expected, dx, dy, w, h, mask, sx, sy, RasterOp::Or);
-                        ReferenceBlit(expected, dx, dy, w, h, image, sx, sy, RasterOp::And);
-                        ASSERT_EQ(gfx::BlitMasked(dst, dx, dy, w, h, mask, image, sx, sy), touched);
-                        ASSERT_EQ(dst.pixels, expected.pixels)
-                            << "at " << dx << "," << dy << " from " << sx << "," << sy << " size " << w << "x" << h;
-                    }
+    for (const auto& [mask, image] : {std::pair{Pattern(5, 4, 11), Pattern(5, 4, 12)}, SpriteLikePair()}) {
+        const gfx::MaskRuns runs = gfx::MakeMaskRuns(mask, image);
+        for (int dx = -6; dx <= 7; ++dx)
+            for (int dy = -5; dy <= 6; ++dy)
+                for (int sx : {-3, 0, 2})
+                    for (int sy : {-2, 0, 3})
+                        for (auto [w, h] : {std::pair{4, 3}, {9, 8}, {1, 1}, {0, 2}}) {
+                            Bitmap dst = Pattern(6, 5, 3);
+                            Bitmap expected = dst;
+                            const bool touched = ReferenceBlit(expected, dx, dy, w, h, mask, sx, sy, RasterOp::Or);
+                            ReferenceBlit(expected, dx, dy, w, h, image, sx, sy, RasterOp::And);
+                            Bitmap byRuns = dst;
+                            ASSERT_EQ(gfx::BlitMasked(dst, dx, dy, w, h, mask, image, sx, sy), touched);
+                            ASSERT_EQ(gfx::BlitRuns(byRuns, dx, dy, w, h, runs, mask, image, sx, sy), touched);
+                            ASSERT_EQ(dst.pixels, expected.pixels)
+                                << "at " << dx << "," << dy << " from " << sx << "," << sy << " size " << w << "x" << h;
+                            ASSERT_EQ(byRuns.pixels, expected.pixels)
+                                << "runs at " << dx << "," << dy << " from " << sx << "," << sy << " size " << w << "x" << h;
+                        }
+    }
     Bitmap dst(6, 5);
     EXPECT_FALSE(gfx::BlitMasked(dst, 0, 0, 4, 4, Pattern(4, 4, 1), Pattern(5, 4, 1), 0, 0));
+    EXPECT_TRUE(gfx::MakeMaskRuns(Pattern(4, 4, 1), Pattern(5, 4, 1)).runs.empty());
 }
 
 }  // namespace
