@@ -68,7 +68,7 @@ public:
     scene::SceneResult Update(const scene::KeySnapshot& keys) override;
     void Draw() override;
     const game::GameScene& Game() const { return *game_; }
-    bool Paused() const { return paused_; }
+    bool Paused() const override { return paused_; }
 
 private:
     struct NoRecord : scene::RecordStore {

@@ -81,6 +81,26 @@ TEST(ReplayShelf, AShelfThatCannotWriteSaysSoAndPlayGoesOn) {
     EXPECT_EQ(shelf.BestRun(), "");
 }
 
+// What --verify says of a name that holds no replay file: the reason, never a wrong one.
+TEST(ReplayShelf, ReadingSaysWhyANameHoldsNoReplay) {
+    fixture::ScratchDir scratch;
+    fs::create_directory("folder");
+    std::ofstream("replay") << "bytes";
+    const std::tuple<const char*, bool, const char*> cases[] = {
+        {"replay", true, ""},
+        {"absent", false, "no such file"},
+        {"folder", false, "not a file"},
+    };
+    for (const auto& [name, read, why] : cases) {
+        std::string bytes;
+        std::string said = "left over";
+        EXPECT_EQ(app::ReadReplayFile(name, &bytes, &said), read) << name;
+        if (!read) {
+            EXPECT_EQ(said, why) << name;
+        }
+    }
+}
+
 // A fresh run with its shelf in a scratch directory.
 struct Shell {
     fixture::ScratchDir scratch;
@@ -209,14 +229,22 @@ TEST(ReplayScenes, APausedReplayShowsThePausedFrame) {
     gfx::Bitmap paused = frame;
     app::ShowPaused(paused);
     ASSERT_NE(paused.pixels, frame.pixels);
+    fixture.services.events.seen.clear();
     for (const scene::KeySnapshot& keys : {With('P'), scene::KeySnapshot{}, scene::KeySnapshot{}}) {
         ASSERT_EQ(watched->Update(keys), scene::kStay);
         watched->Draw();
         EXPECT_EQ(frame.pixels, paused.pixels);
+        EXPECT_TRUE(watched->Paused());  // and the title bar says so
     }
     ASSERT_EQ(watched->Update(With('P')), scene::kStay);
     watched->Draw();
     EXPECT_NE(frame.pixels, paused.pixels);
+    EXPECT_FALSE(watched->Paused());
+    // Heard as a game's pause: the pause first, the resume last.
+    const std::vector<scene::Event>& heard = fixture.services.events.seen;
+    ASSERT_GE(heard.size(), 2u);
+    EXPECT_EQ(heard.front().kind, scene::EventKind::Pause);
+    EXPECT_EQ(heard.back().kind, scene::EventKind::Resume);
 }
 
 }  // namespace
