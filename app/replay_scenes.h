@@ -33,6 +33,7 @@ class RecordedGame : public scene::Scene, private scene::EventSink {
 public:
     // shelf may be null (nothing kept); the services and the shelf must outlive the scene.
     RecordedGame(const scene::Services& services, ReplayShelf* shelf, RunConditions conditions = {});
+    ~RecordedGame() override;
     scene::SceneResult Update(const scene::KeySnapshot& keys) override;
     void Draw() override { game_.Draw(); }
     bool Pausable() const override { return game_.Pausable(); }

@@ -209,6 +209,33 @@ TEST(ReplayScenes, ATitleLeftAloneForAMinutePlaysTheRecordsRunUntilAnyKey) {
     EXPECT_EQ(RunUntilLeft(*title, {}, &result, 2 * app::kAttractUpdates), -1);
 }
 
+// A window closed between the touch and the title: the rest of the game reads no keys, and
+// the run is kept all the same, a record's run too. Closed before the touch, nothing is kept.
+TEST(ReplayScenes, AGameClosedAfterTheTouchIsKeptAsIfPlayedOut) {
+    for (bool touched : {true, false}) {
+        Shell fixture;
+        {
+            auto scene = app::MakeShellScene(scene::kGoToGame, fixture.services.Get(), fixture.shell);
+            auto* game = dynamic_cast<app::RecordedGame*>(scene.get());
+            ASSERT_NE(game, nullptr);
+            for (int32_t update = 0; update < (touched ? 1000 : 5) && game->Game().hitTimer == 0; ++update) {
+                ASSERT_EQ(game->Update({}), scene::kStay);
+            }
+            ASSERT_EQ(game->Game().hitTimer != 0, touched);
+        }  // the window closes
+        if (!touched) {
+            EXPECT_FALSE(fs::exists("replays"));
+            EXPECT_EQ(fixture.shelf.BestRun(), "");
+            continue;
+        }
+        const replay::Verification v = replay::Verify(fixture.shelf.BestRun());
+        EXPECT_EQ(v.verdict, replay::Verdict::Verified) << v.reason;
+        EXPECT_EQ(v.score, 9u);  // the worked run of the test above, whole
+        EXPECT_EQ(v.updates, 126u);
+        EXPECT_TRUE(v.recordRun);
+    }
+}
+
 // Paused, a watched replay looks as a paused game does: its frame dimmed and lettered, kept
 // while it waits; going on draws the game again.
 TEST(ReplayScenes, APausedReplayShowsThePausedFrame) {
