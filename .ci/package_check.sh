@@ -97,6 +97,14 @@ if [[ "$status" == 2 && ! -s "$tmp/bogus.out" && $(wc -l <"$tmp/bogus.err") == 1
 else
   fail "--bogus: status $status, stderr: $(cat "$tmp/bogus.err")"
 fi
+# The installed game finds its network module: asked for a board that is not there, it says
+# it cannot connect, not that it has no network library.
+said=$(cd / && /usr/games/kippeldash --top --leaderboard http://127.0.0.1:1 2>&1 || true)
+if [[ "$said" == *"cannot connect"* ]]; then
+  pass "--top finds the installed network module: $said"
+else
+  fail "--top with the installed game: $said"
+fi
 
 xvfb_start "$tmp/x" >"$tmp/xvfb.why" || die "$(cat "$tmp/xvfb.why")"
 export DISPLAY=$xvfb_display

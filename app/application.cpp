@@ -176,6 +176,7 @@ void Application::Frame() {
         currentScene_.reset();  // the old scene's pictures go before the new ones load
         currentScene_ = factory_(result);
     }
+    ShowPausedTitle();
     ShowFrameRate();
 }
 
@@ -238,12 +239,19 @@ void Application::SetPaused(bool paused) {
     if (events_ != nullptr) events_->Report({paused ? scene::EventKind::Pause : scene::EventKind::Resume, 0});
     if (paused_) {
         ShowPaused(gfx::Surface());
-        platform::SetTitle(kPausedTitle);
+        ShowPausedTitle();
         return;
     }
     // The time spent paused is no lateness to catch up on.
     pacer_.Restart();
-    platform::SetTitle(kWindowTitle);
+    ShowPausedTitle();
+}
+
+void Application::ShowPausedTitle() {
+    const bool paused = paused_ || currentScene_->Paused();
+    if (paused == titlePaused_) return;
+    titlePaused_ = paused;
+    platform::SetTitle(paused ? kPausedTitle : kWindowTitle);
 }
 
 void Application::ShowFrameRate() {
@@ -255,7 +263,7 @@ void Application::ShowFrameRate() {
     if (!showFps_) return;
     char title[80];
     std::snprintf(title, sizeof title, "Kippel Dash!! FPS : %d SkipFrame : %d%s", static_cast<int>(pacer_.fps),
-                  static_cast<int>(pacer_.skipFrames), paused_ ? " - Paused" : "");
+                  static_cast<int>(pacer_.skipFrames), titlePaused_ ? " - Paused" : "");
     platform::SetTitle(title);
 }
 

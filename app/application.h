@@ -64,6 +64,7 @@ private:
     void SetPaused(bool paused);
     void SoundKeys();
     void SoundChanged();
+    void ShowPausedTitle();
     void ShowFrameRate();
 
     SceneFactory factory_;
@@ -78,6 +79,7 @@ private:
     FramePacer pacer_;
     bool showFps_ = false;
     bool paused_ = false;
+    bool titlePaused_ = false;  // what the title bar says: the shell's pause or the scene's own
 };
 
 // The whole program: 0 after the window is closed, -1 when it cannot be created; the

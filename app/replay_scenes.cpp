@@ -9,6 +9,7 @@ namespace {
 
 constexpr int32_t kMarkX = 404;  // the top right corner, clear of the score
 constexpr int32_t kMarkY = 4;
+constexpr int32_t kPlayOutUpdates = 1000;  // from the touch to the title is a few dozen
 
 bool AnyKeyDown(const scene::KeySnapshot& keys) {
     for (const uint8_t key : keys.keys) {
@@ -25,6 +26,16 @@ RecordedGame::RecordedGame(const scene::Services& services, ReplayShelf* shelf, 
       shelf_(shelf),
       conditions_(conditions),
       game_(Listening(services, this)) {}
+
+RecordedGame::~RecordedGame() {
+    // Closed between the touch and the title (the record already saved): what is left of the
+    // game reads no keys, so it is played out here and the run kept, as if the player had
+    // waited. A record's run is not lost to a window closed in its last seconds.
+    if (shelf_ == nullptr || !recorder_.Started() || finished_ || game_.hitTimer == 0) return;
+    outer_ = nullptr;  // the sound and the rest no longer listen
+    const scene::KeySnapshot none;
+    for (int32_t i = 0; i < kPlayOutUpdates && !finished_; ++i) Update(none);
+}
 
 scene::Services RecordedGame::Listening(scene::Services services, scene::EventSink* sink) {
     services.events = sink;
@@ -88,6 +99,10 @@ scene::SceneResult WatchedReplay::Update(const scene::KeySnapshot& keys) {
             paused_ = !paused_;
             // Drawn once over the last frame, which Draw then leaves as it is.
             if (paused_ && services_.surface != nullptr) ShowPaused(*services_.surface);
+            // Heard as a game's pause is: the blip, and the tune held.
+            if (services_.events != nullptr) {
+                services_.events->Report({paused_ ? scene::EventKind::Pause : scene::EventKind::Resume, 0});
+            }
         }
     }
     lastKeys_ = keys;

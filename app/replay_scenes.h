@@ -33,6 +33,7 @@ class RecordedGame : public scene::Scene, private scene::EventSink {
 public:
     // shelf may be null (nothing kept); the services and the shelf must outlive the scene.
     RecordedGame(const scene::Services& services, ReplayShelf* shelf, RunConditions conditions = {});
+    ~RecordedGame() override;
     scene::SceneResult Update(const scene::KeySnapshot& keys) override;
     void Draw() override { game_.Draw(); }
     bool Pausable() const override { return game_.Pausable(); }
@@ -68,7 +69,7 @@ public:
     scene::SceneResult Update(const scene::KeySnapshot& keys) override;
     void Draw() override;
     const game::GameScene& Game() const { return *game_; }
-    bool Paused() const { return paused_; }
+    bool Paused() const override { return paused_; }
 
 private:
     struct NoRecord : scene::RecordStore {

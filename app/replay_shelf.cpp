@@ -100,11 +100,12 @@ std::string ReplayShelf::BestRun() const {
 
 bool ReadReplayFile(const std::string& path, std::string* bytes, std::string* why) {
     // One byte over the largest replay tells a file that is far too large.
+    why->clear();
     switch (platform::ReadSmallFile(path, replay::kMaxFileBytes + 1, bytes, why)) {
         case platform::FileRead::Ok:
             return true;
         case platform::FileRead::Missing:
-            *why = "no such file";
+            if (why->empty()) *why = "no such file";
             return false;
         default:
             return false;

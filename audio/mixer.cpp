@@ -1,6 +1,7 @@
 #include "audio/mixer.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace audio {
 
@@ -65,8 +66,15 @@ bool Mixer::Sounding() const {
 
 void Mixer::RenderBlock(int16_t* stereo, int32_t frames) {
     if (frames > kControlBlock) frames = kControlBlock;
-    int32_t bus[2][2 * kControlBlock] = {};
-    int32_t middle[2][kControlBlock] = {};  // what both sides of a bus hear alike
+    // Cleared as far as this block reaches (a library memset: the compiler's own fill of
+    // the whole arrays is a slow string instruction at this size).
+    int32_t bus[2][2 * kControlBlock];
+    int32_t middle[2][kControlBlock];  // what both sides of a bus hear alike
+    const size_t bytes = static_cast<size_t>(frames) * sizeof(int32_t);
+    for (int32_t b = 0; b < 2; ++b) {
+        std::memset(bus[b], 0, 2 * bytes);
+        std::memset(middle[b], 0, bytes);
+    }
     if (!held_[0]) {
         for (int32_t i = kMusicVoices; i < kVoices; ++i) voices_[i].Render(bus[0], middle[0], frames, 256);
     }

@@ -192,13 +192,37 @@ void Voice::Samples(int32_t* stereo, int32_t* mono, int32_t n, int32_t left, int
     int32_t gainRight = static_cast<int32_t>((static_cast<int64_t>(envelope_) * right) >> 12);
     const int32_t stepLeft = static_cast<int32_t>((static_cast<int64_t>(envelopeStep_) * left) >> 12);
     const int32_t stepRight = static_cast<int32_t>((static_cast<int64_t>(envelopeStep_) * right) >> 12);
-    for (int32_t i = 0; i < n; ++i) {
+    // The filter, filter += ((x - filter) * k) >> 8, carried as its distance from the wave,
+    // e = filter - x: then filter' = x + ((e * (256 - k)) >> 8), the same value to the bit
+    // (x is whole), and e's next value waits on one multiply, one shift and one add, the
+    // length of the chain every filtered sample waits on. So the wave runs a sample ahead.
+    const int32_t keep = 256 - k;
+    int32_t wave = 0;
+    int32_t e = 0;
+    if (kFiltered && n > 0) {
         const uint32_t next = phase + step;
-        int32_t x = WaveAt<kWave>(phase, next, step, dutyEdge, noise, held);
+        wave = WaveAt<kWave>(phase, next, step, dutyEdge, noise, held);
         phase = next;
+        e = filter - wave;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        int32_t x;
         if (kFiltered) {
-            filter += ((x - filter) * k) >> 8;
-            x = filter;
+            const int32_t kept = (e * keep) >> 8;
+            x = wave + kept;
+            if (i + 1 < n) {
+                const uint32_t next = phase + step;
+                const int32_t ahead = WaveAt<kWave>(phase, next, step, dutyEdge, noise, held);
+                phase = next;
+                e = (wave - ahead) + kept;
+                wave = ahead;
+            } else {
+                filter = x;
+            }
+        } else {
+            const uint32_t next = phase + step;
+            x = WaveAt<kWave>(phase, next, step, dutyEdge, noise, held);
+            phase = next;
         }
         if (kCentred) {
             // Most voices sit in the middle: one sum for both sides.

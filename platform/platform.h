@@ -148,7 +148,7 @@ Bytes IconResource(int id);
 // Small files such as the record: read whole, replaced whole.
 enum class FileRead {
     Ok,          // *bytes holds the file's first maxBytes bytes
-    Missing,     // no such file
+    Missing,     // no such file; *why is "not a file" where a folder, a pipe or a device has the name
     Unreadable,  // it is there but cannot be read; *why says why
 };
 // Never blocks: a FIFO or a device is not opened for reading.

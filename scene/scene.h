@@ -23,6 +23,9 @@ public:
     virtual void Draw() = 0;
     // True when the player may pause this scene (the shell then stops calling Update).
     virtual bool Pausable() const { return false; }
+    // True while the scene holds itself still by a key of its own (a watched replay): the
+    // title bar says so as it does for a paused game.
+    virtual bool Paused() const { return false; }
     // True while the player steers this scene: the shell then hands it the keys of play (the
     // player's bindings, the practice keys only when they are on).
     virtual bool InPlay() const { return false; }

@@ -81,6 +81,26 @@ TEST(ReplayShelf, AShelfThatCannotWriteSaysSoAndPlayGoesOn) {
     EXPECT_EQ(shelf.BestRun(), "");
 }
 
+// What --verify says of a name that holds no replay file: the reason, never a wrong one.
+TEST(ReplayShelf, ReadingSaysWhyANameHoldsNoReplay) {
+    fixture::ScratchDir scratch;
+    fs::create_directory("folder");
+    std::ofstream("replay") << "bytes";
+    const std::tuple<const char*, bool, const char*> cases[] = {
+        {"replay", true, ""},
+        {"absent", false, "no such file"},
+        {"folder", false, "not a file"},
+    };
+    for (const auto& [name, read, why] : cases) {
+        std::string bytes;
+        std::string said = "left over";
+        EXPECT_EQ(app::ReadReplayFile(name, &bytes, &said), read) << name;
+        if (!read) {
+            EXPECT_EQ(said, why) << name;
+        }
+    }
+}
+
 // A fresh run with its shelf in a scratch directory.
 struct Shell {
     fixture::ScratchDir scratch;
@@ -189,6 +209,33 @@ TEST(ReplayScenes, ATitleLeftAloneForAMinutePlaysTheRecordsRunUntilAnyKey) {
     EXPECT_EQ(RunUntilLeft(*title, {}, &result, 2 * app::kAttractUpdates), -1);
 }
 
+// A window closed between the touch and the title: the rest of the game reads no keys, and
+// the run is kept all the same, a record's run too. Closed before the touch, nothing is kept.
+TEST(ReplayScenes, AGameClosedAfterTheTouchIsKeptAsIfPlayedOut) {
+    for (bool touched : {true, false}) {
+        Shell fixture;
+        {
+            auto scene = app::MakeShellScene(scene::kGoToGame, fixture.services.Get(), fixture.shell);
+            auto* game = dynamic_cast<app::RecordedGame*>(scene.get());
+            ASSERT_NE(game, nullptr);
+            for (int32_t update = 0; update < (touched ? 1000 : 5) && game->Game().hitTimer == 0; ++update) {
+                ASSERT_EQ(game->Update({}), scene::kStay);
+            }
+            ASSERT_EQ(game->Game().hitTimer != 0, touched);
+        }  // the window closes
+        if (!touched) {
+            EXPECT_FALSE(fs::exists("replays"));
+            EXPECT_EQ(fixture.shelf.BestRun(), "");
+            continue;
+        }
+        const replay::Verification v = replay::Verify(fixture.shelf.BestRun());
+        EXPECT_EQ(v.verdict, replay::Verdict::Verified) << v.reason;
+        EXPECT_EQ(v.score, 9u);  // the worked run of the test above, whole
+        EXPECT_EQ(v.updates, 126u);
+        EXPECT_TRUE(v.recordRun);
+    }
+}
+
 // Paused, a watched replay looks as a paused game does: its frame dimmed and lettered, kept
 // while it waits; going on draws the game again.
 TEST(ReplayScenes, APausedReplayShowsThePausedFrame) {
@@ -209,14 +256,22 @@ TEST(ReplayScenes, APausedReplayShowsThePausedFrame) {
     gfx::Bitmap paused = frame;
     app::ShowPaused(paused);
     ASSERT_NE(paused.pixels, frame.pixels);
+    fixture.services.events.seen.clear();
     for (const scene::KeySnapshot& keys : {With('P'), scene::KeySnapshot{}, scene::KeySnapshot{}}) {
         ASSERT_EQ(watched->Update(keys), scene::kStay);
         watched->Draw();
         EXPECT_EQ(frame.pixels, paused.pixels);
+        EXPECT_TRUE(watched->Paused());  // and the title bar says so
     }
     ASSERT_EQ(watched->Update(With('P')), scene::kStay);
     watched->Draw();
     EXPECT_NE(frame.pixels, paused.pixels);
+    EXPECT_FALSE(watched->Paused());
+    // Heard as a game's pause: the pause first, the resume last.
+    const std::vector<scene::Event>& heard = fixture.services.events.seen;
+    ASSERT_GE(heard.size(), 2u);
+    EXPECT_EQ(heard.front().kind, scene::EventKind::Pause);
+    EXPECT_EQ(heard.back().kind, scene::EventKind::Resume);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ std::vector<int> spaceAtRead;      // reads whose updates saw Space down
 bool pausable = false;
 int quitAtRead = 0;
 int tapAfterRead = 0;  // Space goes down and up again during the frame after this read
+int stillFrom = 0, stillTo = 0;  // the reads over which the scene holds itself still
 
 class KeyScene : public scene::Scene {
 public:
@@ -36,6 +37,7 @@ public:
         if (reads == tapAfterRead) fake::state().pressed.Down(vk::Space);
     }
     bool Pausable() const override { return pausable; }
+    bool Paused() const override { return reads >= stillFrom && reads < stillTo; }
 };
 
 std::unique_ptr<scene::Scene> MakeKeyScene(scene::SceneResult) { return std::make_unique<KeyScene>(); }
@@ -52,6 +54,7 @@ protected:
         pausable = false;
         quitAtRead = 10;
         tapAfterRead = 0;
+        stillFrom = stillTo = 0;
         fake::state().keyboard = [](uint8_t* keys) {
             ++reads;
             for (int key : held[reads]) keys[key] = vk::DownBit;
@@ -113,6 +116,14 @@ TEST_F(ShellKeysTest, OnASceneThatCannotPausePauseKeysDoNothingAndStartIsSpace) 
     for (int read = 1; read < quitAtRead; ++read) EXPECT_EQ(Updates(read), 1) << read;
     EXPECT_TRUE(fake::state().titles.empty());
     EXPECT_EQ(spaceAtRead, (std::vector<int>{4}));
+}
+
+// A watched replay pauses itself on its own key: the title bar says so all the same, once.
+TEST_F(ShellKeysTest, ASceneThatHoldsItselfStillIsPausedInTheTitleBar) {
+    stillFrom = 3;
+    stillTo = 6;
+    ASSERT_EQ(app::Run(MakeKeyScene), 0);
+    EXPECT_EQ(fake::state().titles, (std::vector<std::string>{"Kippel Dash!! - Paused", "Kippel Dash!!"}));
 }
 
 TEST_F(ShellKeysTest, FocusLossPausesAGameOnlyWhenAsked) {

@@ -60,10 +60,11 @@ HttpReply Request(const std::string& url, const std::string* body, const std::st
 
 }  // namespace
 
-HttpReply HttpGet(const std::string& url) { return Request(url, nullptr, ""); }
-
-HttpReply HttpPost(const std::string& url, const std::string& body, const std::string& contentType) {
-    return Request(url, &body, contentType);
-}
-
 }  // namespace platform
+
+// The module's one entry (http_module.cpp opens it): body null for a GET.
+extern "C" __attribute__((visibility("default"))) void KdHttpRequest(const std::string* url, const std::string* body,
+                                                                     const std::string* contentType,
+                                                                     platform::HttpReply* reply) {
+    *reply = platform::Request(*url, body, body ? *contentType : std::string());
+}

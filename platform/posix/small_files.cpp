@@ -265,7 +265,10 @@ FileRead ReadSmallFile(const std::string& path, size_t maxBytes, std::string* by
         *why = Reason(errno);
         return FileRead::Unreadable;
     }
-    if (!S_ISREG(info.st_mode)) return FileRead::Missing;  // not a file of ours to read
+    if (!S_ISREG(info.st_mode)) {  // not a file of ours to read
+        *why = "not a file";
+        return FileRead::Missing;
+    }
     const int fd = OpenAt(AT_FDCWD, path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT) return FileRead::Missing;
@@ -279,6 +282,7 @@ FileRead ReadSmallFile(const std::string& path, size_t maxBytes, std::string* by
     }
     if (!S_ISREG(info.st_mode)) {  // swapped in after the look
         Close(fd);
+        *why = "not a file";
         return FileRead::Missing;
     }
     bytes->resize(maxBytes);

@@ -138,7 +138,8 @@ FileRead ReadSmallFile(const std::string& path, size_t maxBytes, std::string* by
     bytes->clear();
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return FileRead::Missing;  // not a file of ours to read
+        *why = "not a file";  // not one of ours to read
+        return FileRead::Missing;
     }
     // Shared every way: other programs may read or write the record meanwhile.
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -151,6 +152,7 @@ FileRead ReadSmallFile(const std::string& path, size_t maxBytes, std::string* by
     }
     if (GetFileType(file) != FILE_TYPE_DISK) {  // a pipe or a device is no file of ours
         CloseHandle(file);
+        *why = "not a file";
         return FileRead::Missing;
     }
     bytes->resize(maxBytes);
