@@ -4,7 +4,10 @@
 #   - at 1x (a 1024 x 768 screen): resident memory on the title and the time from start to the
 #     first frame on screen (bench/start_figures.py, the real kippeldash); CPU time per second
 #     of wall time on the title and while playing, and the frame period while playing
-#     (bench_runtime, which runs the shipped loop, over ten seconds);
+#     (bench_runtime, which runs the shipped loop, over ten seconds). Playing is steered
+#     through the gaps as a player plays; "left alone" is games with no key down, each over
+#     in 4 s, so that most of those frames are the "ouch" over the whole screen and a new
+#     game's pictures being made;
 #   - at 3x (a 3840 x 2160 screen) and fullscreen on it (6x): the same while playing, and the
 #     resident memory then;
 #   - the references: bench_redraw_floor (the least an SDL2 program does to draw its whole
@@ -69,6 +72,7 @@ for i in $(seq "$runs"); do
     /usr/bin/python3 "$root/bench/start_figures.py" "$floor" 0 >>"$work/floor_start"
     counters >>"$work/title"
     KD_RUNTIME_SCENE=game counters >>"$work/play"
+    KD_RUNTIME_SCENE=falls counters >>"$work/falls"
     "$redraw" 11 1 >>"$work/redraw"
     "$floor" >>"$work/floor"
     on 3840x2160x24
@@ -108,6 +112,8 @@ row "  CPU on the title (% of a core)" 1 title:cpu_pct redraw:cpu_pct floor:cpu_
 row "  CPU while playing (% of a core)" 1 play:cpu_pct redraw:cpu_pct floor:cpu_pct
 row "  frame period, playing (mean ms)" 1 play:mean_ms redraw:mean_ms floor:mean_ms
 row "  frame period, playing (worst off)" 1 play:worst_offset_ms redraw:worst_offset_ms floor:worst_offset_ms
+row "  CPU, games left alone (% of a core)" 1 falls:cpu_pct redraw:cpu_pct floor:cpu_pct
+row "  frame period, left alone (mean ms)" 1 falls:mean_ms redraw:mean_ms floor:mean_ms
 for scale in 3 6; do
     [[ $scale == 3 ]] && echo "at 3x (3840 x 2160)" || echo "fullscreen, 6x (3840 x 2160)"
     row "  CPU while playing (% of a core)" 1 "play$scale:cpu_pct" "redraw$scale:cpu_pct"

@@ -1,7 +1,10 @@
 // The running program on a real display (Xvfb in bench/runtime.sh): the whole loop with the
 // SDL backend, the title (or a game) drawn every frame. Reports the CPU time per second of
 // wall time and the frame period, over ten seconds after a second of warm-up.
-//   KD_RUNTIME_SCENE=game  plays games instead of showing the title
+//   KD_RUNTIME_SCENE=game  plays games instead of showing the title, steered through the gaps
+//                          as a player steers (tests/autopilot.h), so that most frames are play
+//   KD_RUNTIME_SCENE=falls games with no key down: each falls onto its first tree, so most
+//                          frames are the "ouch" over the whole screen and a game starts every 4 s
 //   KD_RUNTIME_SCALE=N     the window N times over (default: chosen from the screen)
 //   KD_RUNTIME_FULLSCREEN=1  on the whole screen
 #include <benchmark/benchmark.h>
@@ -20,7 +23,9 @@
 #include "app/application.h"
 #include "app/scene_factory.h"
 #include "app/settings.h"
+#include "game/game_scene.h"
 #include "platform/platform.h"
+#include "tests/autopilot.h"
 
 namespace {
 
@@ -56,13 +61,25 @@ struct Recording {
 };
 Recording recording;
 bool playGames = false;
+bool steered = false;
 
 // The real scene inside, the stopwatch around it; it never hands over to another scene.
 class TimedScene : public scene::Scene {
 public:
     TimedScene() { Rebuild(); }
     scene::SceneResult Update(const scene::KeySnapshot& keys) override {
-        if (inner_->Update(keys) != scene::kStay && playGames) Rebuild();  // game over: the next game
+        scene::KeySnapshot seen = keys;
+        const auto* game = dynamic_cast<const game::GameScene*>(inner_.get());
+        if (steered && game != nullptr) {
+            const autopilot::Steer steer = autopilot::Steering(*game, games_, updates_++);
+            if (steer == autopilot::Steer::Up) seen.Press(vk::Up);
+            if (steer == autopilot::Steer::Down) seen.Press(vk::Down);
+        }
+        if (inner_->Update(seen) != scene::kStay && playGames) {  // game over: the next game
+            ++games_;
+            updates_ = 0;
+            Rebuild();
+        }
         return scene::kStay;
     }
     void Draw() override {
@@ -84,13 +101,16 @@ public:
 private:
     void Rebuild() { inner_ = app::MakeScene(playGames ? scene::kGoToGame : scene::kGoToTitle); }
     std::unique_ptr<scene::Scene> inner_;
+    uint32_t games_ = 1;
+    uint32_t updates_ = 0;
 };
 
 std::unique_ptr<scene::Scene> MakeTimedScene(scene::SceneResult) { return std::make_unique<TimedScene>(); }
 
 void BM_RunningProgram(benchmark::State& state) {
     const char* scene = std::getenv("KD_RUNTIME_SCENE");
-    playGames = scene != nullptr && std::strcmp(scene, "game") == 0;
+    steered = scene != nullptr && std::strcmp(scene, "game") == 0;
+    playGames = steered || (scene != nullptr && std::strcmp(scene, "falls") == 0);
     for (auto _ : state) {
         app::Settings settings;
         if (const char* scale = std::getenv("KD_RUNTIME_SCALE")) settings.scale = std::atoi(scale);

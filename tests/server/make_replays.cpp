@@ -3,7 +3,6 @@
 // boxes shown, and run 1 with one key flipped in its middle (a file in good form, CRC and all,
 // that only the rules can tell from a true one), as the server's check posts them. Prints
 // "FILE SCORE" a line.
-#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -12,23 +11,17 @@
 #include "replay/format.h"
 #include "replay/game_state.h"
 #include "replay/recorder.h"
+#include "tests/autopilot.h"
 
 namespace {
 
-// Steers for the middle of the gap ahead, a little off by the seed so that games differ.
 uint16_t Steer(const game::GameScene& game, uint32_t seed, uint32_t update) {
-    int32_t low = 0, high = 290;
-    for (int32_t i = 0; i < game.obstacleCount; ++i) {
-        const game::Obstacle& o = game.obstacles[i];
-        if (o.x + 60 < 40 || o.x > 200) continue;
-        if (o.kind == game::ObstacleKind::Bottom) high = std::min(high, o.y - 8);
-        if (o.kind == game::ObstacleKind::Top) low = std::max(low, o.y + 198);
+    switch (autopilot::Steering(game, seed, update)) {
+        case autopilot::Steer::Up: return replay::kKeyUp;
+        case autopilot::Steer::Down: return replay::kKeyDown;
+        case autopilot::Steer::Hold: break;
     }
-    const int32_t target = (low + high) / 2 + static_cast<int32_t>(seed % 7) - 3;
-    const int32_t y = game.heroFrame1.y;
-    // The longer the game, the likelier a slip: every game ends, within a few minutes.
-    if ((update * 2654435761u + seed) % 4000 < update / 600) return replay::kKeyUp;
-    return y > target + 3 ? replay::kKeyUp : y < target - 3 ? replay::kKeyDown : 0;
+    return 0;
 }
 
 replay::Replay Play(uint32_t seed, uint16_t extraKeysAt40) {
