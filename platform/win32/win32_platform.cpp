@@ -1,5 +1,5 @@
 // platform.h on the real Windows calls: one window class, one window, the PeekMessage loop,
-// the frame shown with SetDIBitsToDevice (StretchDIBits at whole scales) inside WM_PAINT,
+// the frame shown with SetDIBitsToDevice (StretchDIBits at whole scales) on the window's own DC,
 // game controllers through XInput when the system has it.
 #include <windows.h>
 #include <mmsystem.h>
@@ -27,7 +27,8 @@ constexpr DWORD kFullscreenStyle = WS_POPUP | WS_VISIBLE;
 HINSTANCE appInstance = nullptr;
 HWND mainWindow = nullptr;
 void (*paintFrame)() = nullptr;
-HDC paintDc = nullptr;  // set only while WM_PAINT is being handled
+HDC paintDc = nullptr;   // set only while a frame is being painted
+HDC windowDc = nullptr;  // the window's own (CS_OWNDC), for the frames the game asks to show
 char lastError[128] = "";
 KeyLatch latch;
 MessagePump pump;
@@ -124,7 +125,7 @@ bool CreateMainWindow(const WindowParams& params) {
     paintFrame = params.onPaint;
 
     WNDCLASSA wc = {};
-    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
     wc.lpfnWndProc = MainWndProc;
     wc.hInstance = appInstance;
     wc.hIcon = LoadIconA(appInstance, MAKEINTRESOURCEA(params.iconId));
@@ -147,6 +148,11 @@ bool CreateMainWindow(const WindowParams& params) {
                                  appInstance, nullptr);
     if (mainWindow == nullptr) {
         SetLastErrorText("CreateWindowExA");
+        return false;
+    }
+    windowDc = GetDC(mainWindow);
+    if (windowDc == nullptr) {
+        SetLastErrorText("GetDC");
         return false;
     }
     if (params.fullscreen) ToggleFullscreen();
@@ -193,16 +199,25 @@ Message TakeMessage() {
         }
         return Message::Handled;
     }
-    // A part of the window the system found uncovered wants its paint as well.
-    if (mainWindow != nullptr && GetUpdateRect(mainWindow, nullptr, FALSE)) pump.Invalidate();
-    // The paint goes straight to the window's WM_PAINT.
-    return pump.Next([] {
-        if (mainWindow != nullptr) UpdateWindow(mainWindow);
+    // A part of the window the system found uncovered wants its paint as well: through
+    // WM_PAINT, which tells the system it is done. The game's own frames go straight to the
+    // window's DC, with no region to make and validate (under Wine each of those is a round
+    // trip to its server, and they cost as much as the frame's copy).
+    const bool uncovered = mainWindow != nullptr && GetUpdateRect(mainWindow, nullptr, FALSE);
+    if (uncovered) pump.Invalidate();
+    return pump.Next([uncovered] {
+        if (mainWindow == nullptr) return;
+        if (uncovered) {
+            UpdateWindow(mainWindow);
+            return;
+        }
+        paintDc = windowDc;
+        if (paintFrame != nullptr) paintFrame();
+        paintDc = nullptr;
     });
 }
 
 void Invalidate() {
-    InvalidateRect(mainWindow, nullptr, FALSE);
     pump.Invalidate();
 }
 
