@@ -85,7 +85,10 @@ mkdir -p "$HOME"
 record=$XDG_DATA_HOME/kippeldash/hiscore.cfg
 if [[ "$(cd / && /usr/games/kippeldash --version)" == "Kippel Dash!! $version" ]]; then pass "--version: $version"
 else fail "--version says: $(cd / && /usr/games/kippeldash --version 2>&1)"; fi
-if (cd / && /usr/games/kippeldash --help) | grep -qxF "The record on this machine: $record"; then
+# Read whole before it is searched: the help is over 4 KB, written in two parts, and a grep -q
+# that has found its line and gone breaks the second part's pipe (status 141 under pipefail).
+help=$(cd / && /usr/games/kippeldash --help)
+if grep -qxF "The record on this machine: $record" <<<"$help"; then
   pass "--help names the record's path $record"
 else
   fail "--help does not name $record"
