@@ -114,7 +114,9 @@ check_game() {
         fail "$setting: the window can be resized: $(tr '\n' ' ' <<<"$hints")"
     fi
 
-    if xprop -id "$window" _NET_WM_ICON | head -n 1 | grep -q "Icon (32 x 32)"; then
+    # Read whole first: a pipe that head leaves early breaks xprop's later writes (pipefail).
+    icon=$(xprop -id "$window" _NET_WM_ICON 2>/dev/null || true)
+    if head -n 1 <<<"$icon" | grep -q "Icon (32 x 32)"; then
         pass "$setting: the window has the 32 x 32 icon"
     else
         fail "$setting: no 32 x 32 icon on the window"

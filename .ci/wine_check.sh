@@ -57,7 +57,8 @@ if [[ -z "${exe:-}" ]]; then
   if x86_64-w64-mingw32-objdump -h "$exe" | grep -q '\.debug'; then fail "kippeldash.exe is not stripped"
   else pass "kippeldash.exe is stripped"; fi
   version=$(sed -n 's/^project(KippelDash VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
-  if strings -el "$exe" | grep -qx "$version" && grep -q PerMonitorV2 "$exe"; then
+  wide=$(strings -el "$exe")  # whole, before grep -q may leave the pipe early
+  if grep -qx "$version" <<<"$wide" && grep -q PerMonitorV2 "$exe"; then
     pass "kippeldash.exe carries version $version and the DPI-aware manifest"
   else
     fail "kippeldash.exe lacks the version information ($version) or the manifest"
