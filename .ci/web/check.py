@@ -42,7 +42,14 @@ def wait_for(what, probe, timeout=20.0, every=0.05):
     """Polls probe() until it gives something true, for at most `timeout` seconds."""
     end = time.monotonic() + timeout
     while True:
-        value = probe()
+        try:
+            value = probe()
+        except Failure as failure:
+            # A page that reloads itself (the panel's choices do) has no document to ask
+            # for a moment: not yet, rather than a failure.
+            if "navigated or closed" not in str(failure) and "Cannot find context" not in str(failure):
+                raise
+            value = None
         if value:
             return value
         if time.monotonic() > end:
