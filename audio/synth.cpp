@@ -1,11 +1,21 @@
 #include "audio/synth.h"
 
+#include "audio/blep_table.h"
+
+#include <cstring>
+
 namespace audio {
 
 namespace {
 
 constexpr int32_t kEnvelopeFull = 1 << 24;
-constexpr int32_t kReleaseSamples = 3 * kSamplesPerMs;
+// A release, or a voice let go, fades over this: a click at 3 ms, none at 6.
+constexpr int32_t kReleaseSamples = 6 * kSamplesPerMs;
+// A pulse's top to bottom: it sits as far above zero as below for its duty, so that a narrow
+// pulse holds no DC.
+constexpr int32_t kPulseSpan = 48000;
+constexpr int32_t kSawSpan = 65536;
+static_assert(kBlepTaps == Voice::kEdgeRing, "the edge ring holds a step's taps");
 
 // 2^(k/12) in 16.16, rounded: the equal-tempered semitones of one octave.
 constexpr uint32_t kSemitone[12] = {65536, 69433, 73562, 77936, 82570, 87480,
@@ -79,6 +89,10 @@ void Voice::Start(const Tone& tone, int32_t centiHz, int32_t holdMs, uint32_t no
     step_ = startStep_;
     if (!sounding) phase_ = 0;
     dutyEdge_ = static_cast<uint32_t>((static_cast<uint64_t>(Clamp(tone.duty, 1, 99)) << 32) / 100);
+    pulseHigh_ = static_cast<int32_t>((static_cast<uint64_t>(kPulseSpan) * (0x100000000ull - dutyEdge_)) >> 32);
+    if (!sounding) {
+        for (int32_t& r : ring_) r = 0;
+    }
     vibratoPhase_ = 0;
     vibratoStep_ = PhaseStep(tone.vibratoCentiHz);
     arpIndex_ = 0;
@@ -153,13 +167,11 @@ void Voice::Control() {
 
 namespace {
 
-// The wave's next value at a phase; the noise holds a value until its phase wraps.
+// The wave's next value at a phase; the noise holds a value until its phase wraps. The square
+// and the saw are drawn apart (PulseAt, SawAt) with their band-limited edges.
 template <Wave kWave>
-inline int32_t WaveAt(uint32_t phase, uint32_t next, uint32_t step, uint32_t dutyEdge, uint32_t& noise,
-                      int32_t& held) {
+inline int32_t WaveAt(uint32_t phase, uint32_t next, uint32_t step, uint32_t& noise, int32_t& held) {
     switch (kWave) {
-        case Wave::Square: return phase < dutyEdge ? 24000 : -24000;
-        case Wave::Saw: return static_cast<int32_t>(phase >> 16) - 32768;
         case Wave::Triangle: {
             const int32_t t = static_cast<int32_t>(phase >> 15);  // 0..131071
             return t < 65536 ? t - 32768 : 98303 - t;
@@ -168,11 +180,45 @@ inline int32_t WaveAt(uint32_t phase, uint32_t next, uint32_t step, uint32_t dut
         case Wave::Noise:
             if (next < phase || step >= 0x80000000u) held = static_cast<int32_t>(NextNoise(noise) >> 16) - 32768;
             return held;
+        default: return 0;
     }
-    return 0;
+}
+
+// An edge of `height` crossed `since` (in phase) before the sample at `at`: the band-limited
+// step's residual, read between the table's positions, added to that sample and the next ones.
+inline void AddEdge(int32_t* ring, uint32_t at, int32_t height, uint32_t since, uint32_t step) {
+    const uint32_t f = static_cast<uint32_t>((static_cast<uint64_t>(since) << 14) / step);  // 0..16383
+    const int16_t* a = kBlep[f >> 8];
+    const int16_t* b = kBlep[(f >> 8) + 1];
+    const int32_t w = static_cast<int32_t>(f & 255);
+    for (int32_t k = 0; k < kBlepTaps; ++k) {
+        const int32_t r = a[k] + (((b[k] - a[k]) * w) >> 8);
+        ring[(at + static_cast<uint32_t>(k)) & (kBlepTaps - 1)] += static_cast<int32_t>((static_cast<int64_t>(height) * r) >> 15);
+    }
 }
 
 }  // namespace
+
+// The square or saw at this phase with the edges before it, then the phase moved on: an edge
+// the move crosses goes to the samples from the next one on (none at a voice's very start).
+template <Wave kWave>
+inline int32_t Voice::Edged(uint32_t& phase, uint32_t step, int32_t* ring, uint32_t& at) const {
+    const uint32_t slot = at & (kBlepTaps - 1);
+    int32_t x = ring[slot];
+    ring[slot] = 0;
+    ++at;
+    const uint32_t next = phase + step;
+    if (kWave == Wave::Square) {
+        x += phase < dutyEdge_ ? pulseHigh_ : pulseHigh_ - kPulseSpan;
+        if (next < step) AddEdge(ring, at, kPulseSpan, next, step);
+        if (next - dutyEdge_ < step) AddEdge(ring, at, -kPulseSpan, next - dutyEdge_, step);
+    } else {
+        x += static_cast<int32_t>(phase >> 16) - 32768;
+        if (next < step) AddEdge(ring, at, -kSawSpan, next, step);
+    }
+    phase = next;
+    return x;
+}
 
 // One run of samples, with the wave, the filter and the placement fixed: the loop holds no
 // test but its own.
@@ -185,7 +231,18 @@ void Voice::Samples(int32_t* stereo, int32_t* mono, int32_t n, int32_t left, int
     uint32_t noise = noise_;
     int32_t held = noiseValue_;
     const uint32_t step = step_;
-    const uint32_t dutyEdge = dutyEdge_;
+    int32_t ring[kBlepTaps];
+    uint32_t at = ringAt_;
+    constexpr bool kEdged = kWave == Wave::Square || kWave == Wave::Saw;
+    if (kEdged) std::memcpy(ring, ring_, sizeof ring);
+    // The wave's next sample, the phase moved on.
+    auto next = [&]() -> int32_t {
+        if (kEdged) return Edged<kWave>(phase, step, ring, at);
+        const uint32_t moved = phase + step;
+        const int32_t x = WaveAt<kWave>(phase, moved, step, noise, held);
+        phase = moved;
+        return x;
+    };
     const int32_t k = lowPass_ >> 8;
     // The envelope times each side's level, moving in a line as the envelope does.
     int32_t gainLeft = static_cast<int32_t>((static_cast<int64_t>(envelope_) * left) >> 12);
@@ -200,9 +257,7 @@ void Voice::Samples(int32_t* stereo, int32_t* mono, int32_t n, int32_t left, int
     int32_t wave = 0;
     int32_t e = 0;
     if (kFiltered && n > 0) {
-        const uint32_t next = phase + step;
-        wave = WaveAt<kWave>(phase, next, step, dutyEdge, noise, held);
-        phase = next;
+        wave = next();
         e = filter - wave;
     }
     for (int32_t i = 0; i < n; ++i) {
@@ -211,18 +266,14 @@ void Voice::Samples(int32_t* stereo, int32_t* mono, int32_t n, int32_t left, int
             const int32_t kept = (e * keep) >> 8;
             x = wave + kept;
             if (i + 1 < n) {
-                const uint32_t next = phase + step;
-                const int32_t ahead = WaveAt<kWave>(phase, next, step, dutyEdge, noise, held);
-                phase = next;
+                const int32_t ahead = next();
                 e = (wave - ahead) + kept;
                 wave = ahead;
             } else {
                 filter = x;
             }
         } else {
-            const uint32_t next = phase + step;
-            x = WaveAt<kWave>(phase, next, step, dutyEdge, noise, held);
-            phase = next;
+            x = next();
         }
         if (kCentred) {
             // Most voices sit in the middle: one sum for both sides.
@@ -236,6 +287,8 @@ void Voice::Samples(int32_t* stereo, int32_t* mono, int32_t n, int32_t left, int
     }
     noise_ = noise;
     noiseValue_ = held;
+    if (kEdged) std::memcpy(ring_, ring, sizeof ring);
+    ringAt_ = at;
     phase_ = phase;
     filter_ = filter;
     envelope_ += envelopeStep_ * n;

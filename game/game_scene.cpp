@@ -99,17 +99,23 @@ void GameScene::MoveObstacles() {
     const HitBox& hero = heroHitBox;
     for (int32_t i = 0; i < obstacleCount; ++i) {
         obstacles[i].x -= obstacleSpeed[level];
+        bool moved = true;
         if (obstacles[i].x <= kObstacleGoneX) {
             // The last one fills the gap; it is tested below in this same pass but not
             // moved, and the loop does not come back to it.
             obstacles[i] = obstacles[obstacleCount - 1];
             --obstacleCount;
+            moved = false;
         }
         const Obstacle& o = obstacles[i];
         const HitBox& box = HitBoxOf(o.kind);
         const int32_t hx = heroFrame1.x;
         const int32_t hy = heroFrame1.y;
-        if (!OverlapX(box, o.x, hero, hx)) continue;
+        if (!OverlapX(box, o.x, hero, hx)) {
+            // For listeners only: the tree has just gone by, its near misses are over.
+            if (moved && OverlapX(box, o.x + obstacleSpeed[level], hero, hx)) Report(scene::EventKind::TreePassed);
+            continue;
+        }
 
         if (OverlapY(box, o.y, hero, hy)) {
             // The hit is met again on each update the hero still overlaps; the touch is the first.

@@ -129,7 +129,7 @@ TEST(Mixer, LoudVoicesClipInsteadOfWrapping) {
     int32_t top = 0;
     int32_t bottom = 0;
     for (int b = 0; b < 40; ++b) {
-        mixer.RenderBlock(block, audio::kControlBlock);
+        mixer.RenderBlock(block);
         for (int16_t v : block) top = std::max<int32_t>(top, v), bottom = std::min<int32_t>(bottom, v);
     }
     EXPECT_EQ(top, 32767);

@@ -4,7 +4,8 @@ if(KD_SERVER)
   kd_add_test(test_server server/server_units_test.cpp server/server_store_test.cpp server/server_service_test.cpp
               server/server_http_test.cpp LIBS kd_server_http)
 endif()
-if(KD_SERVER AND TARGET kd_replay)
-  add_executable(kd_make_replays server/make_replays.cpp)  # runs for .ci/server_check.sh to post
+if(TARGET kd_replay)
+  # Runs for .ci/server_check.sh to post, and makes the steered game the sound is measured on.
+  add_executable(kd_make_replays server/make_replays.cpp)
   target_link_libraries(kd_make_replays PRIVATE kd_replay)
 endif()
