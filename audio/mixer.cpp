@@ -99,11 +99,8 @@ bool Mixer::Sounding() const {
     for (int32_t v : waiting_) {
         if (v != 0) return true;
     }
-    for (int32_t b = 0; b < 2; ++b) {
-        if (held_[b]) continue;
-        for (int32_t c = 0; c < 2; ++c) {
-            if (dcOut_[b][c] < -128 || dcOut_[b][c] > 127) return true;
-        }
+    for (int32_t out : dcOut_) {
+        if (out < -128 || out > 127) return true;
     }
     return false;
 }
@@ -114,11 +111,14 @@ int32_t Mixer::Allowed(int32_t peak) {
 
 void Mixer::RenderBlock(int16_t* stereo) {
     constexpr int32_t n = kControlBlock;
+    const bool first = !rendered_;
     rendered_ = true;
     int32_t bus[2][2 * n];
     int32_t middle[2][n];  // what both sides of a bus hear alike
-    std::memset(bus, 0, sizeof bus);
-    std::memset(middle, 0, sizeof middle);
+    // A library memset (the size read at run time): the compiler's own fill of arrays this
+    // small is a slow string instruction.
+    std::memset(bus, 0, static_cast<size_t>(blockBytes_) * 2);
+    std::memset(middle, 0, static_cast<size_t>(blockBytes_));
     if (!held_[0]) {
         for (int32_t i = kMusicVoices; i < kVoices; ++i) voices_[i].Render(bus[0], middle[0], n, 256);
     }
@@ -126,34 +126,44 @@ void Mixer::RenderBlock(int16_t* stereo) {
         for (int32_t i = 0; i < kMusicVoices; ++i) voices_[i].Render(bus[1], middle[1], n, musicGain_[i]);
     }
     master_.Advance();
-    int32_t next[2 * n];
-    std::memset(next, 0, sizeof next);
+    int32_t from[2];
+    int32_t to[2];
+    bool quiet[2];
     for (int32_t b = 0; b < 2; ++b) {
         gain_[b].Advance();
         open_[b].Advance();
-        // The bus's gain moves in a line from where the last block left it.
-        const int32_t from = busGain_[b];
-        const int32_t to = static_cast<int32_t>(
+        to[b] = static_cast<int32_t>(
             ((static_cast<int64_t>(gain_[b].Value()) * master_.Value() >> 16) * open_[b].Value()) >> 16);
         static_assert(kMaxGain <= 4 * kUnity, "a bus's gain times a block's steps stays in 32 bits");
-        busGain_[b] = to;
+        // The bus's gain moves in a line from where the last block left it.
+        from[b] = first ? to[b] : busGain_[b];
+        busGain_[b] = to[b];
         if (holding_[b] && open_[b].Still() && open_[b].Value() == 0) held_[b] = true;
-        if (held_[b] && from == 0) continue;
+        // A held bus keeps its blocker as it was, to go on from there.
+        quiet[b] = held_[b] && from[b] == 0;
+    }
+    // The buses scaled and summed, each side through its DC blocker (the pulses hold none of
+    // their own; this takes what slides, envelopes and the noise leave). The leak rounds away
+    // from zero, so that the blocker comes to rest at zero.
+    int32_t next[2 * n];
+    int32_t in[2] = {dcIn_[0], dcIn_[1]};
+    int32_t out[2] = {dcOut_[0], dcOut_[1]};
+    const int32_t ge = quiet[0] ? 0 : from[0];
+    const int32_t gm = quiet[1] ? 0 : from[1];
+    const int32_t de = quiet[0] ? 0 : to[0] - from[0];
+    const int32_t dm = quiet[1] ? 0 : to[1] - from[1];
+    for (int32_t i = 0; i < n; ++i) {
+        const int64_t e = ge + ((de * i) >> 5);
+        const int64_t m = gm + ((dm * i) >> 5);
         for (int32_t c = 0; c < 2; ++c) {
-            int32_t in = dcIn_[b][c];
-            int32_t out = dcOut_[b][c];
-            for (int32_t i = 0; i < n; ++i) {
-                const int32_t x = bus[b][2 * i + c] + middle[b][i];
-                // The leak rounds away from zero, so that the blocker comes to rest at zero.
-                out += ((x - in) << 8) - ((out >> kDcShift) + (out > 0 ? 1 : 0));
-                in = x;
-                const int32_t g = from + (((to - from) * i) >> 5);
-                next[2 * i + c] += static_cast<int32_t>((static_cast<int64_t>((out + 128) >> 8) * g) >> 16);
-            }
-            dcIn_[b][c] = in;
-            dcOut_[b][c] = out;
+            const int32_t x = static_cast<int32_t>(
+                ((bus[0][2 * i + c] + middle[0][i]) * e + (bus[1][2 * i + c] + middle[1][i]) * m) >> 16);
+            out[c] += ((x - in[c]) << 8) - ((out[c] >> kDcShift) + (out[c] > 0 ? 1 : 0));
+            in[c] = x;
+            next[2 * i + c] = (out[c] + 128) >> 8;
         }
     }
+    for (int32_t c = 0; c < 2; ++c) dcIn_[c] = in[c], dcOut_[c] = out[c];
     static_assert(kControlBlock == 32, "the gain's line across a block is in 1/32");
     // The limiter: the waiting block goes out now that the next one is known. Its highest
     // point, halfway points included (those at its end need the next block's first samples),

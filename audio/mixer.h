@@ -4,9 +4,9 @@
 
 #include "audio/synth.h"
 
-// A handful of voices on two buses, effects and music. Each bus loses its DC and is scaled by
-// its gain, which moves in a short ramp, never in a step; their sum goes through a limiter that
-// looks a block ahead, so that nothing reaches full scale, and then out at 16 bits.
+// A handful of voices on two buses, effects and music. Each bus is scaled by its gain, which
+// moves in a short ramp, never in a step; their sum loses its DC and goes through a limiter
+// that looks a block ahead, so that nothing reaches full scale, and then out at 16 bits.
 namespace audio {
 
 enum class Bus : uint8_t { Effects, Music };
@@ -83,9 +83,10 @@ private:
     Ramp master_{kUnity};
     int32_t busGain_[2] = {kUnity, kUnity};  // at the end of the last block
     bool rendered_ = false;
-    // DC blockers, one a side of each bus: the last input and the output in 1/256.
-    int32_t dcIn_[2][2] = {};
-    int32_t dcOut_[2][2] = {};
+    // The DC blocker, one a side: the last input and the output in 1/256.
+    int32_t dcIn_[2] = {};
+    int32_t dcOut_[2] = {};
+    int32_t blockBytes_ = 2 * kControlBlock * sizeof(int32_t);  // of both buses' middles
     // The limiter: the block waiting to go out, the last samples before it, the gain it
     // starts at and the one allowed for it.
     int32_t waiting_[2 * kControlBlock] = {};

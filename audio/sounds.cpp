@@ -40,9 +40,8 @@ Cue NearMiss(uint32_t points) {
     // A wide pass only ticks, a close one rings out; all of them a few dB under the music.
     Cue cue;
     Tone bell = MakeTone(Wave::Sine, 84, 1, 10, 120 + 10 * rung, 44 + 5 * rung);
-    Tone shine = MakeTone(Wave::Square, 96, 1, 5, 50 + 5 * rung, 13 + 2 * rung);
-    shine.duty = 25;
-    shine.lowPass = 120;
+    // What a soft square an octave up would add under the rate: its first two harmonics.
+    Tone shine = MakeTone(Wave::Sine, 96, 1, 5, 50 + 5 * rung, 12 + 2 * rung);
     Add(cue, bell, 0, step, 0);
     Add(cue, shine, 0, step, 1);
     return cue;

@@ -2,7 +2,6 @@
 
 #include "audio/blep_table.h"
 
-#include <cstring>
 
 namespace audio {
 
@@ -14,8 +13,8 @@ constexpr int32_t kReleaseSamples = 6 * kSamplesPerMs;
 // A pulse's top to bottom: it sits as far above zero as below for its duty, so that a narrow
 // pulse holds no DC.
 constexpr int32_t kPulseSpan = 48000;
-constexpr int32_t kSawSpan = 65536;
-static_assert(kBlepTaps == Voice::kEdgeRing, "the edge ring holds a step's taps");
+constexpr int32_t kSawSpan = 65535;  // from 32767 down to -32768
+static_assert(kBlepTaps == Voice::kEdgeTaps, "an edge's samples wait in the voice");
 
 // 2^(k/12) in 16.16, rounded: the equal-tempered semitones of one octave.
 constexpr uint32_t kSemitone[12] = {65536, 69433, 73562, 77936, 82570, 87480,
@@ -91,7 +90,7 @@ void Voice::Start(const Tone& tone, int32_t centiHz, int32_t holdMs, uint32_t no
     dutyEdge_ = static_cast<uint32_t>((static_cast<uint64_t>(Clamp(tone.duty, 1, 99)) << 32) / 100);
     pulseHigh_ = static_cast<int32_t>((static_cast<uint64_t>(kPulseSpan) * (0x100000000ull - dutyEdge_)) >> 32);
     if (!sounding) {
-        for (int32_t& r : ring_) r = 0;
+        for (int32_t& c : carry_) c = 0;
     }
     vibratoPhase_ = 0;
     vibratoStep_ = PhaseStep(tone.vibratoCentiHz);
@@ -184,40 +183,39 @@ inline int32_t WaveAt(uint32_t phase, uint32_t next, uint32_t step, uint32_t& no
     }
 }
 
-// An edge of `height` crossed `since` (in phase) before the sample at `at`: the band-limited
-// step's residual, read between the table's positions, added to that sample and the next ones.
-inline void AddEdge(int32_t* ring, uint32_t at, int32_t height, uint32_t since, uint32_t step) {
-    const uint32_t f = static_cast<uint32_t>((static_cast<uint64_t>(since) << 14) / step);  // 0..16383
-    const int16_t* a = kBlep[f >> 8];
-    const int16_t* b = kBlep[(f >> 8) + 1];
-    const int32_t w = static_cast<int32_t>(f & 255);
-    for (int32_t k = 0; k < kBlepTaps; ++k) {
-        const int32_t r = a[k] + (((b[k] - a[k]) * w) >> 8);
-        ring[(at + static_cast<uint32_t>(k)) & (kBlepTaps - 1)] += static_cast<int32_t>((static_cast<int64_t>(height) * r) >> 15);
-    }
+// An edge of `height` crossed `since` (in phase) before the sample at `to`: the band-limited
+// step's residual at the nearest of the table's positions, added to that sample and the next
+// ones. |height| * 32768 stays within 32 bits.
+inline void AddEdge(int32_t* to, int32_t height, uint32_t since, uint32_t step) {
+    const uint32_t f = static_cast<uint32_t>(((static_cast<uint64_t>(since) << 9) / step + 1) >> 1);  // 0..256
+    const int16_t* r = kBlep[f];
+    for (int32_t k = 0; k < kBlepTaps; ++k) to[k] += (height * r[k]) >> 15;
 }
 
 }  // namespace
 
-// The square or saw at this phase with the edges before it, then the phase moved on: an edge
-// the move crosses goes to the samples from the next one on (none at a voice's very start).
+// n samples (at most a control block) of the square or saw into wave[], the edges of earlier
+// runs that reach into it added; an edge crossed on the way to a sample goes to it and the
+// ones after (none at a voice's very start), and what reaches past the run waits in carry_.
 template <Wave kWave>
-inline int32_t Voice::Edged(uint32_t& phase, uint32_t step, int32_t* ring, uint32_t& at) const {
-    const uint32_t slot = at & (kBlepTaps - 1);
-    int32_t x = ring[slot];
-    ring[slot] = 0;
-    ++at;
-    const uint32_t next = phase + step;
-    if (kWave == Wave::Square) {
-        x += phase < dutyEdge_ ? pulseHigh_ : pulseHigh_ - kPulseSpan;
-        if (next < step) AddEdge(ring, at, kPulseSpan, next, step);
-        if (next - dutyEdge_ < step) AddEdge(ring, at, -kPulseSpan, next - dutyEdge_, step);
-    } else {
-        x += static_cast<int32_t>(phase >> 16) - 32768;
-        if (next < step) AddEdge(ring, at, -kSawSpan, next, step);
+void Voice::EdgedRun(int32_t* wave, int32_t n, uint32_t& phase, uint32_t step) {
+    for (int32_t i = 0; i < kBlepTaps; ++i) wave[i] = carry_[i];
+    for (int32_t i = kBlepTaps; i < n + kBlepTaps; ++i) wave[i] = 0;
+    const uint32_t duty = dutyEdge_;
+    const int32_t high = pulseHigh_;
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t next = phase + step;
+        if (kWave == Wave::Square) {
+            wave[i] += phase < duty ? high : high - kPulseSpan;
+            if (next < step) AddEdge(wave + i + 1, kPulseSpan, next, step);
+            if (next - duty < step) AddEdge(wave + i + 1, -kPulseSpan, next - duty, step);
+        } else {
+            wave[i] += static_cast<int32_t>(phase >> 16) - 32768;
+            if (next < step) AddEdge(wave + i + 1, -kSawSpan, next, step);
+        }
+        phase = next;
     }
-    phase = next;
-    return x;
+    for (int32_t i = 0; i < kBlepTaps; ++i) carry_[i] = wave[n + i];
 }
 
 // One run of samples, with the wave, the filter and the placement fixed: the loop holds no
@@ -231,13 +229,13 @@ void Voice::Samples(int32_t* stereo, int32_t* mono, int32_t n, int32_t left, int
     uint32_t noise = noise_;
     int32_t held = noiseValue_;
     const uint32_t step = step_;
-    int32_t ring[kBlepTaps];
-    uint32_t at = ringAt_;
     constexpr bool kEdged = kWave == Wave::Square || kWave == Wave::Saw;
-    if (kEdged) std::memcpy(ring, ring_, sizeof ring);
+    int32_t edged[kEdged ? kControlBlock + kBlepTaps : 1];
+    int32_t read = 0;
+    if (kEdged) EdgedRun<kWave>(edged, n, phase, step);
     // The wave's next sample, the phase moved on.
     auto next = [&]() -> int32_t {
-        if (kEdged) return Edged<kWave>(phase, step, ring, at);
+        if (kEdged) return edged[read++];
         const uint32_t moved = phase + step;
         const int32_t x = WaveAt<kWave>(phase, moved, step, noise, held);
         phase = moved;
@@ -287,8 +285,6 @@ void Voice::Samples(int32_t* stereo, int32_t* mono, int32_t n, int32_t left, int
     }
     noise_ = noise;
     noiseValue_ = held;
-    if (kEdged) std::memcpy(ring_, ring, sizeof ring);
-    ringAt_ = at;
     phase_ = phase;
     filter_ = filter;
     envelope_ += envelopeStep_ * n;

@@ -5,12 +5,12 @@
 
 A windowed sinc (8 zero crossings a side, cut at 0.85 of half the rate, Blackman window) made
 minimum-phase (so the correction starts at the edge and the voice needs no delay), summed into
-a step; the table holds the step minus the ideal one, at 64 positions of the edge within a sample
-(and the 65th, the next sample's first) for the 16 samples from the edge on, in 1/32768. The
+a step; the table holds the step minus the ideal one, at 256 positions of the edge within a sample
+(and the 257th, the next sample's first) for the 16 samples from the edge on, in 1/32768. The
 numbers are written out so that every build reads the same integers."""
 import numpy as np
 
-ZEROS, PHASES, TAPS, CUT = 8, 64, 16, 0.85
+ZEROS, PHASES, TAPS, CUT = 8, 256, 16, 0.85
 
 
 def minimum_phase_step():
