@@ -1,6 +1,6 @@
 #include <httplib.h>
 
-#include "platform/http.h"
+#include "platform/network.h"
 
 namespace platform {
 

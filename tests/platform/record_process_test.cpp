@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "record/high_score.h"
 #include "tests/platform/as_player.h"
 
