@@ -6,7 +6,7 @@
 #include "platform/common/escaped.h"
 #include "platform/platform.h"
 #include "replay/format.h"
-#include "store/high_score.h"
+#include "record/high_score.h"
 
 namespace app {
 

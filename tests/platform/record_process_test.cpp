@@ -19,8 +19,8 @@
 
 #include "app/replay_shelf.h"
 #include "platform/platform.h"
+#include "record/high_score.h"
 #include "replay/format.h"
-#include "store/high_score.h"
 #include "tests/platform/as_player.h"
 
 namespace fs = std::filesystem;
