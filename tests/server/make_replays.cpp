@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "game/game_scene.h"
+#include "game/rules.h"
 #include "replay/format.h"
 #include "replay/game_state.h"
 #include "replay/recorder.h"
@@ -15,7 +15,7 @@
 
 namespace {
 
-uint16_t Steer(const game::GameScene& game, uint32_t seed, uint32_t update) {
+uint16_t Steer(const game::State& game, uint32_t seed, uint32_t update) {
     switch (autopilot::Steering(game, seed, update)) {
         case autopilot::Steer::Up: return replay::kKeyUp;
         case autopilot::Steer::Down: return replay::kKeyDown;
@@ -27,7 +27,7 @@ uint16_t Steer(const game::GameScene& game, uint32_t seed, uint32_t update) {
 replay::Replay Play(uint32_t seed, uint16_t extraKeysAt40) {
     return replay::PlayRecorded(
         seed,
-        [seed, extraKeysAt40](uint32_t update, const game::GameScene& game) {
+        [seed, extraKeysAt40](uint32_t update, const game::State& game) {
             uint16_t keys = Steer(game, seed, update);
             if (update == 40) keys |= extraKeysAt40;
             return keys;
