@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 namespace app {
 
 constexpr const char* kOutboxFolder = "outbox";  // in replays/
+constexpr size_t kMaxPostBytes = 64 * 1024;       // the most a board takes
 
 struct LeaderboardTarget {
     std::string url;   // http://host:port or https://..., the board's root
