@@ -61,7 +61,7 @@ void AsKeys(const uint8_t* data, size_t size) {
             const size_t i = update - 1;
             uint16_t keys = 0;
             if (i < size) keys = data[i] & 0x0F ? static_cast<uint16_t>(data[i] & 0x03) : data[i] << 4;
-            return static_cast<uint16_t>(keys & replay::kKnownKeys);
+            return static_cast<uint16_t>(keys & game::kKnownKeys);
         },
         "fuzz", kMostUpdates);
     if (played.updates == kMostUpdates) return;  // a game that has not ended yet

@@ -34,7 +34,3 @@ uint32_t StateDigest(const game::State& state) {
 
 }  // namespace replay
 
-static_assert(replay::kKeyUp == game::kKeyUp && replay::kKeyDown == game::kKeyDown && replay::kKeyQ == game::kKeyQ &&
-                  replay::kKeyW == game::kKeyW && replay::kKeyDigit0 == game::kKeyDigit0 &&
-                  replay::kKnownKeys == game::kKnownKeys,
-              "the file's key bits are the rules' key bits");

@@ -38,11 +38,11 @@ uint32_t Weaving(uint32_t, const game::State& game) {
     }
     const int32_t target = (low + high) / 2;
     const int32_t y = game.heroY;
-    return y > target + 3 ? replay::kKeyUp : y < target - 3 ? replay::kKeyDown : 0;
+    return y > target + 3 ? game::kKeyUp : y < target - 3 ? game::kKeyDown : 0;
 }
 uint32_t Nothing(uint32_t, const game::State&) { return 0; }
-uint32_t LevelKeyAt40(uint32_t update, const game::State&) { return update == 40 ? replay::kKeyDigit0 << 5 : 0; }
-uint32_t HitBoxes(uint32_t update, const game::State&) { return update < 3 ? replay::kKeyW : 0; }
+uint32_t LevelKeyAt40(uint32_t update, const game::State&) { return update == 40 ? game::kKeyDigit0 << 5 : 0; }
+uint32_t HitBoxes(uint32_t update, const game::State&) { return update < 3 ? game::kKeyW : 0; }
 
 std::string Bytes(const replay::Replay& r) { return replay::Encode(r); }
 
@@ -124,10 +124,10 @@ TEST(ReplayVerify, AFlippedKeyBitIsCaughtAtTheNextDigest) {
     int flips = 0;
     int atTheDigest = 0;
     for (size_t run = 0; run + 1 < runs.size() && at < 300; ++run) {
-        const uint16_t flipped = runs[run].keys ^ replay::kKeyDown;
+        const uint16_t flipped = runs[run].keys ^ game::kKeyDown;
         if (runs[run].length < 128 && run > 0 && runs[run - 1].keys != flipped && runs[run + 1].keys != flipped) {
             std::string bytes = good;
-            bytes[offset] = static_cast<char>(bytes[offset] ^ replay::kKeyDown);
+            bytes[offset] = static_cast<char>(bytes[offset] ^ game::kKeyDown);
             MendCrc(&bytes);
             const replay::Verification v = replay::Verify(bytes);
             ++flips;

@@ -17,8 +17,8 @@ namespace {
 
 uint16_t Steer(const game::State& game, uint32_t seed, uint32_t update) {
     switch (autopilot::Steering(game, seed, update)) {
-        case autopilot::Steer::Up: return replay::kKeyUp;
-        case autopilot::Steer::Down: return replay::kKeyDown;
+        case autopilot::Steer::Up: return game::kKeyUp;
+        case autopilot::Steer::Down: return game::kKeyDown;
         case autopilot::Steer::Hold: break;
     }
     return 0;
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
         }
     }
     ok = Write(dir + "/flipped.kdreplay", flipped) && ok;
-    ok = Write(dir + "/practice.kdreplay", Play(1, replay::kKeyDigit0 << 3)) && ok;
-    ok = Write(dir + "/hitboxes.kdreplay", Play(2, replay::kKeyW)) && ok;
+    ok = Write(dir + "/practice.kdreplay", Play(1, game::kKeyDigit0 << 3)) && ok;
+    ok = Write(dir + "/hitboxes.kdreplay", Play(2, game::kKeyW)) && ok;
     return ok ? 0 : 1;
 }
