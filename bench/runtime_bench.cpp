@@ -71,7 +71,7 @@ public:
         scene::KeySnapshot seen = keys;
         const auto* game = dynamic_cast<const game::GameScene*>(inner_.get());
         if (steered && game != nullptr) {
-            const autopilot::Steer steer = autopilot::Steering(*game, games_, updates_++);
+            const autopilot::Steer steer = autopilot::Steering(game->state, games_, updates_++);
             if (steer == autopilot::Steer::Up) seen.Press(vk::Up);
             if (steer == autopilot::Steer::Down) seen.Press(vk::Down);
         }

@@ -292,11 +292,12 @@ void TraceTitle(std::ostream& out, int64_t update, const title::TitleScene& titl
         << ",\"logoY\":" << title.logo.y << "}\n";
 }
 
-void TraceGame(std::ostream& out, int64_t update, const game::GameScene& game) {
+void TraceGame(std::ostream& out, int64_t update, const game::GameScene& scene) {
+    const game::State& game = scene.state;
     // The score as the readout shows it.
     const int32_t score = gfx::AsSigned(game.score);
     out << "{\"update\":" << update << ",\"scene\":\"game\",\"level\":" << game.level << ",\"score\":" << score
-        << ",\"heroX\":" << game.heroFrame1.x << ",\"heroY\":" << game.heroFrame1.y
+        << ",\"heroX\":" << game.heroX << ",\"heroY\":" << game.heroY
         << ",\"hitTimer\":" << game.hitTimer << ",\"spawnDelay\":" << game.spawnDelay
         << ",\"levelTimer\":" << game.levelTimer << ",\"obstacles\":[";
     for (int32_t i = 0; i < game.obstacleCount; ++i) {
