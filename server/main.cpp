@@ -1,5 +1,7 @@
 // kippeldash-server: the leaderboard. Opens (and upgrades) the database, then serves until
 // killed; every 201 it gave is on disk by then.
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -41,10 +43,25 @@ int main(int argc, char** argv) {
     VerifyPool pool(ReplayVerifier(), workers, options.queue);
     RateLimiter limiter(options.limits);
     Service service(*store, pool, limiter, SystemClocks(), options.verifyTimeoutS * 1000);
+    // Every connection is a descriptor: as many as the system lets this process have.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
     HttpOptions http;
     http.threads = options.threads;
-    http.behindProxy = options.behindProxy;
+    http.trustedProxies = options.trustedProxies;
     http.webDir = options.webDir;
+    http.maxConnections = options.maxConnections;
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+        // The database's connections, the log and the listening socket need some of them.
+        uint64_t room = files.rlim_cur > 64 + options.dbConnections ? files.rlim_cur - 64 - options.dbConnections : 16;
+        http.maxConnections = static_cast<uint32_t>(std::min<uint64_t>(http.maxConnections, room));
+    }
+    http.connectionsPerAddress = options.connectionsPerAddress;
+    http.requestMs = options.requestTimeoutS * 1000;
+    http.idleMs = options.idleTimeoutS * 1000;
     std::unique_ptr<HttpServer> made;
     try {
         made = std::make_unique<HttpServer>(service, http);
@@ -53,13 +70,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     HttpServer& server = *made;
-    int port = server.Bind(options.host, options.port);
+    std::string why;
+    int port = server.Bind(options.host, options.port, &why);
     if (port < 0) {
-        std::fprintf(stderr, "kippeldash-server: cannot listen on %s:%d\n", options.host.c_str(), options.port);
+        std::fprintf(stderr, "kippeldash-server: %s\n", why.c_str());
         return 1;
     }
-    std::printf("kippeldash-server: listening on %s:%d, schema version %d, %u workers\n", options.host.c_str(),
-                port, store->SchemaVersion(), workers);
+    std::printf("kippeldash-server: listening on %s, schema version %d, %u workers\n",
+                HostPort(options.host, port).c_str(), store->SchemaVersion(), workers);
     std::fflush(stdout);
     return server.Run() ? 0 : 1;
 }
