@@ -4,7 +4,7 @@
 if(KD_SERVER)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(KD_TEST_HTTP_CLIENT REQUIRED IMPORTED_TARGET cpp-httplib)
-  kd_add_test(test_server server/server_units_test.cpp server/server_store_test.cpp server/server_service_test.cpp
+  kd_add_test(test_server server/server_units_test.cpp server/board_store_test.cpp server/server_service_test.cpp
               server/server_http_test.cpp LIBS kd_server_http PkgConfig::KD_TEST_HTTP_CLIENT)
 endif()
 if(KD_SERVER AND TARGET kd_replay)
