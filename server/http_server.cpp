@@ -1,7 +1,5 @@
 #include "server/http_server.h"
 
-#include <sched.h>
-
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -35,12 +33,6 @@ namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 using Request = http::request<http::string_body>;
-
-int CoresUsable() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
 
 int Hex(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -601,7 +593,7 @@ bool HttpServer::Run() {
     if (!core.acceptor.is_open()) return false;
     auto guard = asio::make_work_guard(core.io);  // requests away on their threads keep the loop
     core.Accept();
-    int loops = core.options.loopThreads > 0 ? core.options.loopThreads : std::min(CoresUsable(), 16);
+    int loops = std::max(1, core.options.loopThreads);
     std::vector<std::thread> others;
     for (int i = 1; i < loops; ++i) others.emplace_back([&core] { core.io.run(); });
     core.io.run();

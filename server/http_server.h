@@ -27,7 +27,7 @@ struct RequestRecord {
 
 struct HttpOptions {
     int threads = 128;    // requests waiting on the database or a check at once
-    int loopThreads = 0;  // threads of the event loop; 0: one a core the process may use
+    int loopThreads = 2;  // threads of the event loop (the server: one a core it may use)
     std::vector<Cidr> trustedProxies;  // their X-Forwarded-For names the poster
     std::string webDir;   // the game's page (the web build) to serve at /play/, or none
     uint32_t maxConnections = 10000;

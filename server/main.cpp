@@ -1,13 +1,12 @@
 // kippeldash-server: the leaderboard. Opens (and upgrades) the database, then serves until
 // killed; every 201 it gave is on disk by then.
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/version.h"
+#include "platform/process.h"
 #include "server/http_server.h"
 #include "server/options.h"
 #include "server/replay_check.h"
@@ -43,20 +42,16 @@ int main(int argc, char** argv) {
     VerifyPool pool(ReplayVerifier(), workers, options.queue);
     RateLimiter limiter(options.limits);
     Service service(*store, pool, limiter, SystemClocks(), options.verifyTimeoutS * 1000);
-    // Every connection is a descriptor: as many as the system lets this process have.
-    rlimit files{};
-    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
-        files.rlim_cur = files.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &files);
-    }
     HttpOptions http;
     http.threads = options.threads;
     http.trustedProxies = options.trustedProxies;
     http.webDir = options.webDir;
+    http.loopThreads = std::min(platform::UsableCores(), 16);
     http.maxConnections = options.maxConnections;
-    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
-        // The database's connections, the log and the listening socket need some of them.
-        uint64_t room = files.rlim_cur > 64 + options.dbConnections ? files.rlim_cur - 64 - options.dbConnections : 16;
+    // Every connection is a descriptor; the database's connections, the log and the listening
+    // socket need some too.
+    if (uint64_t files = platform::RaiseDescriptorLimit()) {
+        uint64_t room = files > 64 + options.dbConnections ? files - 64 - options.dbConnections : 16;
         http.maxConnections = static_cast<uint32_t>(std::min<uint64_t>(http.maxConnections, room));
     }
     http.connectionsPerAddress = options.connectionsPerAddress;

@@ -1,6 +1,6 @@
 #include "server/proxies.h"
 
-#include <arpa/inet.h>
+#include <boost/asio/ip/address.hpp>
 
 #include <cstring>
 
@@ -8,25 +8,18 @@ namespace server {
 
 namespace {
 
+namespace ip = boost::asio::ip;
+
 // As 16 bytes, IPv4 mapped; false for anything but an address.
 bool Parse(std::string_view text, std::array<uint8_t, 16>* out) {
-    if (text.empty() || text.size() >= INET6_ADDRSTRLEN) return false;
-    char buffer[INET6_ADDRSTRLEN];
-    std::memcpy(buffer, text.data(), text.size());
-    buffer[text.size()] = '\0';
-    in_addr v4;
-    if (inet_pton(AF_INET, buffer, &v4) == 1) {
-        out->fill(0);
-        (*out)[10] = (*out)[11] = 0xff;
-        std::memcpy(out->data() + 12, &v4, 4);
-        return true;
-    }
-    in6_addr v6;
-    if (inet_pton(AF_INET6, buffer, &v6) == 1) {
-        std::memcpy(out->data(), &v6, 16);
-        return true;
-    }
-    return false;
+    if (text.empty() || text.size() > 64) return false;
+    boost::system::error_code ec;
+    ip::address a = ip::make_address(std::string(text), ec);
+    if (ec) return false;
+    ip::address_v6 v6 = a.is_v4() ? ip::make_address_v6(ip::v4_mapped, a.to_v4()) : a.to_v6();
+    ip::address_v6::bytes_type bytes = v6.to_bytes();
+    std::memcpy(out->data(), bytes.data(), 16);
+    return true;
 }
 
 bool Mapped(const std::array<uint8_t, 16>& a) {
@@ -35,9 +28,10 @@ bool Mapped(const std::array<uint8_t, 16>& a) {
 }
 
 std::string Spell(const std::array<uint8_t, 16>& a) {
-    char text[INET6_ADDRSTRLEN];
-    if (Mapped(a)) return inet_ntop(AF_INET, a.data() + 12, text, sizeof text);
-    return inet_ntop(AF_INET6, a.data(), text, sizeof text);
+    ip::address_v6::bytes_type bytes;
+    std::memcpy(bytes.data(), a.data(), 16);
+    ip::address_v6 v6(bytes);
+    return Mapped(a) ? ip::make_address_v4(ip::v4_mapped, v6).to_string() : v6.to_string();
 }
 
 bool Holds(const Cidr& block, const std::array<uint8_t, 16>& a) {

@@ -4,11 +4,10 @@
 
 #include <httplib.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
 
 #include <chrono>
 #include <filesystem>
@@ -120,7 +119,7 @@ public:
     }
     ~Served() {
         http_->Stop();
-        thread_.join();
+        if (thread_.joinable()) thread_.join();
     }
     int Port() const { return port_; }
     server::HttpServer& Http() { return *http_; }
@@ -130,36 +129,43 @@ public:
         return seen_;
     }
 
-    int Connect() const {
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in at{};
-        at.sin_family = AF_INET;
-        at.sin_port = htons(static_cast<uint16_t>(port_));
-        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-        return fd;
+    // A raw connection: what it was sent and what came back.
+    struct Raw {
+        boost::asio::io_context io;
+        boost::asio::ip::tcp::socket socket{io};
+        bool closed = false;  // by the server
+    };
+    std::unique_ptr<Raw> Connect() const {
+        auto raw = std::make_unique<Raw>();
+        boost::system::error_code ec;
+        raw->socket.connect({boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port_)}, ec);
+        EXPECT_FALSE(ec) << ec.message();
+        return raw;
     }
-    // Sends text (what fits: a server that has answered may stop reading), then reads until the
-    // server closes or timeoutMs pass; what was read.
-    static std::string Exchange(int fd, const std::string& text, int timeoutMs = 5000) {
-        size_t sent = 0;
-        while (sent < text.size()) {
-            pollfd p{fd, POLLOUT, 0};
-            if (poll(&p, 1, 200) <= 0) break;
-            ssize_t n = send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0) break;
-            sent += static_cast<size_t>(n);
-        }
+    // Sends text (what goes: a server that has answered may stop reading) while reading, until
+    // the server closes or timeoutMs pass; what was read.
+    static std::string Exchange(Raw& raw, const std::string& text, int timeoutMs = 5000) {
         std::string got;
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (std::chrono::steady_clock::now() < until) {
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 50) <= 0) continue;
-            char buffer[4096];
-            ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0) break;
-            got.append(buffer, static_cast<size_t>(n));
-        }
+        char buffer[4096];
+        raw.io.restart();
+        if (!text.empty()) boost::asio::async_write(raw.socket, boost::asio::buffer(text), [](auto, auto) {});
+        std::function<void()> more = [&] {
+            raw.socket.async_read_some(boost::asio::buffer(buffer), [&](boost::system::error_code ec, size_t n) {
+                if (ec) {
+                    if (ec != boost::asio::error::operation_aborted) raw.closed = true;
+                    raw.io.stop();
+                    return;
+                }
+                got.append(buffer, n);
+                more();
+            });
+        };
+        if (!raw.closed) more();
+        raw.io.run_for(std::chrono::milliseconds(timeoutMs));
+        boost::system::error_code ignored;
+        raw.socket.cancel(ignored);
+        raw.io.restart();
+        raw.io.run();  // the cancelled handlers, before what they write to goes
         return got;
     }
     // One request on a connection of its own, closed after its answer: the answer's status
@@ -167,9 +173,8 @@ public:
     std::string StatusOf(std::string request, int timeoutMs = 5000) const {
         size_t line = request.find("\r\n");
         if (line != std::string::npos) request.insert(line + 2, "Connection: close\r\n");
-        int fd = Connect();
-        std::string got = Exchange(fd, request, timeoutMs);
-        close(fd);
+        std::unique_ptr<Raw> raw = Connect();
+        std::string got = Exchange(*raw, request, timeoutMs);
         return got.substr(0, got.find("\r\n"));
     }
 
@@ -214,10 +219,9 @@ TEST(HttpLimits, ABodyPast64KBIsRefusedByAnyEncodingAndAFormBodyUnderItIsARun) {
     EXPECT_EQ(s.StatusOf(post + "Transfer-Encoding: chunked\r\n\r\n" + Chunked(70 * 1024)),
               "HTTP/1.1 413 Payload Too Large");
     EXPECT_EQ(s.StatusOf(post + "Transfer-Encoding: chunked\r\n\r\n" + Chunked(2000)), "HTTP/1.1 201 Created");
-    int endless = s.Connect();  // a body that never ends: its 413 comes while it is still being sent
-    std::string got = Served::Exchange(endless, post + "Transfer-Encoding: chunked\r\n\r\n" +
-                                                    Chunked(1024 * 1024).substr(0, 1000 * 1024));
-    close(endless);
+    auto endless = s.Connect();  // a body that never ends: its 413 comes while it is still being sent
+    std::string got = Served::Exchange(*endless, post + "Transfer-Encoding: chunked\r\n\r\n" +
+                                                     Chunked(1024 * 1024).substr(0, 1000 * 1024));
     EXPECT_EQ(got.substr(0, got.find("\r\n")), "HTTP/1.1 413 Payload Too Large");
 }
 
@@ -242,34 +246,32 @@ TEST(HttpLimits, ASlowRequestAndAnIdleConnectionAreClosedInTheirTime) {
         f();
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
     };
-    int slow = s.Connect();
-    std::string got;
+    auto slow = s.Connect();
     // Headers that never end, a line at a time: closed at the request's deadline, not the line's.
     auto ms = time([&] {
-        Served::Exchange(slow, "GET /api/v1/top HTTP/1.1\r\n", 0);
-        for (int i = 0; i < 20 && got.empty(); ++i) {
-            got = Served::Exchange(slow, "X-" + std::to_string(i) + ": 1\r\n", 100);
-            if (send(slow, "", 0, MSG_NOSIGNAL) < 0) break;
-        }
+        Served::Exchange(*slow, "GET /api/v1/top HTTP/1.1\r\n", 0);
+        for (int i = 0; i < 20 && !slow->closed; ++i) Served::Exchange(*slow, "X-" + std::to_string(i) + ": 1\r\n", 100);
     });
-    close(slow);
+    EXPECT_TRUE(slow->closed);
     EXPECT_LT(ms, 1500);
-    int idle = s.Connect();
-    got = Served::Exchange(idle, "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n", 3000);  // kept, then closed
-    close(idle);
+    auto idle = s.Connect();
+    std::string got;
+    ms = time([&] { got = Served::Exchange(*idle, "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n", 3000); });
     EXPECT_EQ(got.substr(0, got.find("\r\n")), "HTTP/1.1 200 OK");
+    EXPECT_TRUE(idle->closed);  // kept for the idle time, then closed
+    EXPECT_LT(ms, 1500);
 }
 
 TEST(HttpLimits, ConnectionsFromOneAddressAreCappedAndAPortInUseIsRefused) {
     server::HttpOptions o;
     o.connectionsPerAddress = 2;
     Served s(o);
-    int a = s.Connect(), b = s.Connect();
-    Served::Exchange(a, "GET", 100);  // both surely accepted
-    Served::Exchange(b, "GET", 100);
+    auto a = s.Connect(), b = s.Connect();
+    Served::Exchange(*a, "GET", 100);  // both surely accepted
+    Served::Exchange(*b, "GET", 100);
     EXPECT_EQ(s.StatusOf("GET /healthz HTTP/1.1\r\n\r\n"), "HTTP/1.1 503 Service Unavailable");
-    close(a);
-    close(b);
+    a.reset();
+    b.reset();
     std::string status;
     for (int i = 0; i < 50 && status != "HTTP/1.1 200 OK"; ++i) {  // once the server has seen them go
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -315,14 +317,15 @@ TEST(HttpProxies, ThePosterIsTheHopTheTrustedProxySawAndAnyoneElsesHeaderIsIgnor
 
 TEST(HttpDrain, ADrainAnswersWhatIsOwedAndRunReturns) {
     Served s({});
-    int kept = s.Connect();
-    EXPECT_EQ(Served::Exchange(kept, "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n", 300).substr(0, 15),
+    auto kept = s.Connect();
+    EXPECT_EQ(Served::Exchange(*kept, "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n", 300).substr(0, 15),
               "HTTP/1.1 200 OK");
     auto t0 = std::chrono::steady_clock::now();
     s.Http().Drain(5000);
     // The idle kept connection is closed at once, and with it the last: Run returns.
-    EXPECT_EQ(Served::Exchange(kept, "", 3000), "");
-    close(kept);
+    EXPECT_EQ(Served::Exchange(*kept, "", 3000), "");
+    EXPECT_TRUE(kept->closed);
+    s.Thread().join();
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
 }
 
