@@ -109,6 +109,16 @@ int32_t Mixer::Allowed(int32_t peak) {
     return peak <= kCeiling ? kUnity : static_cast<int32_t>((static_cast<int64_t>(kCeiling) << 16) / peak);
 }
 
+void Mixer::LimitedOut(int16_t* stereo, int32_t start, int32_t end) const {
+    for (int32_t i = 0; i < kControlBlock; ++i) {
+        const int32_t g = start + (((end - start) * i) >> 5);
+        for (int32_t c = 0; c < 2; ++c) {
+            stereo[2 * i + c] = static_cast<int16_t>(
+                Saturate(static_cast<int32_t>((static_cast<int64_t>(waiting_[2 * i + c]) * g) >> 16)));
+        }
+    }
+}
+
 void Mixer::RenderBlock(int16_t* stereo) {
     constexpr int32_t n = kControlBlock;
     const bool first = !rendered_;
@@ -146,8 +156,8 @@ void Mixer::RenderBlock(int16_t* stereo) {
     // their own; this takes what slides, envelopes and the noise leave). The leak rounds away
     // from zero, so that the blocker comes to rest at zero.
     int32_t next[2 * n];
-    int32_t in[2] = {dcIn_[0], dcIn_[1]};
-    int32_t out[2] = {dcOut_[0], dcOut_[1]};
+    int32_t inL = dcIn_[0], inR = dcIn_[1];
+    int32_t outL = dcOut_[0], outR = dcOut_[1];
     const int32_t ge = quiet[0] ? 0 : from[0];
     const int32_t gm = quiet[1] ? 0 : from[1];
     const int32_t de = quiet[0] ? 0 : to[0] - from[0];
@@ -155,48 +165,61 @@ void Mixer::RenderBlock(int16_t* stereo) {
     for (int32_t i = 0; i < n; ++i) {
         const int64_t e = ge + ((de * i) >> 5);
         const int64_t m = gm + ((dm * i) >> 5);
-        for (int32_t c = 0; c < 2; ++c) {
-            const int32_t x = static_cast<int32_t>(
-                ((bus[0][2 * i + c] + middle[0][i]) * e + (bus[1][2 * i + c] + middle[1][i]) * m) >> 16);
-            out[c] += ((x - in[c]) << 8) - ((out[c] >> kDcShift) + (out[c] > 0 ? 1 : 0));
-            in[c] = x;
-            next[2 * i + c] = (out[c] + 128) >> 8;
-        }
+        const int32_t effectsMiddle = middle[0][i];
+        const int32_t musicMiddle = middle[1][i];
+        const int32_t xL = static_cast<int32_t>(
+            ((bus[0][2 * i] + effectsMiddle) * e + (bus[1][2 * i] + musicMiddle) * m) >> 16);
+        const int32_t xR = static_cast<int32_t>(
+            ((bus[0][2 * i + 1] + effectsMiddle) * e + (bus[1][2 * i + 1] + musicMiddle) * m) >> 16);
+        outL += ((xL - inL) << 8) - ((outL >> kDcShift) + (outL > 0 ? 1 : 0));
+        outR += ((xR - inR) << 8) - ((outR >> kDcShift) + (outR > 0 ? 1 : 0));
+        inL = xL;
+        inR = xR;
+        next[2 * i] = (outL + 128) >> 8;
+        next[2 * i + 1] = (outR + 128) >> 8;
     }
-    for (int32_t c = 0; c < 2; ++c) dcIn_[c] = in[c], dcOut_[c] = out[c];
+    dcIn_[0] = inL, dcIn_[1] = inR;
+    dcOut_[0] = outL, dcOut_[1] = outR;
     static_assert(kControlBlock == 32, "the gain's line across a block is in 1/32");
     // The limiter: the waiting block goes out now that the next one is known. Its highest
     // point, halfway points included (those at its end need the next block's first samples),
     // sets the gain it may have; the gain moves in a line across the block, never above what
     // this block or the next allow.
-    int32_t peak = 0;
     int32_t nextPeak = 0;
+    for (int32_t i = 0; i < 2 * n; ++i) nextPeak = std::max(nextPeak, std::abs(next[i]));
+    // A halfway point is at most 5/4 of the highest of its four samples: only near the
+    // ceiling are they worked out.
+    int32_t around = waitingPeak_;
     for (int32_t c = 0; c < 2; ++c) {
-        int32_t line[n + 3];  // the sample before the block, the block, the next two
-        line[0] = before_[c];
-        for (int32_t i = 0; i < n; ++i) line[i + 1] = waiting_[2 * i + c];
-        line[n + 1] = next[c];
-        line[n + 2] = next[2 + c];
-        for (int32_t i = 1; i <= n; ++i) {
-            peak = std::max(peak, std::abs(line[i]));
-            peak = std::max(peak, std::abs(Halfway(line[i - 1], line[i], line[i + 1], line[i + 2])));
-        }
-        for (int32_t i = 0; i < n; ++i) nextPeak = std::max(nextPeak, std::abs(next[2 * i + c]));
-        before_[c] = line[n];
+        around = std::max({around, std::abs(before_[c]), std::abs(next[c]), std::abs(next[2 + c])});
     }
+    int32_t peak = waitingPeak_;
+    if (around + around / 4 >= kCeiling) {
+        for (int32_t c = 0; c < 2; ++c) {
+            int32_t line[n + 3];  // the sample before the block, the block, the next two
+            line[0] = before_[c];
+            for (int32_t i = 0; i < n; ++i) line[i + 1] = waiting_[2 * i + c];
+            line[n + 1] = next[c];
+            line[n + 2] = next[2 + c];
+            for (int32_t i = 1; i <= n; ++i) {
+                peak = std::max(peak, std::abs(Halfway(line[i - 1], line[i], line[i + 1], line[i + 2])));
+            }
+        }
+    }
+    for (int32_t c = 0; c < 2; ++c) before_[c] = waiting_[2 * (n - 1) + c];
     const int32_t allowed = std::min(waitingAllowed_, Allowed(peak));
     const int32_t start = std::min(limit_, allowed);
     const int32_t recovered = start + ((kUnity - start) >> kReleaseShift);
     const int32_t end = std::min({recovered, allowed, Allowed(nextPeak)});
-    for (int32_t i = 0; i < n; ++i) {
-        const int32_t g = start + (((end - start) * i) >> 5);
-        for (int32_t c = 0; c < 2; ++c) {
-            stereo[2 * i + c] = static_cast<int16_t>(
-                Saturate(static_cast<int32_t>((static_cast<int64_t>(waiting_[2 * i + c]) * g) >> 16)));
-        }
+    if (start == kUnity && end == kUnity) {
+        // Nothing to hold down, mostly.
+        for (int32_t i = 0; i < 2 * n; ++i) stereo[i] = static_cast<int16_t>(Saturate(waiting_[i]));
+    } else {
+        LimitedOut(stereo, start, end);
     }
     limit_ = end;
     waitingAllowed_ = Allowed(nextPeak);
+    waitingPeak_ = nextPeak;
     std::memcpy(waiting_, next, sizeof next);
 }
 

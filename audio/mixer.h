@@ -69,6 +69,8 @@ public:
 
 private:
     void Set(Ramp& ramp, int32_t value);
+    // The waiting block out, its gain in a line from start to end.
+    void LimitedOut(int16_t* stereo, int32_t start, int32_t end) const;
     // The gain the limiter allows a block whose highest point is `peak`.
     static int32_t Allowed(int32_t peak);
 
@@ -88,11 +90,12 @@ private:
     int32_t dcOut_[2] = {};
     int32_t blockBytes_ = 2 * kControlBlock * sizeof(int32_t);  // of both buses' middles
     // The limiter: the block waiting to go out, the last samples before it, the gain it
-    // starts at and the one allowed for it.
+    // starts at and the one its samples allow.
     int32_t waiting_[2 * kControlBlock] = {};
     int32_t before_[2] = {};
     int32_t limit_ = kUnity;
     int32_t waitingAllowed_ = kUnity;
+    int32_t waitingPeak_ = 0;  // its highest sample
 };
 
 }  // namespace audio

@@ -194,28 +194,34 @@ inline void AddEdge(int32_t* to, int32_t height, uint32_t since, uint32_t step) 
 
 }  // namespace
 
-// n samples (at most a control block) of the square or saw into wave[], the edges of earlier
-// runs that reach into it added; an edge crossed on the way to a sample goes to it and the
-// ones after (none at a voice's very start), and what reaches past the run waits in carry_.
+// The band-limited steps for the next n samples (at most a control block) of the square or
+// saw into corr[0..n + kBlepTaps): those of earlier runs that reach into it, and those of each
+// edge the phase crosses on its way, from the sample after the crossing on (none at a voice's
+// very start). The edges are found by division, not sought sample by sample; what reaches past
+// the run waits in carry_.
 template <Wave kWave>
-void Voice::EdgedRun(int32_t* wave, int32_t n, uint32_t& phase, uint32_t step) {
-    for (int32_t i = 0; i < kBlepTaps; ++i) wave[i] = carry_[i];
-    for (int32_t i = kBlepTaps; i < n + kBlepTaps; ++i) wave[i] = 0;
-    const uint32_t duty = dutyEdge_;
-    const int32_t high = pulseHigh_;
-    for (int32_t i = 0; i < n; ++i) {
-        const uint32_t next = phase + step;
+void Voice::Edges(int32_t* corr, int32_t n, uint32_t phase, uint32_t step) {
+    for (int32_t i = 0; i < kBlepTaps; ++i) corr[i] = carry_[i];
+    for (int32_t i = kBlepTaps; i < n + kBlepTaps; ++i) corr[i] = 0;
+    if (step != 0) {
+        // In a phase that does not wrap: the samples are at phase + i * step, i = 0..n, and
+        // an edge at e is crossed on the way to sample ceil((e - phase) / step).
+        const uint64_t from = phase;
+        const uint64_t to = from + static_cast<uint64_t>(step) * static_cast<uint64_t>(n);
+        auto add = [&](uint64_t edge, int32_t height) {
+            for (; edge <= to; edge += 0x100000000ull) {
+                const uint64_t i = (edge - from + step - 1) / step;
+                AddEdge(corr + i, height, static_cast<uint32_t>(from + i * step - edge), step);
+            }
+        };
         if (kWave == Wave::Square) {
-            wave[i] += phase < duty ? high : high - kPulseSpan;
-            if (next < step) AddEdge(wave + i + 1, kPulseSpan, next, step);
-            if (next - duty < step) AddEdge(wave + i + 1, -kPulseSpan, next - duty, step);
+            add(0x100000000ull, kPulseSpan);
+            add(dutyEdge_ > phase ? dutyEdge_ : dutyEdge_ + 0x100000000ull, -kPulseSpan);
         } else {
-            wave[i] += static_cast<int32_t>(phase >> 16) - 32768;
-            if (next < step) AddEdge(wave + i + 1, -kSawSpan, next, step);
+            add(0x100000000ull, -kSawSpan);
         }
-        phase = next;
     }
-    for (int32_t i = 0; i < kBlepTaps; ++i) carry_[i] = wave[n + i];
+    for (int32_t i = 0; i < kBlepTaps; ++i) carry_[i] = corr[n + i];
 }
 
 // One run of samples, with the wave, the filter and the placement fixed: the loop holds no
@@ -230,12 +236,23 @@ void Voice::Samples(int32_t* stereo, int32_t* mono, int32_t n, int32_t left, int
     int32_t held = noiseValue_;
     const uint32_t step = step_;
     constexpr bool kEdged = kWave == Wave::Square || kWave == Wave::Saw;
-    int32_t edged[kEdged ? kControlBlock + kBlepTaps : 1];
+    int32_t corr[kEdged ? kControlBlock + kBlepTaps : 1];
     int32_t read = 0;
-    if (kEdged) EdgedRun<kWave>(edged, n, phase, step);
+    if (kEdged) Edges<kWave>(corr, n, phase, step);
+    const uint32_t duty = dutyEdge_;
+    const int32_t high = pulseHigh_;
     // The wave's next sample, the phase moved on.
     auto next = [&]() -> int32_t {
-        if (kEdged) return edged[read++];
+        if (kWave == Wave::Square) {
+            const int32_t x = (phase < duty ? high : high - kPulseSpan) + corr[read++];
+            phase += step;
+            return x;
+        }
+        if (kWave == Wave::Saw) {
+            const int32_t x = static_cast<int32_t>(phase >> 16) - 32768 + corr[read++];
+            phase += step;
+            return x;
+        }
         const uint32_t moved = phase + step;
         const int32_t x = WaveAt<kWave>(phase, moved, step, noise, held);
         phase = moved;

@@ -71,7 +71,7 @@ private:
     template <Wave kWave, bool kFiltered, bool kCentred>
     void Samples(int32_t* stereo, int32_t* mono, int32_t n, int32_t left, int32_t right);
     template <Wave kWave>
-    void EdgedRun(int32_t* wave, int32_t n, uint32_t& phase, uint32_t step);
+    void Edges(int32_t* corr, int32_t n, uint32_t phase, uint32_t step);
 
     Tone tone_;
     Stage stage_ = Stage::Off;
