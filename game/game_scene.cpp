@@ -1,6 +1,7 @@
 #include "game/game_scene.h"
 
 #include "gfx/digit_readout.h"
+#include "scene/practice_keys.h"
 
 namespace game {
 
@@ -133,17 +134,19 @@ void GameScene::MoveObstacles() {
 }
 
 void GameScene::ReadPracticeKeys(const scene::KeySnapshot& keys) {
-    if (keys.IsDown('Q')) showHitBoxes = 0;
-    if (keys.IsDown('W')) {
-        showHitBoxes = 1;
-        recordEnabled = 0;
-    }
-    // 1..9 pick levels 0..8, 0 picks level 9; with several down the last tested wins.
-    for (int32_t key = 1; key <= 10; ++key) {
-        if (keys.IsDown(vk::Digit0 + key % 10)) {
-            level = key - 1;
-            recordEnabled = 0;
+    // In the table's order: with several down the last tested wins.
+    for (const scene::PracticeKey& p : scene::kPracticeKeys) {
+        if (!keys.IsDown(p.key)) continue;
+        if (p.what == scene::Practice::HideHitBoxes) {
+            showHitBoxes = 0;
+            continue;
         }
+        if (p.what == scene::Practice::ShowHitBoxes) {
+            showHitBoxes = 1;
+        } else {
+            level = p.level;
+        }
+        recordEnabled = 0;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/keys.h"
 #include "replay/format.h"
+#include "scene/practice_keys.h"
 
 namespace replay {
 
@@ -12,6 +13,17 @@ constexpr int kKeyOfBit[] = {vk::Up,         vk::Down,       'Q',            'W'
                              vk::Digit0 + 0, vk::Digit0 + 1, vk::Digit0 + 2, vk::Digit0 + 3,
                              vk::Digit0 + 4, vk::Digit0 + 5, vk::Digit0 + 6, vk::Digit0 + 7,
                              vk::Digit0 + 8, vk::Digit0 + 9};
+
+// Every practice key has its bit: one the file could not hold would pass unrecorded.
+constexpr bool EveryPracticeKeyHasABit() {
+    for (const scene::PracticeKey& p : scene::kPracticeKeys) {
+        bool found = false;
+        for (const int key : kKeyOfBit) found = found || key == p.key;
+        if (!found) return false;
+    }
+    return true;
+}
+static_assert(EveryPracticeKeyHasABit(), "a practice key without a bit in the replay's keys");
 
 class Digest {
 public:

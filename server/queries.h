@@ -31,21 +31,11 @@ constexpr const char* kTopOfPeriod =
     "WHERE b.period = ? AND b.start = ? ORDER BY b.score DESC, b.run_id LIMIT ?";
 constexpr const char* kFind = "SELECT id, name, score, updates, flags, created FROM runs WHERE id = ?";
 constexpr const char* kReplay = "SELECT replay FROM runs WHERE id = ?";
-// Fill bests and period_bests from the runs of a database made before they existed. A week
-// starts on Monday at 00:00 UTC (the first second of 1970 was a Thursday), a day at 00:00 UTC.
+// Fill bests from the runs of a database made before it existed (period_bests: store.cpp's
+// FillPeriodBests, by the rule of PeriodStart).
 constexpr const char* kFillBests =
     "INSERT INTO bests (name, run_id, score) SELECT name, id, score FROM ("
     "SELECT name, id, score, ROW_NUMBER() OVER (PARTITION BY name ORDER BY score DESC, id) AS place FROM runs"
-    ") AS ranked WHERE place = 1";
-constexpr const char* kFillWeekBests =
-    "INSERT INTO period_bests (period, start, name, run_id, score) SELECT 1, start, name, id, score FROM ("
-    "SELECT name, id, score, start, ROW_NUMBER() OVER (PARTITION BY name, start ORDER BY score DESC, id) AS place "
-    "FROM (SELECT name, id, score, created - (created + 259200) % 604800 AS start FROM runs) AS dated"
-    ") AS ranked WHERE place = 1";
-constexpr const char* kFillDayBests =
-    "INSERT INTO period_bests (period, start, name, run_id, score) SELECT 2, start, name, id, score FROM ("
-    "SELECT name, id, score, start, ROW_NUMBER() OVER (PARTITION BY name, start ORDER BY score DESC, id) AS place "
-    "FROM (SELECT name, id, score, created - created % 86400 AS start FROM runs) AS dated"
     ") AS ranked WHERE place = 1";
 
 }  // namespace server::queries

@@ -4,7 +4,8 @@
 #include <cstdio>
 
 #include "server/digest.h"
-#include "server/names.h"
+#include "parse/player_name.h"
+#include "parse/whole_number.h"
 #include "server/text.h"
 
 namespace server {
@@ -28,16 +29,9 @@ Reply Unavailable(const StoreError& e) {
     return r;
 }
 
-// Digits only, without a sign or leading zero, and in range.
+// A run's id or a count: digits from 1 on, as every number is read (parse/whole_number.h).
 bool ParseId(const std::string& text, int64_t* id) {
-    if (text.empty() || text.size() > 18 || text[0] == '0') return false;
-    int64_t n = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        n = n * 10 + (c - '0');
-    }
-    *id = n;
-    return true;
+    return parse::ParseWholeNumber(text, int64_t{1}, int64_t{999999999999999999}, id);
 }
 
 bool ParsePeriod(const std::optional<std::string>& text, Period* period) {
@@ -108,8 +102,8 @@ Reply Service::PostRun(const std::optional<std::string>& rawName, const std::str
     }
     if (body.size() > kMaxReplayBytes) return Error(413, "a replay is at most 64 KB");
     std::string name;
-    if (!rawName || !CleanName(*rawName, &name)) {
-        return Error(400, "a name is 1 to 16 letters, digits, spaces and -_.");
+    if (!rawName || !parse::CleanPlayerName(*rawName, &name)) {
+        return Error(400, std::string("a name is ") + parse::kPlayerNameRule);
     }
     std::string digest = Sha256(body);
     try {

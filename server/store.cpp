@@ -10,6 +10,16 @@ namespace {
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
+// Fills period_bests for one kind of period from the runs of a database made before it.
+std::string FillPeriodBests(Period period) {
+    return "INSERT INTO period_bests (period, start, name, run_id, score) SELECT " +
+           std::to_string(static_cast<int>(period)) +
+           ", start, name, id, score FROM ("
+           "SELECT name, id, score, start, ROW_NUMBER() OVER (PARTITION BY name, start ORDER BY score DESC, id) AS place "
+           "FROM (SELECT name, id, score, " +
+           PeriodStartSql(period, "created") + " AS start FROM runs) AS dated) AS ranked WHERE place = 1";
+}
+
 }  // namespace
 
 std::unique_ptr<Store> OpenStore(const std::string& url, int connections) {
@@ -29,19 +39,28 @@ void UpgradeSchema(int version, const char* const steps[], const std::function<v
         exec(steps[v]);
         if (v + 1 == 2) exec(queries::kFillBests);  // the runs stored before bests
         if (v + 1 == 3) {
-            exec(queries::kFillWeekBests);
-            exec(queries::kFillDayBests);
+            for (const Period period : {Period::Week, Period::Day}) exec(FillPeriodBests(period).c_str());
         }
     }
 }
 
 int64_t PeriodStart(Period period, int64_t now) {
     switch (period) {
-        case Period::Day: return now - now % 86400;
-        case Period::Week: return now - (now + 259200) % 604800;
+        case Period::Day: return now - now % kDaySeconds;
+        case Period::Week: return now - (now + kWeekShift) % kWeekSeconds;
         case Period::All: break;
     }
     return 0;
+}
+
+std::string PeriodStartSql(Period period, const std::string& column) {
+    switch (period) {
+        case Period::Day: return column + " - " + column + " % " + std::to_string(kDaySeconds);
+        case Period::Week:
+            return column + " - (" + column + " + " + std::to_string(kWeekShift) + ") % " + std::to_string(kWeekSeconds);
+        case Period::All: break;
+    }
+    return "0";
 }
 
 }  // namespace server

@@ -66,7 +66,14 @@ std::unique_ptr<Store> OpenStore(const std::string& url, int connections);
 // Throws for a database newer than this server. The caller holds the transaction.
 void UpgradeSchema(int version, const char* const steps[], const std::function<void(const char*)>& exec);
 
-// The start of the week or day that holds a time (0 for all time).
+// The start of the week or day that holds a time (0 for all time). A day starts at 00:00
+// UTC; a week on Monday at 00:00 UTC: the first second of 1970 was a Thursday, three days
+// after one.
+constexpr int64_t kDaySeconds = 86400;
+constexpr int64_t kWeekSeconds = 7 * kDaySeconds;
+constexpr int64_t kWeekShift = 3 * kDaySeconds;
 int64_t PeriodStart(Period period, int64_t now);
+// The same rule in SQL, over a column of times.
+std::string PeriodStartSql(Period period, const std::string& column);
 
 }  // namespace server

@@ -106,7 +106,7 @@ TEST_F(ServiceTest, TheBoardAndARunReadBackAsJson) {
     Reply day = service_.Top(std::nullopt, std::string("day"));
     EXPECT_NE(day.body.find("\"name\":\"ann\",\"score\":60"), std::string::npos) << day.body;
     EXPECT_EQ(day.body.find("\"score\":50"), std::string::npos) << day.body;
-    for (const char* bad : {"0", "101", "-1", "ten", "1e3", ""}) {
+    for (const char* bad : {"0", "101", "-1", "ten", "1e3", "", "05"}) {
         EXPECT_EQ(service_.Top(std::string(bad), std::nullopt).status, 400) << bad;
     }
     EXPECT_EQ(service_.Top(std::nullopt, std::string("year")).status, 400);

@@ -1,7 +1,7 @@
 // The server's pieces that need no database: names, rate limits, escaping, options.
 #include <gtest/gtest.h>
 
-#include "server/names.h"
+#include "parse/player_name.h"
 #include "server/options.h"
 #include "server/rate_limiter.h"
 #include "server/service.h"
@@ -31,12 +31,12 @@ TEST(ServerNames, KeepsPlainNamesAndRefusesTheRest) {
     };
     for (const Case& c : cases) {
         std::string name = "unchanged";
-        bool ok = server::CleanName(c.raw, &name);
+        bool ok = parse::CleanPlayerName(c.raw, &name);
         EXPECT_EQ(ok, c.clean != nullptr) << c.raw;
         EXPECT_EQ(name, c.clean ? c.clean : "unchanged") << c.raw;
     }
     std::string name;
-    EXPECT_FALSE(server::CleanName(std::string("ab\0cd", 5), &name));
+    EXPECT_FALSE(parse::CleanPlayerName(std::string("ab\0cd", 5), &name));
 }
 
 TEST(ServerRateLimits, BurstOfThreeThenOneEveryTenSecondsAndNeverSevenInAMinute) {
@@ -94,7 +94,9 @@ TEST(ServerOptions, ReadsEachOptionAndRefusesBadOnes) {
     EXPECT_EQ(o.limits.perMinute, 0u);
     EXPECT_TRUE(o.behindProxy);
     for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{
-             {"--listen", "8080"}, {"--listen", "host:99999"}, {"--workers", "0"}, {"--workers"}, {"--what"}}) {
+             {"--listen", "8080"}, {"--listen", "host:99999"}, {"--workers", "0"}, {"--workers"}, {"--what"},
+             // A leading zero, refused as everywhere else (parse/whole_number.h).
+             {"--workers", "04"}, {"--listen", "127.0.0.1:08080"}, {"--posts-per-minute", "00"}, {"--burst", "+3"}}) {
         server::Options ignored;
         EXPECT_FALSE(server::ParseOptions(bad, &ignored, &error)) << bad[0];
         EXPECT_FALSE(error.empty());
