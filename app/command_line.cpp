@@ -10,7 +10,7 @@
 #include "platform/common/escaped.h"
 #include "replay/format.h"
 #include "platform/platform.h"
-#include "store/high_score.h"
+#include "record/high_score.h"
 
 namespace app {
 

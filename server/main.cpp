@@ -10,7 +10,7 @@
 #include "server/options.h"
 #include "server/replay_check.h"
 #include "server/service.h"
-#include "server/store.h"
+#include "server/board_store.h"
 
 int main(int argc, char** argv) {
     using namespace server;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "server/rate_limiter.h"
-#include "server/store.h"
+#include "server/board_store.h"
 #include "server/verify_pool.h"
 
 // What each address of the API answers, apart from HTTP itself, so that tests and the fuzz

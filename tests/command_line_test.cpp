@@ -12,7 +12,7 @@
 #include "app/version.h"
 #include "fake_platform.h"
 #include "platform/platform.h"
-#include "store/high_score.h"
+#include "record/high_score.h"
 
 namespace {
 

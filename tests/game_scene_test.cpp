@@ -10,7 +10,7 @@
 #include "game/game_scene.h"
 #include "game/spawner.h"
 #include "gfx/back_buffer.h"
-#include "store/high_score.h"
+#include "record/high_score.h"
 #include "tests/scene_support.h"
 
 namespace {

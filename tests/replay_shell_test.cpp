@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "app/paused_frame.h"
-#include "app/replay_scenes.h"
+#include "app/recorded_game.h"
+#include "app/shell_title.h"
+#include "app/watched_replay.h"
 #include "app/replay_shelf.h"
 #include "app/scene_factory.h"
 #include "gfx/back_buffer.h"

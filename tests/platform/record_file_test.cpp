@@ -26,7 +26,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/file_faults.h"
-#include "store/high_score.h"
+#include "record/high_score.h"
 
 namespace fs = std::filesystem;
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "store/high_score.h"
+#include "record/high_score.h"
 #include "tests/platform/as_player.h"
 
 namespace fs = std::filesystem;

@@ -1,7 +1,7 @@
 # The leaderboard server's pieces, with a stand-in verifier of the tests' own; the store cases
 # run on PostgreSQL too when KD_TEST_POSTGRES names a database (.ci/server_check.sh does).
 if(KD_SERVER)
-  kd_add_test(test_server server/server_units_test.cpp server/server_store_test.cpp server/server_service_test.cpp
+  kd_add_test(test_server server/server_units_test.cpp server/board_store_test.cpp server/server_service_test.cpp
               server/server_http_test.cpp LIBS kd_server_http)
 endif()
 if(KD_SERVER AND TARGET kd_replay)

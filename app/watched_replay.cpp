@@ -1,8 +1,7 @@
-#include "app/replay_scenes.h"
+#include "app/watched_replay.h"
 
 #include "app/paused_frame.h"
 #include "app/shell_keys.h"
-#include "app/version.h"
 
 namespace app {
 
@@ -10,58 +9,8 @@ namespace {
 
 constexpr int32_t kMarkX = 404;  // the top right corner, clear of the score
 constexpr int32_t kMarkY = 4;
-constexpr int32_t kPlayOutUpdates = 1000;  // from the touch to the title is a few dozen
-
-bool AnyKeyDown(const scene::KeySnapshot& keys) {
-    for (const uint8_t key : keys.keys) {
-        if (key & vk::DownBit) return true;
-    }
-    return false;
-}
 
 }  // namespace
-
-RecordedGame::RecordedGame(const scene::Services& services, ReplayShelf* shelf, RunConditions conditions)
-    : outer_(services.events),
-      random_(services.random),
-      shelf_(shelf),
-      conditions_(conditions),
-      game_(Listening(services, this)) {}
-
-RecordedGame::~RecordedGame() {
-    // Closed between the touch and the title (the record already saved): what is left of the
-    // game reads no keys, so it is played out here and the run kept, as if the player had
-    // waited. A record's run is not lost to a window closed in its last seconds.
-    if (shelf_ == nullptr || !recorder_.Started() || finished_ || game_.hitTimer == 0) return;
-    outer_ = nullptr;  // the sound and the rest no longer listen
-    const scene::KeySnapshot none;
-    for (int32_t i = 0; i < kPlayOutUpdates && !finished_; ++i) Update(none);
-}
-
-scene::Services RecordedGame::Listening(scene::Services services, scene::EventSink* sink) {
-    services.events = sink;
-    return services;
-}
-
-void RecordedGame::Report(const scene::Event& event) {
-    if (event.kind == scene::EventKind::GameStart) recorder_.Start(event.value);
-    if (event.kind == scene::EventKind::NewRecord) newRecord_ = true;
-    if (outer_ != nullptr) outer_->Report(event);
-}
-
-scene::SceneResult RecordedGame::Update(const scene::KeySnapshot& keys) {
-    const scene::SceneResult result = game_.Update(keys);
-    // Catch-up updates after the last one go on asking for the title: the game is over.
-    if (!recorder_.Started() || finished_) return result;
-    recorder_.Step(keys, game_, *random_);
-    finished_ = result != scene::kStay;
-    if (finished_ && shelf_ != nullptr) {
-        const replay::Replay replay = recorder_.Finish(game_, *random_, KD_VERSION,
-                                                       conditions_.oneButton ? replay::kOneButton : 0, conditions_.speed);
-        shelf_->Keep(replay::Encode(replay), game_.score, newRecord_);
-    }
-    return result;
-}
 
 std::unique_ptr<WatchedReplay> WatchedReplay::Make(const std::string& bytes, gfx::Bitmap* surface,
                                                    scene::EventSink* events, Mode mode) {
@@ -125,20 +74,6 @@ void WatchedReplay::Draw() {
     if (paused_) return;
     game_->Draw();
     if (services_.surface != nullptr) mark_.Draw(*services_.surface);
-}
-
-scene::SceneResult ShellTitle::Update(const scene::KeySnapshot& keys) {
-    const bool enter = ShellKeyDown(ShellAction::Watch, keys);
-    const bool pressed = enter && !enterWasDown_;
-    enterWasDown_ = enter;
-    idle_ = AnyKeyDown(keys) ? 0 : idle_ + 1;
-    if (shelf_ != nullptr && (pressed || (attract_ && idle_ >= kAttractUpdates))) {
-        replay::Replay best;
-        std::string why;
-        if (replay::Decode(shelf_->BestRun(), &best, &why)) return pressed ? kWatchBestRun : kAttractMode;
-        idle_ = 0;  // no record's run yet: look again in a minute
-    }
-    return title_.Update(keys);
 }
 
 }  // namespace app

@@ -1,4 +1,4 @@
-#include "tools/sim/sim.h"
+#include "runner/sim.h"
 
 #include <sys/stat.h>
 
@@ -11,7 +11,9 @@
 
 #include "app/application.h"
 #include "app/command_line.h"
-#include "app/replay_scenes.h"
+#include "app/recorded_game.h"
+#include "app/shell_title.h"
+#include "app/watched_replay.h"
 #include "app/replay_shelf.h"
 #include "app/scene_factory.h"
 #include "app/sound_out.h"
@@ -24,12 +26,12 @@
 #include "gfx/digit_readout.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "store/high_score.h"
+#include "record/high_score.h"
 #include "title/title_scene.h"
-#include "tools/sim/escaped.h"
-#include "tools/sim/image_file.h"
-#include "tools/sim/key_script.h"
-#include "tools/sim/random_keys.h"
+#include "runner/escaped.h"
+#include "runner/image_file.h"
+#include "runner/key_script.h"
+#include "runner/random_keys.h"
 
 namespace sim {
 namespace {

@@ -1,4 +1,4 @@
-#include "store/high_score.h"
+#include "record/high_score.h"
 
 #include <cstdio>
 #include <set>
