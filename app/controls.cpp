@@ -64,7 +64,7 @@ scene::KeySnapshot SeenKeys(const scene::KeySnapshot& held, const Controls& cont
         Set(seen, vk::Down, down);
     }
     if (!controls.practiceKeys) {
-        for (const scene::PracticeKey& p : scene::kPracticeKeys) Set(seen, p.key, false);
+        for (const scene::PracticeKey& p : scene::kPracticeKeyRows) Set(seen, p.key, false);
     }
     return seen;
 }

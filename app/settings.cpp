@@ -6,7 +6,8 @@
 #include "parse/player_name.h"
 #include "parse/whole_number.h"
 #include "platform/common/escaped.h"
-#include "platform/platform.h"
+#include "platform/display.h"
+#include "platform/files.h"
 
 namespace app {
 

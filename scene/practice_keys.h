@@ -4,8 +4,9 @@
 
 #include "platform/keys.h"
 
-// The practice keys, once: the game reads them, the shell hides them when they are off and
-// refuses them as bindings while they are on, and the replay keeps a bit for each.
+// The practice keys, once: the rules read them (game/rules.cpp, which gives each its bit of
+// the replay's keys), the shell hides them when they are off and refuses them as bindings
+// while they are on.
 namespace scene {
 
 enum class Practice : int32_t {
@@ -22,7 +23,7 @@ struct PracticeKey {
 
 // In the order the game tests them: W after Q, so W wins; the digits 1 to 9 pick levels 0 to
 // 8 and 0 picks level 9, tested last, so that with several down 0 wins.
-constexpr PracticeKey kPracticeKeys[] = {
+constexpr PracticeKey kPracticeKeyRows[] = {
     {'Q', Practice::HideHitBoxes, 0},     {'W', Practice::ShowHitBoxes, 0},
     {vk::Digit0 + 1, Practice::Level, 0}, {vk::Digit0 + 2, Practice::Level, 1},
     {vk::Digit0 + 3, Practice::Level, 2}, {vk::Digit0 + 4, Practice::Level, 3},
@@ -32,7 +33,7 @@ constexpr PracticeKey kPracticeKeys[] = {
 };
 
 constexpr bool IsPracticeKey(int key) {
-    for (const PracticeKey& p : kPracticeKeys) {
+    for (const PracticeKey& p : kPracticeKeyRows) {
         if (p.key == key) return true;
     }
     return false;

@@ -116,7 +116,7 @@ TEST(ControlsTest, EveryKeyTheShellAnswersIsRefusedAsABinding) {
 
 // The practice keys, from their table: refused while on, taken once off, hidden from a game then.
 TEST(ControlsTest, EveryPracticeKeyIsRefusedWhileOnAndHiddenWhenOff) {
-    for (const scene::PracticeKey& p : scene::kPracticeKeys) {
+    for (const scene::PracticeKey& p : scene::kPracticeKeyRows) {
         app::Controls controls;
         controls.up = {p.key};
         EXPECT_NE(app::CheckControls(controls).find("practice key"), std::string::npos) << p.key;
