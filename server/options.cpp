@@ -113,7 +113,10 @@ std::string UsageText() {
            "  --web DIR               serve the game's page (the web build in DIR) at /play/,\n"
            "                          with this board under it\n"
            "  --behind-proxy          the poster's address is the last of X-Forwarded-For\n"
-           "  --help, --version\n";
+           "  --help, --version\n\n"
+           "       kippeldash-server admin [--db URL] list|remove|restore|ban|unban|audit ...\n"
+           "       kippeldash-server backup [--db sqlite:PATH] FILE\n"
+           "                          moderate the board, copy it while it serves (admin --help)\n";
 }
 
 }  // namespace server
