@@ -34,7 +34,6 @@ private:
     static scene::Services Listening(scene::Services services, scene::EventSink* sink);
 
     scene::EventSink* outer_;
-    uint32_t* random_;
     ReplayShelf* shelf_;
     RunConditions conditions_;
     replay::Recorder recorder_;
