@@ -1,5 +1,6 @@
 #include "server/board_store.h"
 
+#include "server/periods.h"
 #include "server/postgres_store.h"
 #include "server/queries.h"
 #include "server/sqlite_store.h"
@@ -9,16 +10,6 @@ namespace server {
 namespace {
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
-
-// Fills period_bests for one kind of period from the runs of a database made before it.
-std::string FillPeriodBests(Period period) {
-    return "INSERT INTO period_bests (period, start, name, run_id, score) SELECT " +
-           std::to_string(static_cast<int>(period)) +
-           ", start, name, id, score FROM ("
-           "SELECT name, id, score, start, ROW_NUMBER() OVER (PARTITION BY name, start ORDER BY score DESC, id) AS place "
-           "FROM (SELECT name, id, score, " +
-           PeriodStartSql(period, "created") + " AS start FROM runs) AS dated) AS ranked WHERE place = 1";
-}
 
 }  // namespace
 
@@ -39,7 +30,8 @@ void UpgradeSchema(int version, const char* const steps[], const std::function<v
         exec(steps[v]);
         if (v + 1 == 2) exec(queries::kFillBests);  // the runs stored before bests
         if (v + 1 == 3) {
-            for (const Period period : {Period::Week, Period::Day}) exec(FillPeriodBests(period).c_str());
+            exec(queries::kFillWeekBests);
+            exec(queries::kFillDayBests);
         }
     }
 }
@@ -51,16 +43,6 @@ int64_t PeriodStart(Period period, int64_t now) {
         case Period::All: break;
     }
     return 0;
-}
-
-std::string PeriodStartSql(Period period, const std::string& column) {
-    switch (period) {
-        case Period::Day: return column + " - " + column + " % " + std::to_string(kDaySeconds);
-        case Period::Week:
-            return column + " - (" + column + " + " + std::to_string(kWeekShift) + ") % " + std::to_string(kWeekSeconds);
-        case Period::All: break;
-    }
-    return "0";
 }
 
 }  // namespace server

@@ -3,9 +3,11 @@
 #include <chrono>
 #include <cstdio>
 
-#include "server/digest.h"
 #include "parse/player_name.h"
 #include "parse/whole_number.h"
+#include "server/digest.h"
+#include "server/moderation.h"
+#include "server/periods.h"
 #include "server/text.h"
 
 namespace server {
@@ -61,8 +63,8 @@ std::string ErrorJson(const std::string& message) { return "{\"error\":" + JsonS
 
 std::string UtcTime(int64_t seconds) {
     // Days to a civil date (proleptic Gregorian), as in Howard Hinnant's days_from_civil inverse.
-    int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
-    int64_t rest = seconds - days * 86400;
+    int64_t days = seconds >= 0 ? seconds / kDaySeconds : (seconds - kDaySeconds + 1) / kDaySeconds;
+    int64_t rest = seconds - days * kDaySeconds;
     int64_t z = days + 719468;
     int64_t era = (z >= 0 ? z : z - 146096) / 146097;
     int64_t doe = z - era * 146097;
@@ -107,6 +109,7 @@ Reply Service::PostRun(const std::optional<std::string>& rawName, const std::str
     }
     std::string digest = Sha256(body);
     try {
+        if (IsBanned(store_, name)) return Error(403, "this name may not post to the board");
         if (store_.Known(digest)) return Error(409, "this replay is on the board already");
     } catch (const StoreError& e) {
         return Unavailable(e);
