@@ -133,6 +133,8 @@ const char* const kMigrations[] = {
     " run_id BIGINT NOT NULL, score BIGINT NOT NULL, PRIMARY KEY (period, start, name));"
     "CREATE INDEX period_bests_score ON period_bests (period, start, score DESC, run_id);"
     "UPDATE schema_version SET version = 3;",  // then queries::kFillWeekBests, kFillDayBests
+    // 4: each run keyed by its game, not its file's bytes
+    "UPDATE schema_version SET version = 4;",  // then each run rekeyed (queries::kRekeyRun)
 };
 static_assert(sizeof kMigrations / sizeof kMigrations[0] == kSchemaVersion, "one step a version");
 
@@ -264,7 +266,22 @@ private:
         c.Exec("BEGIN");
         try {
             c.Exec(kUpgradeLock);
-            UpgradeSchema(VersionOf(c), kMigrations, [&c](const char* sql) { c.Exec(sql); });
+            UpgradeSchema(
+                VersionOf(c), kMigrations, [&c](const char* sql) { c.Exec(sql); },
+                [&c] {
+                    Result r = c.Run(queries::kRunIds, Params());
+                    std::vector<int64_t> ids;
+                    for (int row = 0; row < PQntuples(r.get()); ++row) ids.push_back(Int(r.get(), row, 0));
+                    return ids;
+                },
+                [&c](int64_t id) {
+                    Result r = c.Run(queries::kReplay, Params().Number(id), true);
+                    if (PQntuples(r.get()) == 0) return std::string();
+                    return std::string(PQgetvalue(r.get(), 0, 0), PQgetlength(r.get(), 0, 0));
+                },
+                [&c](int64_t id, const std::string& key) {
+                    c.Run(queries::kRekeyRun, Params().Bytes(key).Number(id).Bytes(key));
+                });
             c.Exec("COMMIT");
         } catch (...) {
             try {

@@ -31,6 +31,10 @@ constexpr const char* kTopOfPeriod =
     "WHERE b.period = ? AND b.start = ? ORDER BY b.score DESC, b.run_id LIMIT ?";
 constexpr const char* kFind = "SELECT id, name, score, updates, flags, created FROM runs WHERE id = ?";
 constexpr const char* kReplay = "SELECT replay FROM runs WHERE id = ?";
+// Schema 4 keys each stored run by its game (key, id, key): in id order, so the earliest copy
+// of a game stored twice before then takes the key and the later keeps its own.
+constexpr const char* kRunIds = "SELECT id FROM runs ORDER BY id";
+constexpr const char* kRekeyRun = "UPDATE runs SET digest = ? WHERE id = ? AND NOT EXISTS (SELECT 1 FROM runs WHERE digest = ?)";
 // Fill bests and period_bests from the runs of a database made before they existed. A week
 // starts on Monday at 00:00 UTC (the first second of 1970 was a Thursday), a day at 00:00 UTC.
 constexpr const char* kFillBests =

@@ -111,7 +111,7 @@ Reply Service::PostRun(const std::optional<std::string>& rawName, const std::str
     if (!rawName || !CleanName(*rawName, &name)) {
         return Error(400, "a name is 1 to 16 letters, digits, spaces and -_.");
     }
-    std::string digest = Sha256(body);
+    std::string digest = GameKey(body);
     try {
         if (store_.Known(digest)) return Error(409, "this replay is on the board already");
     } catch (const StoreError& e) {

@@ -110,6 +110,8 @@ const char* const kMigrations[] = {
     " run_id INTEGER NOT NULL, score INTEGER NOT NULL, PRIMARY KEY (period, start, name));"
     "CREATE INDEX period_bests_score ON period_bests (period, start, score DESC, run_id);"
     "UPDATE schema_version SET version = 3;",  // then queries::kFillWeekBests, kFillDayBests
+    // 4: each run keyed by its game, not its file's bytes
+    "UPDATE schema_version SET version = 4;",  // then each run rekeyed (queries::kRekeyRun)
 };
 static_assert(sizeof kMigrations / sizeof kMigrations[0] == kSchemaVersion, "one step a version");
 
@@ -251,7 +253,30 @@ private:
     static void Upgrade(Connection& c) {
         c.Exec("BEGIN IMMEDIATE");
         try {
-            UpgradeSchema(VersionOf(c), kMigrations, [&c](const char* sql) { c.Exec(sql); });
+            UpgradeSchema(
+                VersionOf(c), kMigrations, [&c](const char* sql) { c.Exec(sql); },
+                [&c] {
+                    std::vector<int64_t> ids;
+                    sqlite3_stmt* s = c.Prepare(queries::kRunIds);
+                    while (c.Step(s) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(s, 0));
+                    sqlite3_reset(s);
+                    return ids;
+                },
+                [&c](int64_t id) {
+                    sqlite3_stmt* s = c.Prepare(queries::kReplay);
+                    sqlite3_bind_int64(s, 1, id);
+                    std::string bytes = c.Step(s) == SQLITE_ROW ? ColumnBytes(s, 0) : std::string();
+                    sqlite3_reset(s);
+                    return bytes;
+                },
+                [&c](int64_t id, const std::string& key) {
+                    sqlite3_stmt* s = c.Prepare(queries::kRekeyRun);
+                    BindBlob(s, 1, key);
+                    sqlite3_bind_int64(s, 2, id);
+                    BindBlob(s, 3, key);
+                    c.Step(s);
+                    sqlite3_reset(s);
+                });
             c.Exec("COMMIT");
         } catch (...) {
             sqlite3_exec(c.db(), "ROLLBACK", nullptr, nullptr, nullptr);

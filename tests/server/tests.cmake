@@ -2,7 +2,7 @@
 # run on PostgreSQL too when KD_TEST_POSTGRES names a database (.ci/server_check.sh does).
 if(KD_SERVER)
   kd_add_test(test_server server/server_units_test.cpp server/board_store_test.cpp server/server_service_test.cpp
-              server/server_http_test.cpp LIBS kd_server_http)
+              server/server_http_test.cpp ${CMAKE_SOURCE_DIR}/server/replay_check.cpp LIBS kd_server_http)
 endif()
 if(KD_SERVER AND TARGET kd_replay)
   add_executable(kd_make_replays server/make_replays.cpp)  # runs for .ci/server_check.sh to post
