@@ -10,7 +10,7 @@
 
 #include "app/replay_shelf.h"
 #include "platform/common/escaped.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "replay/format.h"
 
 namespace app {

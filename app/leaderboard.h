@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/http.h"
+#include "platform/network.h"
 
 // The game as a leaderboard's client, only when the player names a board and a name: each
 // record run is posted on a thread of its own, and one that cannot be sent waits in

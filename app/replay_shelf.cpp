@@ -4,7 +4,8 @@
 #include <cstdio>
 
 #include "platform/common/escaped.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/files.h"
 #include "replay/format.h"
 #include "record/high_score.h"
 

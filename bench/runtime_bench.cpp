@@ -24,7 +24,7 @@
 #include "app/scene_factory.h"
 #include "app/settings.h"
 #include "game/game_scene.h"
-#include "platform/platform.h"
+#include "platform/display.h"
 #include "tests/autopilot.h"
 
 namespace {

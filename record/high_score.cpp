@@ -4,7 +4,7 @@
 #include <set>
 
 #include "platform/common/escaped.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace store {
 

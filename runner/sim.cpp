@@ -1,10 +1,9 @@
 #include "runner/sim.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -12,26 +11,27 @@
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/recorded_game.h"
-#include "app/shell_title.h"
-#include "app/watched_replay.h"
 #include "app/replay_shelf.h"
 #include "app/scene_factory.h"
+#include "app/shell_title.h"
 #include "app/sound_out.h"
-#include "audio/wave_file.h"
-#include "app/whole_number.h"
 #include "app/verify_command.h"
-#include "replay/format.h"
+#include "app/watched_replay.h"
+#include "app/whole_number.h"
+#include "audio/wave_file.h"
 #include "game/game_scene.h"
 #include "gfx/bitmap.h"
 #include "gfx/digit_readout.h"
+#include "platform/display.h"
+#include "platform/files.h"
 #include "platform/headless/headless.h"
-#include "platform/platform.h"
 #include "record/high_score.h"
-#include "title/title_scene.h"
+#include "replay/format.h"
 #include "runner/escaped.h"
 #include "runner/image_file.h"
 #include "runner/key_script.h"
 #include "runner/random_keys.h"
+#include "title/title_scene.h"
 
 namespace sim {
 namespace {
@@ -123,10 +123,11 @@ bool SplitUpdate(const std::string& value, int64_t* update, std::string* rest) {
 // Why a path that is there cannot be a file of the run ("" when it can): a directory would
 // fail its reads, and a FIFO or a socket would hold the run up in its open for good.
 std::string NotAFile(const std::string& path) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) return "";
-    if (S_ISDIR(info.st_mode)) return "is a directory";
-    if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) return "is a FIFO or a socket, not a file";
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (error) return "";
+    if (std::filesystem::is_directory(status)) return "is a directory";
+    if (std::filesystem::is_fifo(status) || std::filesystem::is_socket(status)) return "is a FIFO or a socket, not a file";
     return "";
 }
 

@@ -11,7 +11,7 @@
 #include "app/command_line.h"
 #include "app/version.h"
 #include "fake_platform.h"
-#include "platform/platform.h"
+#include "platform/display.h"
 #include "record/high_score.h"
 
 namespace {

@@ -10,10 +10,10 @@
 
 #include "app/paused_frame.h"
 #include "app/recorded_game.h"
-#include "app/shell_title.h"
-#include "app/watched_replay.h"
 #include "app/replay_shelf.h"
 #include "app/scene_factory.h"
+#include "app/shell_title.h"
+#include "app/watched_replay.h"
 #include "gfx/back_buffer.h"
 #include "replay/verify.h"
 #include "tests/scene_support.h"

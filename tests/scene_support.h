@@ -12,7 +12,7 @@
 #include "game/spawner.h"
 #include "gfx/back_buffer.h"
 #include "gfx/resources.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "scene/services.h"
 #include "record/high_score.h"
 

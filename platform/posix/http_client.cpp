@@ -5,7 +5,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/http.h"
+#include "platform/network.h"
 
 namespace platform {
 

@@ -21,7 +21,7 @@
 #include <ctime>
 
 #include "platform/common/safe_save.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "platform/posix/file_faults.h"  // only with KD_FILE_FAULTS
 
 namespace platform {

@@ -2,7 +2,9 @@
 // renderer on the graphics card, see WantsRenderer); SDL events as messages; the
 // keyboard and game controllers in virtual-key codes; a millisecond clock that does not
 // burn the CPU.
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/input.h"
 
 #include <SDL.h>
 

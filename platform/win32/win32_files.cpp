@@ -8,7 +8,8 @@
 #include <algorithm>
 
 #include "platform/common/safe_save.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/files.h"
 
 namespace platform {
 

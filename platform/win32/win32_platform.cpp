@@ -11,7 +11,8 @@
 #include "platform/common/gamepad.h"
 #include "platform/common/message_pump.h"
 #include "platform/key_latch.h"
-#include "platform/platform.h"
+#include "platform/display.h"
+#include "platform/input.h"
 
 namespace platform {
 

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "platform/posix/file_faults.h"
 #include "record/high_score.h"
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/replay_shelf.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "record/high_score.h"
 #include "replay/format.h"
 #include "tests/platform/as_player.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "tests/largest_allocation.h"
 
 namespace fs = std::filesystem;
