@@ -42,6 +42,10 @@ uint32_t Weaving(uint32_t, const game::State& game) {
     return y > target + 3 ? game::kKeyUp : y < target - 3 ? game::kKeyDown : 0;
 }
 uint32_t Nothing(uint32_t, const game::State&) { return 0; }
+uint32_t Sinking(uint32_t, const game::State&) { return game::kKeyDown; }  // one button, let go
+uint32_t UpAndDownAt10(uint32_t update, const game::State&) {
+    return update == 10 ? game::kKeyUp | game::kKeyDown : game::kKeyDown;
+}
 uint32_t LevelKeyAt40(uint32_t update, const game::State&) { return update == 40 ? game::kKeyDigit0 << 5 : 0; }
 uint32_t HitBoxes(uint32_t update, const game::State&) { return update < 3 ? game::kKeyW : 0; }
 
@@ -106,11 +110,51 @@ TEST(ReplayVerify, ClaimsTheKeysDoNotBackAreCaught) {
     v = replay::Verify(Bytes(r));
     EXPECT_EQ(v.verdict, replay::Verdict::Verified);
     EXPECT_FALSE(v.recordRun);
-    r.speed = replay::kFullSpeed;
+    r = PlayGame(Sinking);
     r.flags |= replay::kOneButton;
     v = replay::Verify(Bytes(r));
+    EXPECT_EQ(v.verdict, replay::Verdict::Verified) << v.reason;
     EXPECT_TRUE(v.recordRun);
     EXPECT_EQ(v.flags, replay::kOneButton);
+}
+
+// The flags are known before the first update: keys that contradict them are refused at the
+// first update that has them, not at the end of the game.
+TEST(ReplayVerify, KeysThatContradictTheFlagsAreRefusedWhereTheyAre) {
+    struct Case {
+        const char* name;
+        KeysFor keys;
+        uint32_t flags;  // the file's claim
+        const char* reason;
+    } cases[] = {
+        {"a level key in a run that claims none", LevelKeyAt40, 0, "flags differ from the keys at update 40"},
+        {"W in a run that owns to practice only", HitBoxes, replay::kPracticeUsed,
+         "flags differ from the keys at update 1"},
+        {"a one-button run steering with neither", Nothing, replay::kOneButton, "keys not of one button at update 1"},
+        {"a one-button run steering with both", UpAndDownAt10, replay::kOneButton,
+         "keys not of one button at update 10"},
+        // A claim the keys never back can only be known at the end.
+        {"practice owned to and never used", Nothing, replay::kPracticeUsed, "flags differ from the keys at update 126"},
+    };
+    for (const Case& c : cases) {
+        replay::Replay r = PlayGame(c.keys);
+        r.flags = c.flags;
+        const replay::Verification v = replay::Verify(Bytes(r));
+        EXPECT_EQ(v.verdict, replay::Verdict::Mismatch) << c.name;
+        EXPECT_EQ(v.reason, c.reason) << c.name;
+    }
+}
+
+TEST(ReplayVerify, ForRecordRunsOnlyAFileThatSaysItIsNoneIsNotPlayed) {
+    replay::Replay practice = PlayGame(LevelKeyAt40);
+    replay::Replay slow = PlayGame(Nothing);
+    slow.speed = 50;
+    for (const replay::Replay* r : {&practice, &slow}) {
+        const replay::Verification v = replay::Verify(Bytes(*r), 0, true);
+        EXPECT_EQ(v.verdict, replay::Verdict::NoRecordRun);
+        EXPECT_EQ(v.updates, 0u);
+    }
+    EXPECT_EQ(replay::Verify(Bytes(PlayGame(Nothing)), 0, true).verdict, replay::Verdict::Verified);
 }
 
 TEST(ReplayVerify, AFlippedKeyBitIsCaughtAtTheNextDigest) {

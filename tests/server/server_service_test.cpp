@@ -225,6 +225,14 @@ TEST(ServiceOnTheGamesVerifier, TheSameGameUnderAnotherVersionTextIsOnTheBoardAl
         const Reply r = service.PostRun(std::string("ann"), p.bytes, "10.0.0.1");
         EXPECT_EQ(r.status, p.status) << p.what << ": " << r.body;
     }
+    // A level key at update 40: owned to, turned away unplayed; hidden, refused where it is.
+    replay::Replay practice = replay::PlayRecorded(
+        3, [](uint32_t update, const game::State&) { return update == 40 ? game::kKeyDigit0 << 1 : 0; }, "1.1.0");
+    EXPECT_EQ(service.PostRun(std::string("ann"), replay::Encode(practice), "10.0.0.1").status, 422);
+    practice.flags = 0;
+    const Reply forged = service.PostRun(std::string("ann"), replay::Encode(practice), "10.0.0.1");
+    EXPECT_EQ(forged.status, 400);
+    EXPECT_NE(forged.body.find("flags differ from the keys at update 40"), std::string::npos) << forged.body;
 }
 
 }  // namespace
