@@ -37,6 +37,12 @@ public:
     std::optional<std::string> Replay(int64_t) override { return std::nullopt; }
     int SchemaVersion() override { return server::kSchemaVersion; }
     bool Healthy() override { return true; }
+    // No name is banned here.
+    server::SqlRows Query(const char*, const std::vector<server::SqlValue>&) override { return {}; }
+    void InTransaction(const std::function<void(const server::SqlRun&)>& body) override {
+        body([](const char*, const std::vector<server::SqlValue>&) { return server::SqlRows{}; });
+    }
+    void Backup(const std::string&) override { throw server::StoreError("no backup of a map"); }
 
 private:
     std::map<std::string, int64_t> digests_;

@@ -36,7 +36,7 @@ void UpgradeSchema(int version, const char* const steps[], const std::function<v
             exec(queries::kFillWeekBests);
             exec(queries::kFillDayBests);
         }
-        if (v + 1 == 4) {
+        if (v + 1 == 5) {
             // The earliest copy of a game takes the game's key.
             for (const int64_t id : runIds()) rekey(id, GameKey(replayOf(id)));
         }

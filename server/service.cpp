@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "server/digest.h"
+#include "server/moderation.h"
 #include "server/names.h"
 #include "server/text.h"
 
@@ -113,6 +114,7 @@ Reply Service::PostRun(const std::optional<std::string>& rawName, const std::str
     }
     std::string digest = GameKey(body);
     try {
+        if (IsBanned(store_, name)) return Error(403, "this name may not post to the board");
         if (store_.Known(digest)) return Error(409, "this replay is on the board already");
     } catch (const StoreError& e) {
         return Unavailable(e);

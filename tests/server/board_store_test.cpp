@@ -11,6 +11,7 @@
 #include "server/board_store.h"
 #include "replay/format.h"
 #include "replay/recorder.h"
+#include "server/moderation.h"
 #include "tests/server/temp_db.h"
 
 namespace {
@@ -35,7 +36,7 @@ protected:
     void Clear() {
         auto store = server::OpenStore(url_, 1);
         // Through the store's own connection string; TRUNCATE has no parameters to bind.
-        std::string command = "psql -q -X -d '" + url_ + "' -c 'TRUNCATE runs, bests, period_bests RESTART IDENTITY' >/dev/null";
+        std::string command = "psql -q -X -d '" + url_ + "' -c 'TRUNCATE runs, bests, period_bests, bans, audit RESTART IDENTITY' >/dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0);
     }
 
@@ -175,6 +176,57 @@ TEST_P(StoreTest, ABoardOpenedAgainHoldsItsRunsAtTheCurrentSchema) {
     EXPECT_EQ(again->Top(10, Period::All, kNow).size(), 1u);
 }
 
+TEST_P(StoreTest, ModerationRebuildsTheBestsItTouchesAndLogsEachChange) {
+    auto board = [&](Period p) {
+        std::string out;
+        for (const auto& r : store_->Top(10, p, kNow)) out += r.name + ":" + std::to_string(r.score) + " ";
+        return out;
+    };
+    const int64_t cheat = store_->Insert(Run("eve", 900, kNow - 100, "a")).id;
+    store_->Insert(Run("eve", 300, kNow - 3 * kDay, "b"));  // eve's other run: back on the board
+    store_->Insert(Run("ann", 500, kNow - 50, "c"));
+    ASSERT_EQ(board(Period::All), "eve:900 ann:500 ");
+
+    server::RemoveRun(*store_, cheat, "impossible score", kNow);
+    for (Period p : {Period::All, Period::Week}) EXPECT_EQ(board(p), "ann:500 eve:300 ") << static_cast<int>(p);
+    EXPECT_EQ(board(Period::Day), "ann:500 ");
+    EXPECT_FALSE(store_->Find(cheat)) << "a removed run is gone from the API";
+    EXPECT_EQ(store_->Insert(Run("bob", 400, kNow, "d")).rank, 2) << "ranked against the bests that stand";
+    EXPECT_THROW(server::RemoveRun(*store_, cheat, "", kNow), server::Refused);
+    EXPECT_THROW(server::RemoveRun(*store_, 999, "", kNow), server::Refused);
+
+    server::RestoreRun(*store_, cheat, "", kNow + 1);
+    EXPECT_EQ(board(Period::All), "eve:900 ann:500 bob:400 ");
+    EXPECT_EQ(board(Period::Day), "eve:900 ann:500 bob:400 ");
+    EXPECT_THROW(server::RestoreRun(*store_, cheat, "", kNow), server::Refused);
+
+    server::BanName(*store_, "eve", "spam", kNow + 2);
+    EXPECT_TRUE(server::IsBanned(*store_, "eve"));
+    EXPECT_FALSE(server::IsBanned(*store_, "ann"));
+    for (Period p : {Period::All, Period::Week, Period::Day}) EXPECT_EQ(board(p), "ann:500 bob:400 ");
+    EXPECT_THROW(server::BanName(*store_, "eve", "", kNow), server::Refused);
+    server::UnbanName(*store_, "eve", "", kNow + 3);
+    EXPECT_EQ(board(Period::All), "eve:900 ann:500 bob:400 ");
+
+    auto flagged = server::ListRuns(*store_, server::Listing::Flagged, "", 10);
+    EXPECT_TRUE(flagged.empty());
+    server::RemoveRun(*store_, cheat, "", kNow + 4);
+    flagged = server::ListRuns(*store_, server::Listing::Flagged, "", 10);
+    ASSERT_EQ(flagged.size(), 1u);
+    EXPECT_TRUE(flagged[0].removed);
+    EXPECT_EQ(server::ListRuns(*store_, server::Listing::ByName, "eve", 10).size(), 2u);
+    EXPECT_EQ(server::ListRuns(*store_, server::Listing::Recent, "", 2).size(), 2u);
+
+    std::string log;
+    for (const auto& a : server::AuditLog(*store_, 10)) {
+        log += std::to_string(a.at - kNow) + " " + a.action + " " + std::to_string(a.runId) + " " + a.name + " " +
+               a.reason + "|";
+    }
+    const std::string id = std::to_string(cheat);
+    EXPECT_EQ(log, "4 remove " + id + " eve |3 unban 0 eve |2 ban 0 eve spam|1 restore " + id + " eve |0 remove " +
+                       id + " eve impossible score|");
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, StoreTest, testing::Values("sqlite", "postgresql"));
 
 // A database of the first schema, before the bests tables: its runs are on every board once upgraded.
@@ -203,14 +255,44 @@ TEST(StoreUpgrade, AVersionOneSqliteBoardIsUpgradedWithItsBestsFilledIn) {
         EXPECT_EQ(top[0].score, 9u);
         EXPECT_EQ(top[1].name, "bob");
     }
+    server::RemoveRun(*store, 2, "", 2);  // ann's 9: her 5 is her best again
+    EXPECT_EQ(store->Top(10, Period::Week, 1)[1].score, 5u);
 }
 
-// A board of schema 3 keyed its runs by their files' bytes, so one game could be on it twice
+// The same on PostgreSQL, where every server of a board upgrades it: a board of the first
+// schema, made over the shared test database, ends at this one with moderation working.
+TEST(StoreUpgrade, AVersionOnePostgresBoardIsUpgradedAndModerated) {
+    const std::string url = PostgresUrl();
+    if (url.empty()) GTEST_SKIP() << "KD_TEST_POSTGRES is not set";
+    const std::string v1 =
+        "DROP TABLE IF EXISTS schema_version, runs, bests, period_bests, bans, audit;"
+        "CREATE TABLE schema_version (version INTEGER NOT NULL);"
+        "INSERT INTO schema_version (version) VALUES (1);"
+        "CREATE TABLE runs (id BIGSERIAL PRIMARY KEY, name TEXT NOT NULL,"
+        " score BIGINT NOT NULL, updates BIGINT NOT NULL, flags BIGINT NOT NULL,"
+        " created BIGINT NOT NULL, digest BYTEA NOT NULL UNIQUE, replay BYTEA NOT NULL);"
+        "INSERT INTO runs (name, score, updates, flags, created, digest, replay) VALUES"
+        " ('ann', 5, 1, 0, 1, '\\x01', '\\x01'), ('ann', 9, 1, 0, 1, '\\x02', '\\x02'), ('bob', 7, 1, 0, 1, '\\x03', '\\x03');";
+    const std::string command = "psql -q -X -v ON_ERROR_STOP=1 -d '" + url + "' -c \"" + v1 + "\" >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    auto store = server::OpenStore(url, 1);
+    EXPECT_EQ(store->SchemaVersion(), server::kSchemaVersion);
+    auto top = store->Top(10, Period::All, 1);
+    ASSERT_EQ(top.size(), 2u);
+    EXPECT_EQ(top[0].score, 9u);
+    server::RemoveRun(*store, top[0].id, "", 2);
+    top = store->Top(10, Period::Day, 1);
+    ASSERT_EQ(top.size(), 2u);
+    EXPECT_EQ(top[0].name, "bob");
+    EXPECT_EQ(top[1].score, 5u) << "ann's other run is her best again";
+}
+
+// A board of schema 4 keyed its runs by their files' bytes, so one game could be on it twice
 // under two version texts. Upgraded, the earliest copy holds the game's key: every copy of
 // the game is known, both stored runs stay, and a third copy is not stored.
-TEST(StoreUpgrade, ASchemaThreeBoardKnowsEachGameOnceWhateverItsVersionText) {
+TEST(StoreUpgrade, ASchemaFourBoardKnowsEachGameOnceWhateverItsVersionText) {
     TempDir dir;
-    const std::string url = "sqlite:" + dir.File("v3.db");
+    const std::string url = "sqlite:" + dir.File("v4.db");
     auto copy = [](const std::string& version) {
         return replay::Encode(replay::PlayRecorded(1, [](uint32_t, const game::State&) { return 0; }, version));
     };
@@ -226,14 +308,14 @@ TEST(StoreUpgrade, ASchemaThreeBoardKnowsEachGameOnceWhateverItsVersionText) {
             r.score = 9;
             r.updates = 126;
             r.replay = *bytes;
-            r.digest = server::Sha256(*bytes);  // as a schema-3 server keyed it
+            r.digest = server::Sha256(*bytes);  // as a schema-4 server keyed it
             ids[i++] = store->Insert(r).id;
         }
         ASSERT_GT(ids[1], 0) << "two copies of a game under byte keys";
     }
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(dir.File("v3.db").c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "UPDATE schema_version SET version = 3", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(dir.File("v4.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE schema_version SET version = 4", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
 
     auto store = server::OpenStore(url, 1);

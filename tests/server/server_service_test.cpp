@@ -8,6 +8,7 @@
 #include "replay/format.h"
 #include "replay/recorder.h"
 #include "server/replay_check.h"
+#include "server/moderation.h"
 #include "server/service.h"
 #include "tests/server/stand_in_verifier.h"
 #include "tests/server/temp_db.h"
@@ -68,7 +69,9 @@ TEST_F(ServiceTest, EachKindOfPostGetsItsStatus) {
         {"SQL in the name", "score=8", "'; DROP TABLE runs; --", 400, "name"},
         {"over 64 KB", "score=9" + std::string(65 * 1024, ' '), "ann", 413, "64 KB"},
         {"exactly 64 KB", "score=10" + std::string(64 * 1024 - 8, ' '), "bob", 201, "\"rank\":2"},
+        {"a banned name", "score=11", "eve", 403, "may not post"},
     };
+    server::BanName(*store_, "eve", "", 1);
     for (const Case& c : cases) {
         Reply r = Post(c.body, c.name);
         EXPECT_EQ(r.status, c.status) << c.what << ": " << r.body;
