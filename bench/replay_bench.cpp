@@ -97,14 +97,7 @@ replay::Replay PracticeRun() {
     const uint16_t level0 = game::kKeyDigit0 << 1;
     auto keys = [level0](uint32_t update, const game::State& s) -> uint16_t {
         if (update > kSteered) return level0;
-        int32_t low = 0, high = 290;
-        for (int32_t i = 0; i < s.obstacleCount; ++i) {
-            const game::Obstacle& o = s.obstacles[i];
-            if (o.x + 60 < 0 || o.x > 240) continue;
-            if (o.kind == game::ObstacleKind::Bottom) high = std::min(high, o.y - 8);
-            if (o.kind == game::ObstacleKind::Top) low = std::max(low, o.y + 198);
-        }
-        const int32_t target = (low + high) / 2;
+        const int32_t target = autopilot::GapMiddle(s, -60, 240);
         const uint16_t steer = s.heroY > target + 3 ? game::kKeyUp : s.heroY < target - 3 ? game::kKeyDown : 0;
         return static_cast<uint16_t>(level0 | steer);
     };

@@ -15,6 +15,7 @@
 #include "replay/game_state.h"
 #include "replay/recorder.h"
 #include "replay/verify.h"
+#include "tests/autopilot.h"
 
 // The replay file and its verifier, on games played here on the rules themselves.
 namespace {
@@ -29,15 +30,7 @@ replay::Replay PlayGame(KeysFor keys, uint32_t random = game::kFirstRandomState)
 
 // Steers for the middle of the gap the trees just ahead leave: a game of some length.
 uint32_t Weaving(uint32_t, const game::State& game) {
-    int32_t low = 0;
-    int32_t high = 290;
-    for (int32_t i = 0; i < game.obstacleCount; ++i) {
-        const game::Obstacle& o = game.obstacles[i];
-        if (o.x + 60 < 40 || o.x > 200) continue;
-        if (o.kind == game::ObstacleKind::Bottom) high = std::min(high, o.y - 8);
-        if (o.kind == game::ObstacleKind::Top) low = std::max(low, o.y + 198);
-    }
-    const int32_t target = (low + high) / 2;
+    const int32_t target = autopilot::GapMiddle(game);
     const int32_t y = game.heroY;
     return y > target + 3 ? game::kKeyUp : y < target - 3 ? game::kKeyDown : 0;
 }
@@ -244,6 +237,22 @@ std::string KeyRun(uint16_t keys, std::initializer_list<int> lengthBytes) {
     std::string run{static_cast<char>(keys), static_cast<char>(keys >> 8)};
     for (const int b : lengthBytes) run += static_cast<char>(b);
     return run;
+}
+
+TEST(ReplayFormat, TheCrcIsZlibsWhereverAFileIsCut) {
+    const std::string check = "123456789";
+    EXPECT_EQ(replay::Crc32(reinterpret_cast<const uint8_t*>(check.data()), check.size()), 0xCBF43926u);
+    // Eight bytes a step and one a step agree: any length, summed whole or in two parts.
+    std::string bytes;
+    for (int i = 0; i < 40; ++i) bytes += static_cast<char>(i * 37 + 11);
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    for (size_t size = 0; size <= bytes.size(); ++size) {
+        const uint32_t whole = replay::Crc32(data, size);
+        for (size_t cut = 0; cut <= size; ++cut) {
+            EXPECT_EQ(replay::Crc32(data + cut, size - cut, replay::Crc32(data, cut)), whole) << size << " cut at " << cut;
+        }
+    }
+    EXPECT_EQ(replay::Crc32(data, 40), 0x837E7E78u);  // zlib.crc32 of the same bytes
 }
 
 TEST(ReplayFormat, TheReaderTakesOneFormOnly) {
