@@ -88,7 +88,8 @@ std::unique_ptr<Store> OpenStore(const std::string& url, int connections);
 // Throws for a database newer than this server. The caller holds the transaction.
 void UpgradeSchema(int version, const char* const steps[], const std::function<void(const char*)>& exec);
 
-// The start of the week or day that holds a time (0 for all time).
+// The start of the week or day that holds a time (0 for all time), by the rule of
+// server/periods.h.
 int64_t PeriodStart(Period period, int64_t now);
 
 }  // namespace server

@@ -2,6 +2,9 @@
 
 // The statements both databases run, with "?" for each bound parameter (PostgreSQL's
 // connection numbers them). Only the table definitions differ, in each store's migrations.
+
+#include "server/periods.h"
+
 namespace server::queries {
 
 constexpr const char* kKnown = "SELECT 1 FROM runs WHERE digest = ?";
@@ -32,8 +35,11 @@ constexpr const char* kTopOfPeriod =
 // A removed run is gone from the API too; its row stays for restore.
 constexpr const char* kFind = "SELECT id, name, score, updates, flags, created FROM runs WHERE id = ? AND removed = 0";
 constexpr const char* kReplay = "SELECT replay FROM runs WHERE id = ? AND removed = 0";
-// Fill bests and period_bests from the runs of a database made before they existed. A week
-// starts on Monday at 00:00 UTC (the first second of 1970 was a Thursday), a day at 00:00 UTC.
+// Fill bests and period_bests from the runs of a database made before they existed, the
+// periods by the rule of server/periods.h.
+// A row's week and day (for the tests: the same rule as PeriodStart).
+constexpr const char* kWeekStart = KD_SQL_WEEK_START;
+constexpr const char* kDayStart = KD_SQL_DAY_START;
 constexpr const char* kFillBests =
     "INSERT INTO bests (name, run_id, score) SELECT name, id, score FROM ("
     "SELECT name, id, score, ROW_NUMBER() OVER (PARTITION BY name ORDER BY score DESC, id) AS place FROM runs"
@@ -41,12 +47,12 @@ constexpr const char* kFillBests =
 constexpr const char* kFillWeekBests =
     "INSERT INTO period_bests (period, start, name, run_id, score) SELECT 1, start, name, id, score FROM ("
     "SELECT name, id, score, start, ROW_NUMBER() OVER (PARTITION BY name, start ORDER BY score DESC, id) AS place "
-    "FROM (SELECT name, id, score, created - (created + 259200) % 604800 AS start FROM runs) AS dated"
+    "FROM (SELECT name, id, score, " KD_SQL_WEEK_START " AS start FROM runs) AS dated"
     ") AS ranked WHERE place = 1";
 constexpr const char* kFillDayBests =
     "INSERT INTO period_bests (period, start, name, run_id, score) SELECT 2, start, name, id, score FROM ("
     "SELECT name, id, score, start, ROW_NUMBER() OVER (PARTITION BY name, start ORDER BY score DESC, id) AS place "
-    "FROM (SELECT name, id, score, created - created % 86400 AS start FROM runs) AS dated"
+    "FROM (SELECT name, id, score, " KD_SQL_DAY_START " AS start FROM runs) AS dated"
     ") AS ranked WHERE place = 1";
 
 // Moderation (moderation.cpp). A name's bests are made again from its runs that stand: not
@@ -59,12 +65,12 @@ constexpr const char* kRefillBest = "INSERT INTO bests (name, run_id, score) SEL
 constexpr const char* kRefillWeekBests =
     "INSERT INTO period_bests (period, start, name, run_id, score) SELECT 1, start, name, id, score FROM ("
     "SELECT name, id, score, start, ROW_NUMBER() OVER (PARTITION BY start ORDER BY score DESC, id) AS place "
-    "FROM (SELECT name, id, score, created - (created + 259200) % 604800 AS start FROM runs WHERE " KD_STANDING
+    "FROM (SELECT name, id, score, " KD_SQL_WEEK_START " AS start FROM runs WHERE " KD_STANDING
     ") AS dated) AS ranked WHERE place = 1";
 constexpr const char* kRefillDayBests =
     "INSERT INTO period_bests (period, start, name, run_id, score) SELECT 2, start, name, id, score FROM ("
     "SELECT name, id, score, start, ROW_NUMBER() OVER (PARTITION BY start ORDER BY score DESC, id) AS place "
-    "FROM (SELECT name, id, score, created - created % 86400 AS start FROM runs WHERE " KD_STANDING
+    "FROM (SELECT name, id, score, " KD_SQL_DAY_START " AS start FROM runs WHERE " KD_STANDING
     ") AS dated) AS ranked WHERE place = 1";
 #undef KD_STANDING
 constexpr const char* kRunState = "SELECT name, removed FROM runs WHERE id = ?";

@@ -10,6 +10,7 @@
 #include "server/digest.h"
 #include "server/board_store.h"
 #include "server/moderation.h"
+#include "server/queries.h"
 #include "tests/server/temp_db.h"
 
 namespace {
@@ -228,6 +229,29 @@ TEST_P(StoreTest, ModerationRebuildsTheBestsItTouchesAndLogsEachChange) {
 INSTANTIATE_TEST_SUITE_P(Databases, StoreTest, testing::Values("sqlite", "postgresql"));
 
 // A database of the first schema, before the bests tables: its runs are on every board once upgraded.
+// The week's and the day's start are one rule: the SQL that fills an upgraded board's
+// periods gives what PeriodStart gives, at the edges of a week and of a day.
+TEST(StorePeriods, TheRuleInSqlIsPeriodStart) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    const int64_t monday = 1797811200;  // 2026-12-21 00:00 UTC
+    for (const int64_t t : {int64_t{0}, int64_t{1}, monday - 1, monday, monday + 1, monday + 6 * kDay + kDay - 1,
+                            monday + 7 * kDay, monday + 3 * kDay + 4321}) {
+        for (const Period p : {Period::Week, Period::Day}) {
+            const std::string sql = std::string("SELECT ") + (p == Period::Week ? server::queries::kWeekStart : server::queries::kDayStart) +
+                                    " FROM (SELECT " + std::to_string(t) + " AS created)";
+            sqlite3_stmt* s = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr), SQLITE_OK) << sql;
+            ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+            EXPECT_EQ(sqlite3_column_int64(s, 0), server::PeriodStart(p, t)) << sql;
+            sqlite3_finalize(s);
+        }
+    }
+    EXPECT_EQ(server::PeriodStart(Period::Week, monday + 6 * kDay), monday);
+    EXPECT_EQ(server::PeriodStart(Period::Week, monday - 1), monday - 7 * kDay);
+    sqlite3_close(db);
+}
+
 TEST(StoreUpgrade, AVersionOneSqliteBoardIsUpgradedWithItsBestsFilledIn) {
     TempDir dir;
     std::string path = dir.File("old.db");
