@@ -1,6 +1,7 @@
 #include "app/watched_replay.h"
 
 #include "app/paused_frame.h"
+#include "app/shell_keys.h"
 
 namespace app {
 
@@ -41,9 +42,9 @@ scene::SceneResult WatchedReplay::Update(const scene::KeySnapshot& keys) {
     if (mode_ == Mode::Attract) {
         for (int key = 0; key < 256; ++key) leave = leave || Pressed(keys, key);
     } else {
-        leave = Pressed(keys, vk::Escape) || (Pressed(keys, vk::Return) && !keys.IsDown(vk::Menu));
-        if (Pressed(keys, vk::Tab)) fast_ = !fast_;
-        if (Pressed(keys, vk::LetterP) || Pressed(keys, vk::Pause)) {
+        leave = ShellKeyPressed(ShellAction::Escape, keys, lastKeys_) || ShellKeyPressed(ShellAction::Watch, keys, lastKeys_);
+        if (ShellKeyPressed(ShellAction::WatchSpeed, keys, lastKeys_)) fast_ = !fast_;
+        if (ShellKeyPressed(ShellAction::Pause, keys, lastKeys_)) {
             paused_ = !paused_;
             // Drawn once over the last frame, which Draw then leaves as it is.
             if (paused_ && services_.surface != nullptr) ShowPaused(*services_.surface);

@@ -10,7 +10,7 @@
 #include "fuzz/require.h"
 #include "replay/verify.h"
 #include "server/digest.h"
-#include "server/names.h"
+#include "parse/player_name.h"
 #include "server/replay_check.h"
 #include "server/service.h"
 
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(reply.contentType == "application/json" && PlainJson(reply.body), "a JSON body without markup");
 
     std::string clean;
-    const bool goodName = name && server::CleanName(*name, &clean);
+    const bool goodName = name && parse::CleanPlayerName(*name, &clean);
     const replay::Verification v = replay::Verify(body, server::kMaxUpdates, true);
     const bool record = v.verdict == replay::Verdict::Verified && v.recordRun;
     int expected = 201;

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "parse/player_name.h"
 #include "server/board_store.h"
 #include "server/moderation.h"
-#include "server/names.h"
 #include "server/service.h"
 
 namespace server {
@@ -120,7 +120,7 @@ int Run(Store& store, const Command& c) {
     }
     if (verb == "ban" || verb == "unban") {
         std::string name;
-        if (!CleanName(operand, &name)) return Usage("a name is 1 to 16 letters, digits, spaces and -_.");
+        if (!parse::CleanPlayerName(operand, &name)) return Usage(std::string("a name is ") + parse::kPlayerNameRule);
         (verb == "ban" ? BanName : UnbanName)(store, name, c.reason, Now());
         std::printf("%s %s\n", name.c_str(), verb == "ban" ? "banned" : "unbanned");
         return 0;

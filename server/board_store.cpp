@@ -1,6 +1,7 @@
 #include "server/board_store.h"
 
 #include "server/digest.h"
+#include "server/periods.h"
 #include "server/postgres_store.h"
 #include "server/queries.h"
 #include "server/sqlite_store.h"
@@ -36,7 +37,7 @@ void UpgradeSchema(int version, const char* const steps[], const std::function<v
             exec(queries::kFillWeekBests);
             exec(queries::kFillDayBests);
         }
-        if (v + 1 == 5) {
+        if (v + 1 == 6) {
             // The earliest copy of a game takes the game's key.
             for (const int64_t id : runIds()) rekey(id, GameKey(replayOf(id)));
         }
@@ -45,8 +46,8 @@ void UpgradeSchema(int version, const char* const steps[], const std::function<v
 
 int64_t PeriodStart(Period period, int64_t now) {
     switch (period) {
-        case Period::Day: return now - now % 86400;
-        case Period::Week: return now - (now + 259200) % 604800;
+        case Period::Day: return now - now % kDaySeconds;
+        case Period::Week: return now - (now + kWeekShift) % kWeekSeconds;
         case Period::All: break;
     }
     return 0;

@@ -13,7 +13,7 @@
 namespace server {
 
 // The schema this server writes; an older database is brought up to it at start.
-constexpr int kSchemaVersion = 5;
+constexpr int kSchemaVersion = 6;
 
 struct RunRecord {
     int64_t id = 0;
@@ -86,7 +86,7 @@ std::unique_ptr<Store> OpenStore(const std::string& url, int connections);
 // Brings a database of the given version up to kSchemaVersion, one step after another
 // (steps[v] makes version v + 1 from v), filling the new tables from the runs stored before.
 // Throws for a database newer than this server. The caller holds the transaction. rekey sets
-// a run's digest to the given key unless another run holds that key already (version 5 keys
+// a run's digest to the given key unless another run holds that key already (version 6 keys
 // each run by its game; a second copy of a game stored before then keeps its old key, and the
 // game is known once through the first).
 void UpgradeSchema(int version, const char* const steps[], const std::function<void(const char*)>& exec,
@@ -94,7 +94,8 @@ void UpgradeSchema(int version, const char* const steps[], const std::function<v
                    const std::function<std::string(int64_t id)>& replayOf,
                    const std::function<void(int64_t id, const std::string& key)>& rekey);
 
-// The start of the week or day that holds a time (0 for all time).
+// The start of the week or day that holds a time (0 for all time), by the rule of
+// server/periods.h.
 int64_t PeriodStart(Period period, int64_t now);
 
 }  // namespace server

@@ -15,7 +15,7 @@ import sys
 # The README's layers, from the ground up: a folder may include its own floor's and those
 # below. The rooms around the product (tests, benchmarks, fuzzing) stand on the top floor.
 ORDER = [
-    {"platform"},
+    {"platform", "parse"},
     {"gfx", "record", "audio"},
     {"scene"},
     {"title", "game"},
@@ -35,7 +35,7 @@ def tracked(root):
     except (subprocess.CalledProcessError, FileNotFoundError):
         files = []
         for top, dirs, names in os.walk(root):
-            dirs[:] = [d for d in dirs if not d.startswith((".", "build"))]
+            dirs[:] = [d for d in dirs if not d.startswith((".", "build", "obj-"))]  # obj-*: the Debian build
             files += [os.path.relpath(os.path.join(top, n), root) for n in names]
         return files
 

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <map>
 #include <set>
 #include <thread>
 
@@ -12,6 +13,7 @@
 #include "replay/format.h"
 #include "replay/recorder.h"
 #include "server/moderation.h"
+#include "server/queries.h"
 #include "tests/server/temp_db.h"
 
 namespace {
@@ -36,7 +38,7 @@ protected:
     void Clear() {
         auto store = server::OpenStore(url_, 1);
         // Through the store's own connection string; TRUNCATE has no parameters to bind.
-        std::string command = "psql -q -X -d '" + url_ + "' -c 'TRUNCATE runs, bests, period_bests, bans, audit RESTART IDENTITY' >/dev/null";
+        std::string command = "psql -q -X -d '" + url_ + "' -c 'TRUNCATE runs, bests, period_bests, bans, audit, score_counts, score_buckets RESTART IDENTITY' >/dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0);
     }
 
@@ -166,6 +168,31 @@ TEST_P(StoreTest, ConcurrentInsertsEachGetTheirOwnRunAndTheSameBytesOnlyOne) {
     EXPECT_EQ(store_->Top(100, Period::All, kNow).size(), static_cast<size_t>(kThreads + 1));
 }
 
+// The rank is summed from counts kept by score and by bucket of scores: each post's rank is
+// the number of other names' bests ahead of it, plus one, across buckets and their edges.
+TEST_P(StoreTest, ARankCountsTheOtherNamesAheadAcrossBucketsOfScores) {
+    struct Post {
+        const char* name;
+        uint32_t score;
+    };
+    const Post posts[] = {{"a", 5000}, {"b", 1023}, {"c", 1024}, {"d", 2047}, {"e", 1024}, {"b", 3000},
+                          {"f", 0},    {"g", 9999}, {"a", 1500}, {"h", 2048}, {"c", 70000}, {"i", 1024}};
+    std::map<std::string, std::pair<uint32_t, int64_t>> bests;  // name: score, id
+    int i = 0;
+    for (const Post& p : posts) {
+        server::Inserted in = store_->Insert(Run(p.name, p.score, kNow, "rank " + std::to_string(i++)));
+        ASSERT_GT(in.id, 0);
+        int64_t ahead = 0;
+        for (const auto& [name, best] : bests) {
+            if (name == p.name) continue;
+            if (best.first > p.score || (best.first == p.score && best.second < in.id)) ++ahead;
+        }
+        EXPECT_EQ(in.rank, ahead + 1) << p.name << " " << p.score;
+        auto& mine = bests[p.name];
+        if (mine.second == 0 || p.score > mine.first) mine = {p.score, in.id};
+    }
+}
+
 TEST_P(StoreTest, ABoardOpenedAgainHoldsItsRunsAtTheCurrentSchema) {
     server::Inserted in = store_->Insert(Run("ann", 10, kNow, "x"));
     store_.reset();
@@ -230,6 +257,29 @@ TEST_P(StoreTest, ModerationRebuildsTheBestsItTouchesAndLogsEachChange) {
 INSTANTIATE_TEST_SUITE_P(Databases, StoreTest, testing::Values("sqlite", "postgresql"));
 
 // A database of the first schema, before the bests tables: its runs are on every board once upgraded.
+// The week's and the day's start are one rule: the SQL that fills an upgraded board's
+// periods gives what PeriodStart gives, at the edges of a week and of a day.
+TEST(StorePeriods, TheRuleInSqlIsPeriodStart) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    const int64_t monday = 1797811200;  // 2026-12-21 00:00 UTC
+    for (const int64_t t : {int64_t{0}, int64_t{1}, monday - 1, monday, monday + 1, monday + 6 * kDay + kDay - 1,
+                            monday + 7 * kDay, monday + 3 * kDay + 4321}) {
+        for (const Period p : {Period::Week, Period::Day}) {
+            const std::string sql = std::string("SELECT ") + (p == Period::Week ? server::queries::kWeekStart : server::queries::kDayStart) +
+                                    " FROM (SELECT " + std::to_string(t) + " AS created)";
+            sqlite3_stmt* s = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr), SQLITE_OK) << sql;
+            ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+            EXPECT_EQ(sqlite3_column_int64(s, 0), server::PeriodStart(p, t)) << sql;
+            sqlite3_finalize(s);
+        }
+    }
+    EXPECT_EQ(server::PeriodStart(Period::Week, monday + 6 * kDay), monday);
+    EXPECT_EQ(server::PeriodStart(Period::Week, monday - 1), monday - 7 * kDay);
+    sqlite3_close(db);
+}
+
 TEST(StoreUpgrade, AVersionOneSqliteBoardIsUpgradedWithItsBestsFilledIn) {
     TempDir dir;
     std::string path = dir.File("old.db");
@@ -265,7 +315,8 @@ TEST(StoreUpgrade, AVersionOnePostgresBoardIsUpgradedAndModerated) {
     const std::string url = PostgresUrl();
     if (url.empty()) GTEST_SKIP() << "KD_TEST_POSTGRES is not set";
     const std::string v1 =
-        "DROP TABLE IF EXISTS schema_version, runs, bests, period_bests, bans, audit;"
+        "SET client_min_messages = warning;"
+        "DROP TABLE IF EXISTS schema_version, runs, bests, period_bests, bans, audit, score_counts, score_buckets;"
         "CREATE TABLE schema_version (version INTEGER NOT NULL);"
         "INSERT INTO schema_version (version) VALUES (1);"
         "CREATE TABLE runs (id BIGSERIAL PRIMARY KEY, name TEXT NOT NULL,"
@@ -287,12 +338,12 @@ TEST(StoreUpgrade, AVersionOnePostgresBoardIsUpgradedAndModerated) {
     EXPECT_EQ(top[1].score, 5u) << "ann's other run is her best again";
 }
 
-// A board of schema 4 keyed its runs by their files' bytes, so one game could be on it twice
+// A board of schema 5 keyed its runs by their files' bytes, so one game could be on it twice
 // under two version texts. Upgraded, the earliest copy holds the game's key: every copy of
 // the game is known, both stored runs stay, and a third copy is not stored.
-TEST(StoreUpgrade, ASchemaFourBoardKnowsEachGameOnceWhateverItsVersionText) {
+TEST(StoreUpgrade, ASchemaFiveBoardKnowsEachGameOnceWhateverItsVersionText) {
     TempDir dir;
-    const std::string url = "sqlite:" + dir.File("v4.db");
+    const std::string url = "sqlite:" + dir.File("v5.db");
     auto copy = [](const std::string& version) {
         return replay::Encode(replay::PlayRecorded(1, [](uint32_t, const game::State&) { return 0; }, version));
     };
@@ -308,14 +359,14 @@ TEST(StoreUpgrade, ASchemaFourBoardKnowsEachGameOnceWhateverItsVersionText) {
             r.score = 9;
             r.updates = 126;
             r.replay = *bytes;
-            r.digest = server::Sha256(*bytes);  // as a schema-4 server keyed it
+            r.digest = server::Sha256(*bytes);  // as a schema-5 server keyed it
             ids[i++] = store->Insert(r).id;
         }
         ASSERT_GT(ids[1], 0) << "two copies of a game under byte keys";
     }
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(dir.File("v4.db").c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "UPDATE schema_version SET version = 4", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(dir.File("v5.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE schema_version SET version = 5", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
 
     auto store = server::OpenStore(url, 1);

@@ -115,7 +115,7 @@ TEST_F(ServiceTest, TheBoardAndARunReadBackAsJson) {
     Reply most = service_.Top(std::string("100"), std::nullopt);  // limit at its greatest
     EXPECT_EQ(most.status, 200);
     EXPECT_NE(most.body.find("\"rank\":2,\"id\":3,\"name\":\"ann\""), std::string::npos) << most.body;
-    for (const char* bad : {"0", "101", "-1", "ten", "1e3", ""}) {
+    for (const char* bad : {"0", "101", "-1", "ten", "1e3", "", "05"}) {
         EXPECT_EQ(service_.Top(std::string(bad), std::nullopt).status, 400) << bad;
     }
     EXPECT_EQ(service_.Top(std::nullopt, std::string("year")).status, 400);
