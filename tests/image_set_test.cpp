@@ -54,6 +54,7 @@ const Picture kPictures[] = {
     {"PAUSED", 190, 56, 4, kBiRgb, MaskTable::BlackFirst, false},
     {"GOON", 150, 24, 4, kBiRgb, MaskTable::BlackFirst, false},
     {"REPLAY", 72, 19, 4, kBiRle4, MaskTable::BlackFirst, false},  // the mark of a replay watched
+    {"MENUFONT", 352, 288, 4, kBiRgb, MaskTable::BlackFirst, false},  // the menu's lettering, two styles
 };
 
 // Failures name the picture rather than dumping its table row.
