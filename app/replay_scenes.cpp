@@ -1,6 +1,5 @@
 #include "app/replay_scenes.h"
 
-#include "app/paused_frame.h"
 #include "app/version.h"
 
 namespace app {
@@ -96,9 +95,7 @@ scene::SceneResult WatchedReplay::Update(const scene::KeySnapshot& keys) {
         leave = Pressed(keys, vk::Escape) || (Pressed(keys, vk::Return) && !keys.IsDown(vk::Menu));
         if (Pressed(keys, vk::Tab)) fast_ = !fast_;
         if (Pressed(keys, vk::LetterP) || Pressed(keys, vk::Pause)) {
-            paused_ = !paused_;
-            // Drawn once over the last frame, which Draw then leaves as it is.
-            if (paused_ && services_.surface != nullptr) ShowPaused(*services_.surface);
+            paused_ = !paused_;  // the shell dims the frame and letters it, as for a game
             // Heard as a game's pause is: the blip, and the tune held.
             if (services_.events != nullptr) {
                 services_.events->Report({paused_ ? scene::EventKind::Pause : scene::EventKind::Resume, 0});
@@ -123,10 +120,20 @@ void WatchedReplay::Draw() {
     // Paused, the back buffer keeps the last frame: drawing it again would move the banner on.
     if (paused_) return;
     game_->Draw();
-    if (services_.surface != nullptr) mark_.Draw(*services_.surface);
+    if (services_.surface == nullptr) return;
+    mark_.Draw(*services_.surface);
+    if (mode_ == Mode::Watch) {
+        font_.DrawCentred(*services_.surface, services_.surface->height - MenuFont::kCellHeight - 2,
+                          std::string(fast_ ? "4x" : "1x") + "    Enter or Esc: back", TextStyle::Plain);
+    }
 }
 
 scene::SceneResult ShellTitle::Update(const scene::KeySnapshot& keys) {
+    // Esc is what a lost player presses: the menu, with the title kept as it is behind it.
+    const bool escape = keys.IsDown(vk::Escape);
+    const bool menuAsked = menu_ && escape && !escapeWasDown_;
+    escapeWasDown_ = escape;
+    if (menuAsked) return kOpenMenu;
     const bool enter = keys.IsDown(vk::Return) && !keys.IsDown(vk::Menu);
     const bool pressed = enter && !enterWasDown_;
     enterWasDown_ = enter;

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "app/menu/menu_font.h"
+#include "app/menu/menu_host.h"
 #include "app/replay_shelf.h"
 #include "game/game_scene.h"
 #include "gfx/sprite.h"
@@ -88,17 +90,19 @@ private:
     std::unique_ptr<game::GameScene> game_;
     replay::KeyFeed feed_;
     gfx::Sprite mark_;
+    MenuFont font_;  // the pace and the way back, while watching
     scene::KeySnapshot lastKeys_;
     uint32_t played_ = 0;
     bool fast_ = false;
     bool paused_ = false;
 };
 
-// The title with Enter for the record's run and, left alone, the attract mode.
+// The title with Enter for the record's run, Esc for the menu (when there is one) and, left
+// alone, the attract mode.
 class ShellTitle : public scene::Scene {
 public:
-    ShellTitle(const scene::Services& services, const ReplayShelf* shelf, bool attract)
-        : title_(services), shelf_(shelf), attract_(attract) {}
+    ShellTitle(const scene::Services& services, const ReplayShelf* shelf, bool attract, bool menu = false)
+        : title_(services), shelf_(shelf), attract_(attract), menu_(menu) {}
     scene::SceneResult Update(const scene::KeySnapshot& keys) override;
     void Draw() override { title_.Draw(); }
     const title::TitleScene& Title() const { return title_; }
@@ -107,7 +111,9 @@ private:
     title::TitleScene title_;
     const ReplayShelf* shelf_;
     bool attract_;
+    bool menu_;
     bool enterWasDown_ = true;  // a key held as the title opens is no press
+    bool escapeWasDown_ = true;
     int32_t idle_ = 0;
 };
 

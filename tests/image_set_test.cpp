@@ -272,14 +272,14 @@ INSTANTIATE_TEST_SUITE_P(EveryPicture, StoredForm, ::testing::ValuesIn(kPictures
                              return std::string(info.param.name);
                          });
 
-TEST(ImageSet, ExactlyThirtyTwoBitmapsAreNamed) {
+TEST(ImageSet, ExactlyThirtyFourBitmapsAreNamed) {
     int found = 0;
     for (const Picture& p : kPictures) {
         found += platform::BitmapResource(p.name).data != nullptr;
         if (p.mask != MaskTable::None)
             found += platform::BitmapResource((std::string(p.name) + "_MASK").c_str()).data != nullptr;
     }
-    EXPECT_EQ(found, 32);
+    EXPECT_EQ(found, 34);
 }
 
 // ---------------------------------------------------------------- geometry the game relies on
