@@ -18,7 +18,8 @@ bool IsPracticeKey(int key) { return (key >= vk::Digit0 && key <= vk::Digit0 + 9
 // Keys the shell answers before any scene sees them.
 bool IsShellKey(int key) {
     return key == vk::LetterP || key == vk::Pause || key == vk::Escape || key == vk::F1 || key == vk::F2 ||
-           key == vk::F11 || key == vk::GamepadStart || key == vk::GamepadUp || key == vk::GamepadDown;
+           key == vk::F11 || key == vk::GamepadStart || key == vk::GamepadUp || key == vk::GamepadDown ||
+           key == vk::LetterM || key == vk::OemMinus || key == vk::OemPlus || key == vk::Subtract || key == vk::Add;
 }
 
 void Set(scene::KeySnapshot& keys, int key, bool down) { keys.keys[key & 0xFF] = down ? vk::DownBit : 0; }
