@@ -3,14 +3,14 @@
 # by lintian, installed, its desktop files validated, and the installed game run from / on a
 # virtual display with a fresh HOME: a game that sets a record leaves it in
 # $XDG_DATA_HOME/kippeldash/hiscore.cfg, and the next start shows it on the title.
-#   .ci/package_check.sh [SIM]   (SIM defaults to build/tools/sim/kippeldash-sim)
+#   .ci/package_check.sh [SIM]   (SIM defaults to build/runner/kippeldash-sim)
 # The package build runs the suites but no check that opens a window. A package this check
 # installed is removed again at the end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/.ci/screen.sh"
 source "$root/.ci/xvfb.sh"
-sim=$(realpath "${1:-$root/build/tools/sim/kippeldash-sim}")
+sim=$(realpath "${1:-$root/build/runner/kippeldash-sim}")
 version=$(sed -n 's/^project(KippelDash VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 app_id=io.github.kippeldash.KippelDash
 

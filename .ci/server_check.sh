@@ -121,7 +121,7 @@ check_board() {
     expect "$kind: with the score it was played to, not the one claimed" "$(score_of run-001.kdreplay)" \
         "$(json_field "['score']")"
     local golden=tests/golden/level_up.1.kdreplay runner_says
-    runner_says=$("$build/tools/sim/kippeldash-sim" --verify "$golden")
+    runner_says=$("$build/runner/kippeldash-sim" --verify "$golden")
     expect "$kind: a golden replay is accepted" 201 "$(post "$golden" golden)"
     expect "$kind: with the score the runner gives ($runner_says)" "$runner_says" \
         "verified: score $(json_field "['score']") in $(json_field "['updates']") updates"

@@ -4,11 +4,11 @@
 # and a reload, the frame rate in the page's title, the sound (suspended until the first key,
 # then running and not silent).
 #   .ci/web_check.sh [SIM] [-- CHECK-OPTIONS...]
-# Builds build-web/ first; SIM defaults to build/tools/sim/kippeldash-sim. A screenshot of the
+# Builds build-web/ first; SIM defaults to build/runner/kippeldash-sim. A screenshot of the
 # page goes to build-web/web.png.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-sim=${1:-$root/build/tools/sim/kippeldash-sim}
+sim=${1:-$root/build/runner/kippeldash-sim}
 [[ $# -gt 0 ]] && shift
 [[ "${1:-}" == "--" ]] && shift
 

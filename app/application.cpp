@@ -9,7 +9,9 @@
 #include "gfx/resources.h"
 #include "platform/common/escaped.h"
 #include "platform/common/fit_frame.h"
-#include "platform/platform.h"
+#include "platform/display.h"
+#include "platform/files.h"
+#include "platform/input.h"
 
 namespace app {
 

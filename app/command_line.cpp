@@ -7,8 +7,9 @@
 #include "app/whole_number.h"
 #include "platform/common/escaped.h"
 #include "replay/format.h"
-#include "platform/platform.h"
-#include "store/high_score.h"
+#include "platform/display.h"
+#include "platform/files.h"
+#include "record/high_score.h"
 
 namespace app {
 

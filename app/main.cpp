@@ -8,7 +8,8 @@
 #include "app/leaderboard.h"
 #include "app/scene_factory.h"
 #include "app/sound_out.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/input.h"
 
 #ifndef KD_REPLAYS_KEPT
 #define KD_REPLAYS_KEPT 50

@@ -3,10 +3,12 @@
 #include <cstdint>
 
 #include "app/menu/menu_scene.h"
+#include "app/shell_title.h"
+#include "app/watched_replay.h"
 #include "game/game_scene.h"
 #include "game/spawner.h"
 #include "gfx/back_buffer.h"
-#include "store/high_score.h"
+#include "record/high_score.h"
 #include "title/title_scene.h"
 
 namespace app {

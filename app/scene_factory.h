@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/menu/menu_host.h"
-#include "app/replay_scenes.h"
+#include "app/recorded_game.h"
 #include "app/settings.h"
 #include "app/replay_shelf.h"
 #include "scene/scene.h"
@@ -13,7 +13,7 @@
 
 namespace app {
 
-// The record in hiscore.cfg, through store/ (the one record of the process).
+// The record in hiscore.cfg, through record/ (the one record of the process).
 class RecordFile : public scene::RecordStore {
 public:
     uint32_t Best() const override;

@@ -5,7 +5,8 @@
 
 #include "app/whole_number.h"
 #include "platform/common/escaped.h"
-#include "platform/platform.h"
+#include "platform/display.h"
+#include "platform/files.h"
 
 namespace app {
 

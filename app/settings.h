@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/controls.h"
-#include "platform/platform.h"
+#include "platform/display.h"
 
 // The player's window, sound and control choices, kept beside the record in "settings.cfg": key=value lines.
 namespace app {

@@ -24,7 +24,7 @@
 #include "app/scene_factory.h"
 #include "app/settings.h"
 #include "game/game_scene.h"
-#include "platform/platform.h"
+#include "platform/display.h"
 #include "tests/autopilot.h"
 
 namespace {
@@ -71,7 +71,7 @@ public:
         scene::KeySnapshot seen = keys;
         const auto* game = dynamic_cast<const game::GameScene*>(inner_.get());
         if (steered && game != nullptr) {
-            const autopilot::Steer steer = autopilot::Steering(*game, games_, updates_++);
+            const autopilot::Steer steer = autopilot::Steering(game->state, games_, updates_++);
             if (steer == autopilot::Steer::Up) seen.Press(vk::Up);
             if (steer == autopilot::Steer::Down) seen.Press(vk::Down);
         }

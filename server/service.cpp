@@ -163,13 +163,37 @@ Reply Service::Stored(const std::string& name, const RunCheck& check, const std:
     return r;
 }
 
-Reply Service::Top(const std::optional<std::string>& limitText, const std::optional<std::string>& periodText) {
-    int64_t limit = kDefaultTop;
-    if (limitText && (!ParseId(*limitText, &limit) || limit > kMaxTop)) {
+namespace {
+
+// limit and period from a query, or the error to answer.
+std::optional<Reply> TopQuery(const std::optional<std::string>& limitText, const std::optional<std::string>& periodText,
+                              int64_t* limit, Period* period) {
+    *limit = kDefaultTop;
+    if (limitText && (!ParseId(*limitText, limit) || *limit > kMaxTop)) {
         return Error(400, "limit is a number from 1 to " + std::to_string(kMaxTop));
     }
+    if (!ParsePeriod(periodText, period)) return Error(400, "period is all, week or day");
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Reply> Service::TopWithoutStore(const std::optional<std::string>& limitText,
+                                              const std::optional<std::string>& periodText) {
+    int64_t limit;
     Period period;
-    if (!ParsePeriod(periodText, &period)) return Error(400, "period is all, week or day");
+    if (std::optional<Reply> bad = TopQuery(limitText, periodText, &limit, &period)) return bad;
+    const std::pair<int, int64_t> key(static_cast<int>(period), limit);
+    std::lock_guard<std::mutex> lock(cacheMutex_);
+    auto cached = topCache_.find(key);
+    if (cached != topCache_.end() && clocks_.steadyMs() < cached->second.untilMs) return Json(200, cached->second.body);
+    return std::nullopt;
+}
+
+Reply Service::Top(const std::optional<std::string>& limitText, const std::optional<std::string>& periodText) {
+    int64_t limit;
+    Period period;
+    if (std::optional<Reply> bad = TopQuery(limitText, periodText, &limit, &period)) return std::move(*bad);
     const std::pair<int, int64_t> key(static_cast<int>(period), limit);
     const int64_t nowMs = clocks_.steadyMs();
     {

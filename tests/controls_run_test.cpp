@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "replay/format.h"
-#include "tools/sim/sim.h"
+#include "runner/sim.h"
 
 namespace {
 

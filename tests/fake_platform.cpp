@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/platform.h"  // the whole door, faked
+
 namespace fake {
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "platform/common/message_pump.h"
 #include "platform/key_latch.h"
-#include "platform/platform.h"
+#include "platform/display.h"
 
 // The platform as the tests see it: a clock that moves only when slept on, told to, or read
 // (each read costs a microsecond, so a poll of the clock reaches its deadline), a scripted

@@ -14,7 +14,7 @@
 
 #include "gfx/bitmap.h"
 #include "gfx/dib.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace {
 

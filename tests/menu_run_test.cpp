@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/settings.h"
-#include "tools/sim/sim.h"
+#include "runner/sim.h"
 
 namespace {
 

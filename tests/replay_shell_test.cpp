@@ -8,9 +8,11 @@
 #include <tuple>
 #include <vector>
 
-#include "app/replay_scenes.h"
+#include "app/recorded_game.h"
 #include "app/replay_shelf.h"
 #include "app/scene_factory.h"
+#include "app/shell_title.h"
+#include "app/watched_replay.h"
 #include "gfx/back_buffer.h"
 #include "replay/verify.h"
 #include "tests/scene_support.h"
@@ -217,10 +219,10 @@ TEST(ReplayScenes, AGameClosedAfterTheTouchIsKeptAsIfPlayedOut) {
             auto scene = app::MakeShellScene(scene::kGoToGame, fixture.services.Get(), fixture.shell);
             auto* game = dynamic_cast<app::RecordedGame*>(scene.get());
             ASSERT_NE(game, nullptr);
-            for (int32_t update = 0; update < (touched ? 1000 : 5) && game->Game().hitTimer == 0; ++update) {
+            for (int32_t update = 0; update < (touched ? 1000 : 5) && game->Game().state.hitTimer == 0; ++update) {
                 ASSERT_EQ(game->Update({}), scene::kStay);
             }
-            ASSERT_EQ(game->Game().hitTimer != 0, touched);
+            ASSERT_EQ(game->Game().state.hitTimer != 0, touched);
         }  // the window closes
         if (!touched) {
             EXPECT_FALSE(fs::exists("replays"));

@@ -9,8 +9,8 @@
 #include "app/command_line.h"
 #include "app/settings.h"
 #include "app/whole_number.h"
-#include "tools/sim/key_script.h"
-#include "tools/sim/sim.h"
+#include "runner/key_script.h"
+#include "runner/sim.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 # Needs ImageMagick's convert to pack the PNGs (the pixels stay as the game drew them).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-sim=$(realpath "${1:-$root/build/tools/sim/kippeldash-sim}")
+sim=$(realpath "${1:-$root/build/runner/kippeldash-sim}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"

@@ -8,7 +8,7 @@ frame rate in the page's title; that stored text reads as a file of those bytes 
 takes a screenshot and, with --measure, prints the figures: time to the first frame and the
 renderer's CPU on the title.
 
-    check.py --page build-web --sim build/tools/sim/kippeldash-sim [--screenshot FILE] [--measure]
+    check.py --page build-web --sim build/runner/kippeldash-sim [--screenshot FILE] [--measure]
 """
 import argparse
 import base64

@@ -13,8 +13,8 @@
 
 #include "app/command_line.h"
 #include "platform/common/key_table.h"
-#include "tools/sim/key_script.h"
-#include "tools/sim/sim.h"
+#include "runner/key_script.h"
+#include "runner/sim.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/sim/sim.h"
+#include "runner/sim.h"
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);

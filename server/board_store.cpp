@@ -1,4 +1,4 @@
-#include "server/store.h"
+#include "server/board_store.h"
 
 #include "server/postgres_store.h"
 #include "server/queries.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "store/high_score.h"
+#include "record/high_score.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "tools/sim/key_script.h"
+#include "runner/key_script.h"
 
 #include <sstream>
 
 #include "app/whole_number.h"
 #include "platform/common/key_table.h"
-#include "tools/sim/escaped.h"
+#include "runner/escaped.h"
 
 namespace sim {
 

@@ -1,10 +1,10 @@
-#include "store/high_score.h"
+#include "record/high_score.h"
 
 #include <cstdio>
 #include <set>
 
 #include "platform/common/escaped.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace store {
 

@@ -1,11 +1,11 @@
-#include "tools/sim/image_file.h"
+#include "runner/image_file.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 
-#include "tools/sim/escaped.h"
+#include "runner/escaped.h"
 
 namespace sim {
 namespace {

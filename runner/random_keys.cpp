@@ -1,4 +1,4 @@
-#include "tools/sim/random_keys.h"
+#include "runner/random_keys.h"
 
 #include "platform/keys.h"
 

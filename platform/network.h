@@ -2,9 +2,10 @@
 
 #include <string>
 
-// One HTTP request to a leaderboard: http:// or https:// (OpenSSL). Blocks for at most the
-// timeouts (a few seconds), so it belongs on a thread of its own. Builds without a network
-// library answer every request with an error.
+// One HTTP request to a leaderboard: http:// or https:// (OpenSSL). Blocks for a few seconds
+// at most, the whole answer included, so it belongs on a thread of its own; an answer longer
+// than a board's can be (256 KB) is cut off with an error. Builds without a network library
+// answer every request with an error.
 namespace platform {
 
 struct HttpReply {

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "server/digest.h"
-#include "server/store.h"
+#include "server/board_store.h"
 #include "tests/server/temp_db.h"
 
 namespace {

@@ -1,10 +1,9 @@
-#include "tools/sim/sim.h"
-
-#include <sys/stat.h>
+#include "runner/sim.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -12,25 +11,28 @@
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/menu/menu_scene.h"
-#include "app/replay_scenes.h"
+#include "app/recorded_game.h"
 #include "app/replay_shelf.h"
 #include "app/scene_factory.h"
+#include "app/shell_title.h"
 #include "app/sound_out.h"
-#include "audio/wave_file.h"
-#include "app/whole_number.h"
 #include "app/verify_command.h"
-#include "replay/format.h"
+#include "app/watched_replay.h"
+#include "app/whole_number.h"
+#include "audio/wave_file.h"
 #include "game/game_scene.h"
 #include "gfx/bitmap.h"
 #include "gfx/digit_readout.h"
+#include "platform/display.h"
+#include "platform/files.h"
 #include "platform/headless/headless.h"
-#include "platform/platform.h"
-#include "store/high_score.h"
+#include "record/high_score.h"
+#include "replay/format.h"
+#include "runner/escaped.h"
+#include "runner/image_file.h"
+#include "runner/key_script.h"
+#include "runner/random_keys.h"
 #include "title/title_scene.h"
-#include "tools/sim/escaped.h"
-#include "tools/sim/image_file.h"
-#include "tools/sim/key_script.h"
-#include "tools/sim/random_keys.h"
 
 namespace sim {
 namespace {
@@ -122,10 +124,11 @@ bool SplitUpdate(const std::string& value, int64_t* update, std::string* rest) {
 // Why a path that is there cannot be a file of the run ("" when it can): a directory would
 // fail its reads, and a FIFO or a socket would hold the run up in its open for good.
 std::string NotAFile(const std::string& path) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) return "";
-    if (S_ISDIR(info.st_mode)) return "is a directory";
-    if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) return "is a FIFO or a socket, not a file";
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (error) return "";
+    if (std::filesystem::is_directory(status)) return "is a directory";
+    if (std::filesystem::is_fifo(status) || std::filesystem::is_socket(status)) return "is a FIFO or a socket, not a file";
     return "";
 }
 
@@ -298,11 +301,12 @@ void TraceMenu(std::ostream& out, int64_t update, const app::MenuScene& menu) {
         << "\"}\n";
 }
 
-void TraceGame(std::ostream& out, int64_t update, const game::GameScene& game) {
+void TraceGame(std::ostream& out, int64_t update, const game::GameScene& scene) {
+    const game::State& game = scene.state;
     // The score as the readout shows it.
     const int32_t score = gfx::AsSigned(game.score);
     out << "{\"update\":" << update << ",\"scene\":\"game\",\"level\":" << game.level << ",\"score\":" << score
-        << ",\"heroX\":" << game.heroFrame1.x << ",\"heroY\":" << game.heroFrame1.y
+        << ",\"heroX\":" << game.heroX << ",\"heroY\":" << game.heroY
         << ",\"hitTimer\":" << game.hitTimer << ",\"spawnDelay\":" << game.spawnDelay
         << ",\"levelTimer\":" << game.levelTimer << ",\"obstacles\":[";
     for (int32_t i = 0; i < game.obstacleCount; ++i) {
