@@ -18,6 +18,8 @@ constexpr int32_t kMessageY = 302;
 constexpr int32_t kHintY = 332;
 constexpr int32_t kLeft = 34;
 constexpr int32_t kRight = 432;
+constexpr int32_t kKeysColumn = 190;
+constexpr int32_t kScoreRight = 340;  // the runs' scores end here
 constexpr int32_t kRepeatAfter = 10;  // updates a held arrow waits before it repeats
 constexpr int32_t kRepeatEvery = 3;
 constexpr int32_t kVolumeStep = 10;
@@ -63,22 +65,29 @@ void Panel(gfx::Bitmap& frame, int32_t x, int32_t y, int32_t w, int32_t h) {
 
 // The card of keys: what answers each, named as the key table names them.
 std::vector<std::string> KeyCard(const Controls& controls) {
-    return {
-        "Steer up: " + FormatKeyList(controls.up) + ", pad up",
-        "Steer down: " + FormatKeyList(controls.down) + ", pad down",
-        std::string("One button: ") + (controls.oneButton ? "on, hold to rise" : "off"),
-        "Start: Space, A-Z, arrows, pad",
-        "Record's run: Enter",
-        "Menu: Escape on the title",
-        "Pause: P, Pause, Escape, Start",
-        "Mute: M (in a game)",
-        "Volume: - and =",
-        "Fullscreen: F11, Alt+Enter",
-        "Frame rate: F1 on, F2 off",
-        std::string("Practice: 0-9 level, W / Q boxes") + (controls.practiceKeys ? "" : " (off)"),
-        "Watching: Tab 1x / 4x",
-        "Watching: Enter or Escape, back",
-    };
+    const std::string up = FormatKeyList(controls.up);
+    const std::string down = FormatKeyList(controls.down);
+    std::vector<std::string> card;
+    if (controls.oneButton) {
+        card.push_back("Rise: hold " + up + ", " + down + ", Space");
+    } else {
+        card.push_back("Up: " + up + ", pad");
+        card.push_back("Down: " + down + ", pad");
+    }
+    card.insert(card.end(), {
+                                "Start: Space, A-Z, arrows",
+                                "Record's run: Enter",
+                                "Menu: Escape on the title",
+                                "Pause: P, Pause, Escape",
+                                "Mute: M",
+                                "Volume: - and =",
+                                "Fullscreen: F11, Alt+Enter",
+                                "Frame rate: F1, F2 off",
+                                std::string("Practice: ") + (controls.practiceKeys ? "0-9, W, Q" : "off"),
+                                "Watching: Tab 1x / 4x",
+                                "Stop watching: Enter, Escape",
+                            });
+    return card;
 }
 
 }  // namespace
@@ -452,7 +461,7 @@ void MenuScene::Draw() {
                                   : screen_ == Screen::Options ? "Options" : "Keys";
         font_.DrawCentred(frame, 12, heading, TextStyle::Chosen);
         const int32_t shown = screen_ == Screen::Keys ? static_cast<int32_t>(lines.size()) : kRowsShown;
-        const int32_t step = screen_ == Screen::Keys ? MenuFont::kLineHeight - 2 : MenuFont::kLineHeight + 4;
+        const int32_t step = screen_ == Screen::Keys ? MenuFont::kLineHeight : MenuFont::kLineHeight + 4;
         Panel(frame, kLeft - 16, kListTop - 8, kRight - kLeft + 32 + 10,
               std::min<int32_t>(shown, std::max<int32_t>(3, static_cast<int32_t>(lines.size()))) * step + 14);
         if (screen_ == Screen::Runs && runs_.empty()) font_.DrawCentred(frame, kListTop + step, "No runs kept yet", TextStyle::Plain);
@@ -460,9 +469,24 @@ void MenuScene::Draw() {
             const int32_t y = kListTop + (i - top_) * step;
             const TextStyle style = screen_ != Screen::Keys && i == chosen_ ? TextStyle::Chosen : TextStyle::Plain;
             const std::string& line = lines[i];
-            const size_t colon = screen_ == Screen::Options ? line.find(": ") : std::string::npos;
-            if (colon == std::string::npos) {
+            const size_t colon = screen_ == Screen::Runs ? std::string::npos : line.find(": ");
+            if (screen_ == Screen::Runs) {
+                // Rank, date, score and marks in columns.
+                const KeptRun& run = runs_[i];
+                if (order_ == RunOrder::Best && i < 10) {
+                    const std::string rank = std::to_string(i + 1) + ".";
+                    font_.Draw(frame, kLeft + 30 - font_.Width(rank), y, rank, style);
+                }
+                font_.Draw(frame, kLeft + 36, y, run.when, style);
+                const std::string score = std::to_string(run.score);
+                font_.Draw(frame, kScoreRight - font_.Width(score), y, score, style);
+                font_.Draw(frame, kScoreRight + 16, y, RunMarks(run), style);
+            } else if (colon == std::string::npos) {
                 font_.Draw(frame, kLeft, y, line, style);
+            } else if (screen_ == Screen::Keys) {
+                // What, in the chosen line's colours, and its keys in a column of their own.
+                font_.Draw(frame, kLeft, y, line.substr(0, colon), TextStyle::Chosen);
+                font_.Draw(frame, kKeysColumn, y, line.substr(colon + 2), TextStyle::Plain);
             } else {
                 const std::string value = line.substr(colon + 2);
                 font_.Draw(frame, kLeft, y, line.substr(0, colon), style);
@@ -475,7 +499,11 @@ void MenuScene::Draw() {
         }
     }
     Dim(frame, 0, kHintY - 4, frame.width, frame.height - kHintY + 4);
-    if (!message_.empty()) font_.DrawCentred(frame, kMessageY, message_, TextStyle::Chosen);
+    if (!message_.empty()) {
+        font_.DrawCentred(frame, kMessageY, message_, TextStyle::Chosen);
+    } else if (screen_ == Screen::Runs && !runs_.empty()) {
+        font_.DrawCentred(frame, kMessageY, "* record  P practice  1B one button", TextStyle::Plain);
+    }
     font_.DrawCentred(frame, kHintY, Hint(), TextStyle::Plain);
 }
 
