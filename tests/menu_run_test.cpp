@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "tests/data_dir.h"
 #include "runner/sim.h"
 
 namespace {
@@ -19,19 +20,8 @@ namespace fs = std::filesystem;
 
 std::string Fixture(const char* name) { return (fs::path(KD_SOURCE_DIR) / "tests" / "menu" / name).string(); }
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-fs::path DataDir(const std::string& name, const std::string& settings) {
-    std::string pattern = (fs::temp_directory_path() / ("kd_menu_" + name + "_XXXXXX")).string();
-    const fs::path dir = mkdtemp(pattern.data());
-    if (!settings.empty()) std::ofstream(dir / "settings.cfg") << settings;
-    return dir;
-}
+using fixture::DataDir;
+using fixture::ReadFile;
 
 std::string RunSim(std::vector<std::string> args, const fs::path& dir) {
     args.insert(args.end(), {"--trace", "--data-dir", dir.string()});
