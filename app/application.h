@@ -6,6 +6,7 @@
 #include "app/frame_pacer.h"
 #include "app/menu/menu_host.h"
 #include "app/settings.h"
+#include "app/shell_keys.h"
 #include "app/sound_out.h"
 #include "scene/scene.h"
 #include "scene/services.h"
@@ -68,7 +69,7 @@ private:
     void SwitchScene(scene::SceneResult result);
     bool OverlaysUp() const;
     void ShellKeys();
-    bool Pressed(int virtualKey) const;  // down now, not at the last read
+    bool Pressed(ShellAction action) const;  // down now, not at the last read
     void SetPaused(bool paused);
     void SoundKeys();
     void SoundChanged();

@@ -1,5 +1,7 @@
 #include "app/shell_title.h"
 
+#include "app/shell_keys.h"
+
 #include "replay/format.h"
 
 namespace app {
@@ -17,11 +19,11 @@ bool AnyKeyDown(const scene::KeySnapshot& keys) {
 
 scene::SceneResult ShellTitle::Update(const scene::KeySnapshot& keys) {
     // Esc is what a lost player presses: the menu, with the title kept as it is behind it.
-    const bool escape = keys.IsDown(vk::Escape);
+    const bool escape = ShellKeyDown(ShellAction::Escape, keys);
     const bool menuAsked = menu_ && escape && !escapeWasDown_;
     escapeWasDown_ = escape;
     if (menuAsked) return kOpenMenu;
-    const bool enter = keys.IsDown(vk::Return) && !keys.IsDown(vk::Menu);
+    const bool enter = ShellKeyDown(ShellAction::Watch, keys);
     const bool pressed = enter && !enterWasDown_;
     enterWasDown_ = enter;
     idle_ = AnyKeyDown(keys) ? 0 : idle_ + 1;

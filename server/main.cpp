@@ -7,6 +7,7 @@
 
 #include "app/version.h"
 #include "platform/process.h"
+#include "server/admin.h"
 #include "server/http_server.h"
 #include "server/options.h"
 #include "server/replay_check.h"
@@ -15,9 +16,12 @@
 
 int main(int argc, char** argv) {
     using namespace server;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "admin") return AdminCommand({args.begin() + 1, args.end()});
+    if (!args.empty() && args[0] == "backup") return BackupCommand({args.begin() + 1, args.end()});
     Options options;
     std::string error;
-    if (!ParseOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
+    if (!ParseOptions(args, &options, &error)) {
         std::fprintf(stderr, "kippeldash-server: %s\n", error.c_str());
         return 2;
     }

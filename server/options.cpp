@@ -1,22 +1,10 @@
 #include "server/options.h"
 
+#include "parse/whole_number.h"
+
 namespace server {
 
-namespace {
-
-bool ParseCount(const std::string& text, uint32_t low, uint32_t high, uint32_t* value) {
-    if (text.empty() || text.size() > 8) return false;
-    uint32_t n = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        n = n * 10 + static_cast<uint32_t>(c - '0');
-    }
-    if (n < low || n > high) return false;
-    *value = n;
-    return true;
-}
-
-}  // namespace
+using parse::ParseWholeNumber;
 
 bool ParseListen(const std::string& text, std::string* host, int* port) {
     size_t colon = text.rfind(':');
@@ -24,7 +12,7 @@ bool ParseListen(const std::string& text, std::string* host, int* port) {
     std::string h = text.substr(0, colon);
     if (h.size() >= 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
     uint32_t p;
-    if (!ParseCount(text.substr(colon + 1), 0, 65535, &p)) return false;
+    if (!ParseWholeNumber(text.substr(colon + 1), 0u, 65535u, &p)) return false;
     *host = h.empty() ? "0.0.0.0" : h;
     *port = static_cast<int>(p);
     return true;
@@ -50,7 +38,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
         };
         auto count = [&](uint32_t low, uint32_t high, uint32_t* out) {
             if (!take()) return false;
-            if (ParseCount(value, low, high, out)) return true;
+            if (ParseWholeNumber(value, low, high, out)) return true;
             *error = arg + " takes a number from " + std::to_string(low) + " to " + std::to_string(high);
             return false;
         };

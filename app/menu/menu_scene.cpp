@@ -5,7 +5,10 @@
 #include "app/menu/menu_host.h"
 #include "app/replay_shelf.h"
 #include "app/scene_factory.h"
+#include "app/shell_keys.h"
 #include "platform/common/key_table.h"
+#include "replay/format.h"
+#include "scene/practice_keys.h"
 
 namespace app {
 
@@ -63,10 +66,15 @@ void Panel(gfx::Bitmap& frame, int32_t x, int32_t y, int32_t w, int32_t h) {
     }
 }
 
-// The card of keys: what answers each, named as the key table names them.
+// The card of keys, made from the tables of who answers what: the player's bindings, the
+// title's start keys, the shell's keys (app/shell_keys.cpp) and the practice keys.
 std::vector<std::string> KeyCard(const Controls& controls) {
-    const std::string up = FormatKeyList(controls.up);
-    const std::string down = FormatKeyList(controls.down);
+    auto spaced = [](std::string list) {
+        for (size_t at = list.find(','); at != std::string::npos; at = list.find(',', at + 2)) list.insert(at + 1, " ");
+        return list;
+    };
+    const std::string up = spaced(FormatKeyList(controls.up));
+    const std::string down = spaced(FormatKeyList(controls.down));
     std::vector<std::string> card;
     if (controls.oneButton) {
         card.push_back("Rise: hold " + up + ", " + down + ", Space");
@@ -74,19 +82,16 @@ std::vector<std::string> KeyCard(const Controls& controls) {
         card.push_back("Up: " + up + ", pad");
         card.push_back("Down: " + down + ", pad");
     }
-    card.insert(card.end(), {
-                                "Start: Space, A-Z, arrows",
-                                "Record's run: Enter",
-                                "Menu: Escape on the title",
-                                "Pause: P, Pause, Escape",
-                                "Mute: M",
-                                "Volume: - and =",
-                                "Fullscreen: F11, Alt+Enter",
-                                "Frame rate: F1, F2 off",
-                                std::string("Practice: ") + (controls.practiceKeys ? "0-9, W, Q" : "off"),
-                                "Watching: Tab 1x / 4x",
-                                "Stop watching: Enter, Escape",
-                            });
+    card.push_back("Start: Space, A-Z, arrows");
+    for (size_t i = 0; i < kShellKeyCount; ++i) {
+        const ShellKeyRow& row = kShellKeys[i];
+        if (row.names != nullptr && row.card != nullptr) card.push_back(std::string(row.card) + ": " + row.names);
+    }
+    std::string practice;
+    for (const scene::PracticeKey& key : scene::kPracticeKeyRows) {
+        if (key.what != scene::Practice::Level) practice += (practice.empty() ? "" : ", ") + KeyName(key.key);
+    }
+    card.push_back("Practice: " + (controls.practiceKeys ? "0-9, " + practice : std::string("off")));
     return card;
 }
 
@@ -285,8 +290,8 @@ void MenuScene::Step(int32_t direction) {
             next.fullscreen = !next.fullscreen;
             break;
         case kSpeed:
-            next.speed = number(next.speed, kMinSpeed, kFullSpeed, kSpeedStep);
-            if (next.speed < kFullSpeed) message_ = "Below 100% no game keeps a record";
+            next.speed = number(next.speed, kMinSpeed, replay::kFullSpeed, kSpeedStep);
+            if (next.speed < replay::kFullSpeed) message_ = "Below 100% no game keeps a record";
             break;
         case kOneButton:
             next.controls.oneButton = !next.controls.oneButton;
@@ -352,7 +357,7 @@ void MenuScene::Change(const Settings& next) {
     }
     // The games the shell makes from now on are played as the settings now say.
     shell_.attract = settings_.attract;
-    shell_.keepsRecord = settings_.speed == kFullSpeed;
+    shell_.keepsRecord = settings_.speed == replay::kFullSpeed;
     shell_.conditions = ConditionsOf(settings_);
 }
 
@@ -461,7 +466,7 @@ void MenuScene::Draw() {
                                   : screen_ == Screen::Options ? "Options" : "Keys";
         font_.DrawCentred(frame, 12, heading, TextStyle::Chosen);
         const int32_t shown = screen_ == Screen::Keys ? static_cast<int32_t>(lines.size()) : kRowsShown;
-        const int32_t step = screen_ == Screen::Keys ? MenuFont::kLineHeight : MenuFont::kLineHeight + 4;
+        const int32_t step = screen_ == Screen::Keys ? MenuFont::kLineHeight - 2 : MenuFont::kLineHeight + 4;
         Panel(frame, kLeft - 16, kListTop - 8, kRight - kLeft + 32 + 10,
               std::min<int32_t>(shown, std::max<int32_t>(3, static_cast<int32_t>(lines.size()))) * step + 14);
         if (screen_ == Screen::Runs && runs_.empty()) font_.DrawCentred(frame, kListTop + step, "No runs kept yet", TextStyle::Plain);

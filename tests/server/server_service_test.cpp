@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "server/moderation.h"
 #include "server/service.h"
 #include "tests/server/stand_in_verifier.h"
 #include "tests/server/temp_db.h"
@@ -65,7 +66,9 @@ TEST_F(ServiceTest, EachKindOfPostGetsItsStatus) {
         {"SQL in the name", "score=8", "'; DROP TABLE runs; --", 400, "name"},
         {"over 64 KB", "score=9" + std::string(65 * 1024, ' '), "ann", 413, "64 KB"},
         {"exactly 64 KB", "score=10" + std::string(64 * 1024 - 8, ' '), "bob", 201, "\"rank\":2"},
+        {"a banned name", "score=11", "eve", 403, "may not post"},
     };
+    server::BanName(*store_, "eve", "", 1);
     for (const Case& c : cases) {
         Reply r = Post(c.body, c.name);
         EXPECT_EQ(r.status, c.status) << c.what << ": " << r.body;
@@ -109,7 +112,7 @@ TEST_F(ServiceTest, TheBoardAndARunReadBackAsJson) {
     Reply most = service_.Top(std::string("100"), std::nullopt);  // limit at its greatest
     EXPECT_EQ(most.status, 200);
     EXPECT_NE(most.body.find("\"rank\":2,\"id\":3,\"name\":\"ann\""), std::string::npos) << most.body;
-    for (const char* bad : {"0", "101", "-1", "ten", "1e3", ""}) {
+    for (const char* bad : {"0", "101", "-1", "ten", "1e3", "", "05"}) {
         EXPECT_EQ(service_.Top(std::string(bad), std::nullopt).status, 400) << bad;
     }
     EXPECT_EQ(service_.Top(std::nullopt, std::string("year")).status, 400);

@@ -1,7 +1,7 @@
 // The server's pieces that need no database: names, rate limits, escaping, options.
 #include <gtest/gtest.h>
 
-#include "server/names.h"
+#include "parse/player_name.h"
 #include "server/options.h"
 #include "server/proxies.h"
 #include "server/rate_limiter.h"
@@ -32,12 +32,12 @@ TEST(ServerNames, KeepsPlainNamesAndRefusesTheRest) {
     };
     for (const Case& c : cases) {
         std::string name = "unchanged";
-        bool ok = server::CleanName(c.raw, &name);
+        bool ok = parse::CleanPlayerName(c.raw, &name);
         EXPECT_EQ(ok, c.clean != nullptr) << c.raw;
         EXPECT_EQ(name, c.clean ? c.clean : "unchanged") << c.raw;
     }
     std::string name;
-    EXPECT_FALSE(server::CleanName(std::string("ab\0cd", 5), &name));
+    EXPECT_FALSE(parse::CleanPlayerName(std::string("ab\0cd", 5), &name));
 }
 
 TEST(ServerRateLimits, BurstOfThreeThenOneEveryTenSecondsAndNeverSevenInAMinute) {
@@ -131,7 +131,9 @@ TEST(ServerOptions, ReadsEachOptionAndRefusesBadOnes) {
     EXPECT_EQ(o.trustedProxies.size(), 2u);
     for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{
              {"--listen", "8080"}, {"--listen", "host:99999"}, {"--workers", "0"}, {"--workers"}, {"--what"},
-             {"--trusted-proxy", "10.0.0.0/33"}, {"--trusted-proxy", "example.org"}, {"--trusted-proxy", "::/129"}}) {
+             {"--trusted-proxy", "10.0.0.0/33"}, {"--trusted-proxy", "example.org"}, {"--trusted-proxy", "::/129"},
+             // A leading zero, refused as everywhere else (parse/whole_number.h).
+             {"--workers", "04"}, {"--listen", "127.0.0.1:08080"}, {"--posts-per-minute", "00"}, {"--burst", "+3"}}) {
         server::Options ignored;
         EXPECT_FALSE(server::ParseOptions(bad, &ignored, &error)) << bad[0];
         EXPECT_FALSE(error.empty());
