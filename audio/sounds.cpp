@@ -39,9 +39,9 @@ Cue NearMiss(uint32_t points) {
     const int32_t step = kPingSteps[rung];
     // A wide pass only ticks, a close one rings out; all of them a few dB under the music.
     Cue cue;
-    Tone bell = MakeTone(Wave::Sine, 84, 1, 10, 120 + 10 * rung, 44 + 5 * rung);
+    Tone bell = MakeTone(Wave::Sine, 84, 1, 10, 120 + 10 * rung, 64 + 5 * rung);
     // What a soft square an octave up would add under the rate: its first two harmonics.
-    Tone shine = MakeTone(Wave::Sine, 96, 1, 5, 50 + 5 * rung, 12 + 2 * rung);
+    Tone shine = MakeTone(Wave::Sine, 96, 1, 5, 50 + 5 * rung, 18 + 2 * rung);
     Add(cue, bell, 0, step, 0);
     Add(cue, shine, 0, step, 1);
     return cue;

@@ -135,7 +135,10 @@ def check(sim, make_replays, sound_render, golden, work):
     def run(*args, **kw):
         return subprocess.run(list(args), check=True, capture_output=True, text=True, **kw).stdout
 
-    os.makedirs(work, exist_ok=True)
+    import shutil
+
+    shutil.rmtree(work, ignore_errors=True)  # nothing of an earlier run
+    os.makedirs(work)
     # Every golden run's audio, from its stored events.
     gold = os.path.join(work, "golden")
     os.makedirs(gold, exist_ok=True)
