@@ -148,6 +148,27 @@ const char* const kMigrations[] = {
     "CREATE TABLE audit (id BIGSERIAL PRIMARY KEY, at BIGINT NOT NULL, action TEXT NOT NULL,"
     " run_id BIGINT, name TEXT NOT NULL, reason TEXT NOT NULL);"
     "UPDATE schema_version SET version = 4;",
+    // 5: how many bests stand at each score and in each bucket of 1024 scores, kept by a
+    // trigger on the bests, so that a run's rank sums a bounded number of rows however many
+    // names there are. The counts' rows are locked in one order (the scores', then the
+    // buckets', each ascending: a best only rises) so that two posts never wait on each other.
+    "CREATE TABLE score_counts (score BIGINT PRIMARY KEY, n BIGINT NOT NULL);"
+    "CREATE TABLE score_buckets (bucket BIGINT PRIMARY KEY, n BIGINT NOT NULL);"
+    "INSERT INTO score_counts (score, n) SELECT score, COUNT(*) FROM bests GROUP BY score;"
+    "INSERT INTO score_buckets (bucket, n) SELECT score / 1024, COUNT(*) FROM bests GROUP BY score / 1024;"
+    "CREATE OR REPLACE FUNCTION count_bests() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+    " IF TG_OP <> 'INSERT' THEN UPDATE score_counts SET n = n - 1 WHERE score = OLD.score; END IF;"
+    " IF TG_OP <> 'DELETE' THEN INSERT INTO score_counts (score, n) VALUES (NEW.score, 1)"
+    "  ON CONFLICT (score) DO UPDATE SET n = score_counts.n + 1; END IF;"
+    " IF TG_OP <> 'INSERT' THEN UPDATE score_buckets SET n = n - 1 WHERE bucket = OLD.score / 1024; END IF;"
+    " IF TG_OP <> 'DELETE' THEN INSERT INTO score_buckets (bucket, n) VALUES (NEW.score / 1024, 1)"
+    "  ON CONFLICT (bucket) DO UPDATE SET n = score_buckets.n + 1; END IF;"
+    " RETURN NULL; END $$;"
+    "CREATE TRIGGER bests_counted AFTER INSERT OR DELETE OR UPDATE OF score ON bests"
+    " FOR EACH ROW EXECUTE FUNCTION count_bests();"
+    "UPDATE schema_version SET version = 5;",
+    // 6: each run keyed by its game, not its file's bytes
+    "UPDATE schema_version SET version = 6;",  // then each run rekeyed (queries::kRekeyRun)
 };
 static_assert(sizeof kMigrations / sizeof kMigrations[0] == kSchemaVersion, "one step a version");
 
@@ -186,10 +207,13 @@ public:
             }
             return result;
         });
-        // The rank counts the names ahead, which takes longer the bigger the board: after the commit.
+        // The rank: after the commit, beside other writers.
         if (stored.id) {
+            const int64_t bucket = run.score / queries::kScoreBucket;
             Result r = Query(queries::kAhead, Params()
+                                                  .Number(bucket)
                                                   .Number(run.score)
+                                                  .Number((bucket + 1) * queries::kScoreBucket)
                                                   .Number(run.score)
                                                   .Number(stored.id)
                                                   .Text(run.name)
@@ -316,7 +340,22 @@ private:
         c.Exec("BEGIN");
         try {
             c.Exec(kUpgradeLock);
-            UpgradeSchema(VersionOf(c), kMigrations, [&c](const char* sql) { c.Exec(sql); });
+            UpgradeSchema(
+                VersionOf(c), kMigrations, [&c](const char* sql) { c.Exec(sql); },
+                [&c] {
+                    Result r = c.Run(queries::kRunIds, Params());
+                    std::vector<int64_t> ids;
+                    for (int row = 0; row < PQntuples(r.get()); ++row) ids.push_back(Int(r.get(), row, 0));
+                    return ids;
+                },
+                [&c](int64_t id) {
+                    Result r = c.Run(queries::kReplayOfAnyRun, Params().Number(id), true);
+                    if (PQntuples(r.get()) == 0) return std::string();
+                    return std::string(PQgetvalue(r.get(), 0, 0), PQgetlength(r.get(), 0, 0));
+                },
+                [&c](int64_t id, const std::string& key) {
+                    c.Run(queries::kRekeyRun, Params().Bytes(key).Number(id).Bytes(key));
+                });
             c.Exec("COMMIT");
         } catch (...) {
             try {

@@ -4,11 +4,14 @@
 
 #include <sqlite3.h>
 
+#include <map>
 #include <set>
 #include <thread>
 
 #include "server/digest.h"
 #include "server/board_store.h"
+#include "replay/format.h"
+#include "replay/recorder.h"
 #include "server/moderation.h"
 #include "server/queries.h"
 #include "tests/server/temp_db.h"
@@ -35,7 +38,7 @@ protected:
     void Clear() {
         auto store = server::OpenStore(url_, 1);
         // Through the store's own connection string; TRUNCATE has no parameters to bind.
-        std::string command = "psql -q -X -d '" + url_ + "' -c 'TRUNCATE runs, bests, period_bests, bans, audit RESTART IDENTITY' >/dev/null";
+        std::string command = "psql -q -X -d '" + url_ + "' -c 'TRUNCATE runs, bests, period_bests, bans, audit, score_counts, score_buckets RESTART IDENTITY' >/dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0);
     }
 
@@ -47,7 +50,7 @@ protected:
         r.flags = 4;
         r.created = created;
         r.replay = bytes;
-        r.digest = server::Sha256(bytes);
+        r.digest = server::GameKey(bytes);
         return r;
     }
 
@@ -163,6 +166,31 @@ TEST_P(StoreTest, ConcurrentInsertsEachGetTheirOwnRunAndTheSameBytesOnlyOne) {
     EXPECT_EQ(shared, 1);
     EXPECT_EQ(distinct.size(), static_cast<size_t>(kThreads * kEach + 1));
     EXPECT_EQ(store_->Top(100, Period::All, kNow).size(), static_cast<size_t>(kThreads + 1));
+}
+
+// The rank is summed from counts kept by score and by bucket of scores: each post's rank is
+// the number of other names' bests ahead of it, plus one, across buckets and their edges.
+TEST_P(StoreTest, ARankCountsTheOtherNamesAheadAcrossBucketsOfScores) {
+    struct Post {
+        const char* name;
+        uint32_t score;
+    };
+    const Post posts[] = {{"a", 5000}, {"b", 1023}, {"c", 1024}, {"d", 2047}, {"e", 1024}, {"b", 3000},
+                          {"f", 0},    {"g", 9999}, {"a", 1500}, {"h", 2048}, {"c", 70000}, {"i", 1024}};
+    std::map<std::string, std::pair<uint32_t, int64_t>> bests;  // name: score, id
+    int i = 0;
+    for (const Post& p : posts) {
+        server::Inserted in = store_->Insert(Run(p.name, p.score, kNow, "rank " + std::to_string(i++)));
+        ASSERT_GT(in.id, 0);
+        int64_t ahead = 0;
+        for (const auto& [name, best] : bests) {
+            if (name == p.name) continue;
+            if (best.first > p.score || (best.first == p.score && best.second < in.id)) ++ahead;
+        }
+        EXPECT_EQ(in.rank, ahead + 1) << p.name << " " << p.score;
+        auto& mine = bests[p.name];
+        if (mine.second == 0 || p.score > mine.first) mine = {p.score, in.id};
+    }
 }
 
 TEST_P(StoreTest, ABoardOpenedAgainHoldsItsRunsAtTheCurrentSchema) {
@@ -287,7 +315,8 @@ TEST(StoreUpgrade, AVersionOnePostgresBoardIsUpgradedAndModerated) {
     const std::string url = PostgresUrl();
     if (url.empty()) GTEST_SKIP() << "KD_TEST_POSTGRES is not set";
     const std::string v1 =
-        "DROP TABLE IF EXISTS schema_version, runs, bests, period_bests, bans, audit;"
+        "SET client_min_messages = warning;"
+        "DROP TABLE IF EXISTS schema_version, runs, bests, period_bests, bans, audit, score_counts, score_buckets;"
         "CREATE TABLE schema_version (version INTEGER NOT NULL);"
         "INSERT INTO schema_version (version) VALUES (1);"
         "CREATE TABLE runs (id BIGSERIAL PRIMARY KEY, name TEXT NOT NULL,"
@@ -307,6 +336,51 @@ TEST(StoreUpgrade, AVersionOnePostgresBoardIsUpgradedAndModerated) {
     ASSERT_EQ(top.size(), 2u);
     EXPECT_EQ(top[0].name, "bob");
     EXPECT_EQ(top[1].score, 5u) << "ann's other run is her best again";
+}
+
+// A board of schema 5 keyed its runs by their files' bytes, so one game could be on it twice
+// under two version texts. Upgraded, the earliest copy holds the game's key: every copy of
+// the game is known, both stored runs stay, and a third copy is not stored.
+TEST(StoreUpgrade, ASchemaFiveBoardKnowsEachGameOnceWhateverItsVersionText) {
+    TempDir dir;
+    const std::string url = "sqlite:" + dir.File("v5.db");
+    auto copy = [](const std::string& version) {
+        return replay::Encode(replay::PlayRecorded(1, [](uint32_t, const game::State&) { return 0; }, version));
+    };
+    const std::string first = copy("1.1.0"), second = copy("1.2.0"), third = copy("1.3.0");
+    ASSERT_NE(first, second);
+    int64_t ids[2] = {};
+    {
+        auto store = server::OpenStore(url, 1);
+        int i = 0;
+        for (const std::string* bytes : {&first, &second}) {
+            NewRun r;
+            r.name = "ann";
+            r.score = 9;
+            r.updates = 126;
+            r.replay = *bytes;
+            r.digest = server::Sha256(*bytes);  // as a schema-5 server keyed it
+            ids[i++] = store->Insert(r).id;
+        }
+        ASSERT_GT(ids[1], 0) << "two copies of a game under byte keys";
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.File("v5.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE schema_version SET version = 5", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    auto store = server::OpenStore(url, 1);
+    EXPECT_EQ(store->SchemaVersion(), server::kSchemaVersion);
+    EXPECT_EQ(server::GameKey(first), server::GameKey(third));
+    EXPECT_TRUE(store->Known(server::GameKey(third)));
+    EXPECT_TRUE(store->Find(ids[0]) && store->Find(ids[1]));
+    EXPECT_EQ(store->Replay(ids[1]), std::optional<std::string>(second));
+    NewRun again;
+    again.name = "bob";
+    again.score = 9;
+    again.replay = third;
+    again.digest = server::GameKey(third);
+    EXPECT_EQ(store->Insert(again).id, 0);
 }
 
 TEST(StoreUpgrade, ANewerBoardOrAnUnknownKindIsRefusedAndLeftAlone) {
