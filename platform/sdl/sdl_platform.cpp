@@ -349,6 +349,7 @@ Message TakeMessage() {
     if (!w.pumped) {
         sdl_present::Settle();
         SDL_PumpEvents();
+        sdl_audio::Poll();
         w.pumped = true;
     }
     SDL_Event event;
