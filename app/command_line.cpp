@@ -374,9 +374,8 @@ StartUp ReadCommandLine(const std::vector<std::string>& args) {
         start.out = VerifyReplayFile(kProgram, line.replay).out;
     }
     start.settingsDirectory = RecordDirectory(line);
-    store::SetRecordDirectory(start.settingsDirectory);
     if (line.help) {
-        start.out = HelpText(platform::Escaped(platform::AbsolutePath(store::RecordPath())));
+        start.out = HelpText(platform::Escaped(platform::AbsolutePath(store::RecordFile(start.settingsDirectory).Path())));
     } else if (line.version) {
         start.out = "Kippel Dash!! " KD_VERSION "\n";
     } else {

@@ -47,7 +47,7 @@ scene::SceneResult WatchedReplay::Update(const scene::KeySnapshot& keys) {
         if (ShellKeyPressed(ShellAction::Pause, keys, lastKeys_)) {
             paused_ = !paused_;
             // Drawn once over the last frame, which Draw then leaves as it is.
-            if (paused_ && services_.surface != nullptr) ShowPaused(*services_.surface);
+            if (paused_ && services_.surface != nullptr) ShowPaused(*services_.surface, services_.pictures);
             // Heard as a game's pause is: the blip, and the tune held.
             if (services_.events != nullptr) {
                 services_.events->Report({paused_ ? scene::EventKind::Pause : scene::EventKind::Resume, 0});

@@ -66,7 +66,7 @@ bool steered = false;
 // The real scene inside, the stopwatch around it; it never hands over to another scene.
 class TimedScene : public scene::Scene {
 public:
-    TimedScene() { Rebuild(); }
+    explicit TimedScene(gfx::Bitmap& surface) : surface_(surface) { Rebuild(); }
     scene::SceneResult Update(const scene::KeySnapshot& keys) override {
         scene::KeySnapshot seen = keys;
         const auto* game = dynamic_cast<const game::GameScene*>(inner_.get());
@@ -99,13 +99,17 @@ public:
     }
 
 private:
-    void Rebuild() { inner_ = app::MakeScene(playGames ? scene::kGoToGame : scene::kGoToTitle); }
+    void Rebuild() { inner_ = app::MakeScene(playGames ? scene::kGoToGame : scene::kGoToTitle, run_.Get(surface_)); }
+    gfx::Bitmap& surface_;
+    app::RunServices run_;
     std::unique_ptr<scene::Scene> inner_;
     uint32_t games_ = 1;
     uint32_t updates_ = 0;
 };
 
-std::unique_ptr<scene::Scene> MakeTimedScene(scene::SceneResult) { return std::make_unique<TimedScene>(); }
+std::unique_ptr<scene::Scene> MakeTimedScene(scene::SceneResult, gfx::Bitmap& surface) {
+    return std::make_unique<TimedScene>(surface);
+}
 
 void BM_RunningProgram(benchmark::State& state) {
     const char* scene = std::getenv("KD_RUNTIME_SCENE");

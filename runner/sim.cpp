@@ -478,10 +478,6 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     platform::headless::Start(std::move(setup));
 
-    // The high score comes from the file even when the run starts in a game, so that a game
-    // never overwrites a better record it did not see.
-    store::SetRecordDirectory(options.dataDir);
-    store::LoadHighScore();
     // The game's settings beside the record, then the options, as the game takes them.
     app::Settings settings = app::LoadSettings(options.dataDir);
     std::string warning;
@@ -491,8 +487,11 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     if (!warning.empty()) err << "kippeldash-sim: " << warning << "\n";
     const bool keepsRecord = settings.speed == replay::kFullSpeed;
-    // Services of this run alone: a run in a test process starts as a new program would.
-    app::ProcessServices services;
+    // Services of this run alone, its record file among them: a run in a test process starts
+    // as a new program would. The high score comes from the file even when the run starts in
+    // a game, so that a game never overwrites a better record it did not see.
+    app::RunServices services(options.dataDir);
+    services.record.Load();
     // Replays are kept only where the run was told to keep its files.
     app::ReplayShelf shelf(options.dataDir);
     app::ShellScenes shell;
@@ -501,7 +500,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     shell.firstReplay = options.replay;
     shell.keepsRecord = keepsRecord;
     shell.conditions = app::ConditionsOf(settings);
-    const app::SceneFactory factory = [&runner, &services, &shell, keepsRecord](scene::SceneResult result) {
+    const app::SceneFactory factory = [&runner, &services, &shell, keepsRecord](scene::SceneResult result,
+                                                                                gfx::Bitmap& surface) {
         const bool wasGame = runner.inGame;
         const bool watching = result == scene::kStay && !shell.firstReplay.empty();
         const bool startsGame =
@@ -511,9 +511,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         std::unique_ptr<scene::Scene> scene;
         if (watching || shell.shelf != nullptr) {
             scene = app::MakeShellScene(watching ? scene::kStay : startsGame ? scene::kGoToGame : scene::kGoToTitle,
-                                        services.Get(), shell);
+                                        services.Get(surface), shell);
         } else {
-            scene = app::MakeScene(startsGame ? scene::kGoToGame : scene::kGoToTitle, services.Get(), keepsRecord);
+            scene = app::MakeScene(startsGame ? scene::kGoToGame : scene::kGoToTitle, services.Get(surface), keepsRecord);
         }
         return std::make_unique<RecordedScene>(std::move(scene), runner);
     };

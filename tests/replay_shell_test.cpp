@@ -14,7 +14,7 @@
 #include "app/scene_factory.h"
 #include "app/shell_title.h"
 #include "app/watched_replay.h"
-#include "gfx/back_buffer.h"
+#include "gfx/bitmap.h"
 #include "replay/verify.h"
 #include "tests/scene_support.h"
 
@@ -111,7 +111,7 @@ struct Shell {
     app::ShellScenes shell;
     Shell() {
         services.Reset();
-        store::ResetHighScoreStore();
+        fixture::ResetRecord();
         shell.shelf = &shelf;
     }
 };
@@ -161,7 +161,7 @@ TEST(ReplayScenes, ARecordRunIsKeptAndEnterOnTheTitleWatchesIt) {
 
     // Watching wrote nothing, saved no record and left the game's generator alone.
     EXPECT_EQ(std::distance(fs::directory_iterator("replays"), fs::directory_iterator()), 1);
-    EXPECT_EQ(store::highScore, 9u);
+    EXPECT_EQ(fixture::Record().Best(), 9u);
     EXPECT_EQ(services.random, generator);
 }
 
@@ -242,7 +242,6 @@ TEST(ReplayScenes, AGameClosedAfterTheTouchIsKeptAsIfPlayedOut) {
 // while it waits; going on draws the game again.
 TEST(ReplayScenes, APausedReplayShowsThePausedFrame) {
     Shell fixture;
-    gfx::InitSurface(480, 360);
     fixture::UseGamePictures();
     scene::SceneResult result = scene::kStay;
     {
@@ -250,13 +249,13 @@ TEST(ReplayScenes, APausedReplayShowsThePausedFrame) {
         ASSERT_EQ(RunUntilLeft(*game, {}, &result), 126);
     }
     auto watched = app::MakeShellScene(app::kWatchBestRun, fixture.services.Get(), fixture.shell);
-    gfx::Bitmap& frame = gfx::Surface();
+    gfx::Bitmap& frame = fixture::Surface();
     for (int update = 0; update < 10; ++update) {
         ASSERT_EQ(watched->Update({}), scene::kStay);
         watched->Draw();
     }
     gfx::Bitmap paused = frame;
-    app::ShowPaused(paused);
+    app::ShowPaused(paused, &fixture.services.pictures);
     ASSERT_NE(paused.pixels, frame.pixels);
     fixture.services.events.seen.clear();
     for (const scene::KeySnapshot& keys : {With('P'), scene::KeySnapshot{}, scene::KeySnapshot{}}) {
