@@ -52,15 +52,19 @@ gfx::ResourceBytes ExecutableBitmap(const char* name) {
     return {bytes.data, bytes.size};
 }
 
+// The overlays go on a copy of the finished frame, in one fixed order (the paused dimming
+// and lettering, then the volume bar), whatever came first: the back buffer keeps what the
+// scene drew, so no overlay is ever drawn over another's pixels.
 void Application::OnPaint() {
     if (surface_.Size() == 0) return;
-    if (volumeBar_.framesLeft > 0) {
-        volumeBar_.frame = surface_;
-        DrawVolumeBar(volumeBar_.frame, volumeBar_.volume, volumeBar_.muted);
-        platform::ShowFrame(volumeBar_.frame.Data(), surface_.width, surface_.height);
+    if (!overlays_.paused && volumeBar_.framesLeft == 0) {
+        platform::ShowFrame(surface_.Data(), surface_.width, surface_.height);
         return;
     }
-    platform::ShowFrame(surface_.Data(), surface_.width, surface_.height);
+    overlays_.frame = surface_;
+    if (overlays_.paused) ShowPaused(overlays_.frame, &pictures_);
+    if (volumeBar_.framesLeft > 0) DrawVolumeBar(overlays_.frame, volumeBar_.volume, volumeBar_.muted);
+    platform::ShowFrame(overlays_.frame.Data(), surface_.width, surface_.height);
 }
 
 int32_t ScaleForScreen(int32_t screenWidth, int32_t screenHeight) {
@@ -112,7 +116,8 @@ bool CreateMainWindow(int32_t scale, bool fullscreen, platform::Renderer rendere
 }
 
 Application::~Application() {
-    currentScene_.reset();  // the scene goes before the surface it draws on
+    currentScene_.reset();  // the scenes go before the surface they draw on
+    parked_.reset();
 }
 
 bool Application::Init() {
@@ -140,9 +145,10 @@ void Application::Frame() {
     // The sound device after the first frame is on the screen, so as not to hold it up.
     if (++frames_ == 2 && sound_ != nullptr) sound_->Open();
     if (volumeBar_.framesLeft > 0 && --volumeBar_.framesLeft == 0) platform::Invalidate();
-    // Where the window lends memory of its own, the frame is drawn straight into it.
+    // Where the window lends memory of its own, the frame is drawn straight into it; not while
+    // an overlay shows, whose copy the window then holds instead of the finished frame.
     gfx::Bitmap& surface = surface_;
-    surface.Lend(platform::FrameMemory(surface.width, surface.height));
+    surface.Lend(OverlaysUp() ? nullptr : platform::FrameMemory(surface.width, surface.height));
     lastKeys_ = keys_;
     platform::ReadKeyboard(keys_.keys);
     ShellKeys();
@@ -152,21 +158,62 @@ void Application::Frame() {
     scene::SceneResult result = scene::kStay;
     if (!paused_) {
         const scene::KeySnapshot seen = SeenKeys(keys_, settings_.controls, currentScene_->InPlay());
-        for (int32_t i = 0; i <= pacer_.skipFrames; ++i) result = currentScene_->Update(seen);
+        for (int32_t i = 0; i <= pacer_.skipFrames; ++i) {
+            result = currentScene_->Update(seen);
+            if (result == kOpenMenu) break;  // the title stands still behind the menu
+        }
         currentScene_->Draw();
+    }
+    overlays_.paused = paused_ || currentScene_->Paused();
+    if (OverlaysUp()) {
+        // The finished frame, kept in pixels of the surface's own before any paint shows a copy.
+        surface.Lend(nullptr);
+    } else if (!paused_) {
         // The frame the paint after the wait will show: a backend may take it meanwhile.
         platform::FrameDrawn(surface.Data(), surface.width, surface.height);
     }
     pacer_.WaitNextFrame();
     platform::Invalidate();
 
-    if (result != scene::kStay) {
-        currentScene_.reset();  // the old scene's pictures go before the new ones load
-        currentScene_ = factory_(result, surface_);
-    }
+    if (result != scene::kStay) SwitchScene(result);
     ShowPausedTitle();
     ShowFrameRate();
 }
+
+bool Application::OverlaysUp() const { return overlays_.paused || volumeBar_.framesLeft > 0; }
+
+void Application::SwitchScene(scene::SceneResult result) {
+    if (result == kOpenMenu) {
+        parked_ = std::move(currentScene_);
+        currentScene_ = factory_(result, surface_);
+        return;
+    }
+    currentScene_.reset();  // the old scene's pictures go before the new ones load
+    if (result == kCloseMenu && parked_ != nullptr) {
+        currentScene_ = std::move(parked_);
+        return;
+    }
+    parked_.reset();
+    currentScene_ = factory_(result == kCloseMenu ? scene::kGoToTitle : result, surface_);
+}
+
+void Application::ChangeSettings(const Settings& next) {
+    Settings changed = next;
+    if (changed.fullscreen != settings_.fullscreen) changed.fullscreen = platform::ToggleFullscreen();
+    if (sound_ != nullptr) {
+        sound_->SetVolume(changed.volume);
+        sound_->SetMusicVolume(changed.musicVolume);
+        sound_->SetMuted(changed.mute);
+    }
+    if (changed.speed != settings_.speed) {
+        pacer_ = FramePacer{};
+        pacer_.targetFps = FramePacer{}.targetFps * changed.speed / replay::kFullSpeed;
+    }
+    settings_ = changed;
+    if (save_) save_(settings_);
+}
+
+void Application::Quit() { platform::PostQuit(); }
 
 bool Application::Pressed(ShellAction action) const { return ShellKeyPressed(action, keys_, lastKeys_); }
 
@@ -225,7 +272,6 @@ void Application::SetPaused(bool paused) {
     paused_ = paused;
     if (events_ != nullptr) events_->Report({paused ? scene::EventKind::Pause : scene::EventKind::Resume, 0});
     if (paused_) {
-        ShowPaused(surface_, &pictures_);
         ShowPausedTitle();
         return;
     }
@@ -255,13 +301,15 @@ void Application::ShowFrameRate() {
 }
 
 int Run(SceneFactory factory, Settings settings, Application::SettingsSaver save, scene::EventSink* events,
-        SoundOut* sound) {
+        SoundOut* sound, MenuHost** menuHost) {
     int status = 0;
     {
         Application application(std::move(factory), settings, std::move(save), events, sound);
-        if (application.Init()) {
-            application.RunMainLoop();
-        } else {
+        if (menuHost != nullptr) *menuHost = &application;
+        const bool ready = application.Init();
+        if (ready) application.RunMainLoop();
+        if (menuHost != nullptr) *menuHost = nullptr;
+        if (!ready) {
             std::fprintf(stderr, "kippeldash: %s\n", platform::Escaped(platform::LastError()).c_str());
             status = -1;
         }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/frame_pacer.h"
+#include "app/menu/menu_host.h"
 #include "app/settings.h"
 #include "app/shell_keys.h"
 #include "app/sound_out.h"
@@ -47,7 +48,7 @@ bool CreateMainWindow(int32_t scale = 0, bool fullscreen = false,
 
 // One run of the program, from the window to the last frame. The settings say how the
 // window starts; save, when given, keeps the player's later choices.
-class Application {
+class Application : public MenuHost {
 public:
     using SettingsSaver = std::function<void(const Settings&)>;
     // sound, when given, is opened after the first frame and follows the sound keys.
@@ -55,7 +56,7 @@ public:
                          scene::EventSink* events = nullptr, SoundOut* sound = nullptr)
         : factory_(std::move(factory)), settings_(settings), save_(std::move(save)), events_(events),
           sound_(sound), pictures_(ExecutableBitmap) {}
-    ~Application();
+    ~Application() override;
 
     // The window, the back buffer and the first scene. False when the window cannot be made.
     bool Init();
@@ -64,8 +65,15 @@ public:
 
     bool Paused() const { return paused_; }
 
+    // The menu's door into the window (app/menu/menu_host.h).
+    const Settings& CurrentSettings() const override { return settings_; }
+    void ChangeSettings(const Settings& next) override;
+    void Quit() override;
+
 private:
     void Frame();
+    void SwitchScene(scene::SceneResult result);
+    bool OverlaysUp() const;
     void ShellKeys();
     bool Pressed(ShellAction action) const;  // down now, not at the last read
     void SetPaused(bool paused);
@@ -82,6 +90,7 @@ private:
     SoundOut* sound_;           // may be null: no sound at all
     int64_t frames_ = 0;
     std::unique_ptr<scene::Scene> currentScene_;
+    std::unique_ptr<scene::Scene> parked_;  // the title, kept as it was while the menu shows
     scene::KeySnapshot keys_;
     scene::KeySnapshot lastKeys_;
     FramePacer pacer_;
@@ -91,19 +100,23 @@ private:
     gfx::Bitmap surface_;       // the back buffer, made with the window, for the whole run
     gfx::Bitmap icon_;          // kept for the window's lifetime: some backends read it later
     gfx::Pictures pictures_;    // the shell's own (the paused frame's lettering)
-    // The volume bar the shell lays over the finished frame for a moment after a change. It
-    // is drawn on a copy: the back buffer keeps what the scenes drew.
+    // The volume bar the shell lays over the finished frame for a moment after a change.
     struct VolumeBar {
         int32_t framesLeft = 0;
         int32_t volume = 0;
         bool muted = false;
-        gfx::Bitmap frame;
     } volumeBar_;
+    // What the shell lays over the finished frame, on a copy of it (OnPaint).
+    struct Overlays {
+        bool paused = false;  // the shell's pause or the scene's own
+        gfx::Bitmap frame;
+    } overlays_;
 };
 
 // The whole program: 0 after the window is closed, -1 when it cannot be created; the
-// platform has the last word on the way out (platform::Shutdown).
+// platform has the last word on the way out (platform::Shutdown). menuHost, when given, is
+// pointed at the application for the run's length (the menu's ShellScenes::host).
 int Run(SceneFactory factory, Settings settings = {}, Application::SettingsSaver save = {},
-        scene::EventSink* events = nullptr, SoundOut* sound = nullptr);
+        scene::EventSink* events = nullptr, SoundOut* sound = nullptr, MenuHost** menuHost = nullptr);
 
 }  // namespace app

@@ -52,5 +52,5 @@ int main(int argc, char** argv) {
         },
         start.settings,
         [directory, &start](const app::Settings& settings) { app::SaveSettings(directory, app::SettingsToSave(settings, start)); },
-        &services.events, &sound);
+        &services.events, &sound, &shell.host);
 }
