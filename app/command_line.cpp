@@ -381,7 +381,8 @@ StartUp ReadCommandLine(const std::vector<std::string>& args) {
     } else {
         start.runGame = true;
         Settings& settings = start.settings;
-        settings = LoadSettings(start.settingsDirectory);
+        start.settingsFile = SettingsFile(start.settingsDirectory);
+        settings = start.settingsFile.Load();
         const Settings fromFile = settings;
         std::string warning;
         if (!ApplyOptions(line, &settings, &error, &warning)) {
@@ -408,7 +409,7 @@ StartUp ReadCommandLine(const std::vector<std::string>& args) {
         start.kept = fromFile;
         std::string unused;
         ApplyOptions(kept, &start.kept, &unused, &unused);
-        if (windowGiven || line.pauseOnFocusLoss || controlsGiven) SaveSettings(start.settingsDirectory, start.kept);
+        if (windowGiven || line.pauseOnFocusLoss || controlsGiven) start.settingsFile.Save(start.kept);
     }
     return start;
 }

@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
     // The run's services: the record beside the settings, the generator, the events, the
     // pictures. Static, as the rest, because the page's main loop outlives main().
     static app::RunServices services(directory);
+    static app::SettingsFile settingsFile = start.settingsFile;  // saved by the keys and the menu
     // The sound listens to what the scenes report; it lives until after the window is gone.
     app::SoundOut sound(start.settings);
     services.events.Listen([&sound](const scene::Event& event) { sound.Report(event); });
@@ -51,6 +52,6 @@ int main(int argc, char** argv) {
             return app::MakeShellScene(result, services.Get(surface), shell);
         },
         start.settings,
-        [directory, &start](const app::Settings& settings) { app::SaveSettings(directory, app::SettingsToSave(settings, start)); },
+        [&start](const app::Settings& settings) { settingsFile.Save(app::SettingsToSave(settings, start)); },
         &services.events, &sound, &shell.host);
 }

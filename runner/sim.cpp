@@ -490,7 +490,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     platform::headless::Start(std::move(setup));
 
     // The game's settings beside the record, then the options, as the game takes them.
-    app::Settings settings = app::LoadSettings(options.dataDir);
+    app::SettingsFile settingsFile(options.dataDir);
+    app::Settings settings = settingsFile.Load();
     std::string warning;
     if (!app::ApplyOptions(options.game, &settings, &error, &warning)) {
         err << "kippeldash-sim: " << error << "\n";
@@ -550,7 +551,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     // What the menu changes is saved where the run keeps its files, as the game saves it.
     app::Application::SettingsSaver save;
     if (!options.dataDir.empty()) {
-        save = [&options](const app::Settings& changed) { app::SaveSettings(options.dataDir, changed); };
+        save = [&settingsFile](const app::Settings& changed) { settingsFile.Save(changed); };
     }
     app::Run(factory, settings, save, &services.events, sound ? &*sound : nullptr, &shell.host);
     out.flush();

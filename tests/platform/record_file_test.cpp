@@ -110,6 +110,74 @@ TEST_F(HighScoreFileTest, SaveWritesExactlyTheStoredFormAndLoadsItBack) {
     EXPECT_EQ(OtherFiles(), 0) << "no temporary file is left behind";
 }
 
+// The save's lock goes with the save, whichever way it ends: a save that finds a better or
+// an equal record, one that writes, one that finds no file. Another holder then has it at once.
+// And an equal later score never replaces the record: the file is left as it was.
+TEST_F(HighScoreFileTest, TheLockIsLetGoAfterEverySaveAndAnEqualScoreLeavesTheFileAlone) {
+    struct Case {
+        const char* name;
+        std::optional<uint32_t> stored;  // none: no file
+        uint32_t score;
+        uint32_t best;  // after the save
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"a better record is there", 100u, 50, 100, false},
+        {"an equal record is there", 50u, 50, 50, false},
+        {"a lower record is there", 10u, 50, 50, true},
+        {"no record yet", std::nullopt, 50, 50, true},
+    };
+    for (const Case& c : cases) {
+        fs::remove("hiscore.cfg");
+        if (c.stored) WriteFile("hiscore.cfg", store::EncodeHighScore(*c.stored));
+        struct stat before = {};
+        stat("hiscore.cfg", &before);
+        store::RecordFile record;
+        record.Save(c.score);
+        EXPECT_EQ(record.Best(), c.best) << c.name;
+        EXPECT_EQ(store::DecodeHighScore(ReadFile("hiscore.cfg"), 0), c.best) << c.name;
+        struct stat after = {};
+        ASSERT_EQ(stat("hiscore.cfg", &after), 0) << c.name;
+        EXPECT_EQ(after.st_ino != before.st_ino || !c.stored, c.replaced) << c.name << ": the file was replaced";
+        platform::SmallFileLock other;
+        std::string why;
+        EXPECT_TRUE(other.Take(record.Path(), 0, &why)) << c.name << ": the lock was kept (" << why << ")";
+    }
+}
+
+// Two record files on two directories in one process know nothing of each other: each its
+// best, its file, its complaints; a lock held on one is not let go by a save of the other.
+TEST_F(HighScoreFileTest, TwoRecordFilesOnTwoDirectoriesAreIndependent) {
+    fs::create_directories(dir_ / "a");
+    WriteFile(dir_ / "blocked", "a file where the second directory would be");
+    store::RecordFile a((dir_ / "a").string());
+    store::RecordFile b((dir_ / "blocked" / "b").string());
+    WriteFile(dir_ / "a" / "hiscore.cfg", store::EncodeHighScore(30));
+    a.Load();
+    b.Load();
+    EXPECT_EQ(a.Best(), 30u);
+    EXPECT_EQ(b.Best(), 0u);
+
+    platform::SmallFileLock held;
+    std::string why;
+    ASSERT_TRUE(held.Take(a.Path(), 0, &why)) << why;
+    testing::internal::CaptureStderr();
+    b.Save(70);  // its directory cannot be made: said once, for b alone
+    b.Save(80);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("blocked"), std::string::npos) << said;
+    platform::SmallFileLock probe;
+    EXPECT_FALSE(probe.Take(a.Path(), 0, &why)) << "b's save let go of the lock held on a";
+    held.Release();
+
+    a.Save(40);
+    EXPECT_EQ(a.Best(), 40u);
+    EXPECT_EQ(b.Best(), 80u);  // b keeps what it was given, its file never made
+    EXPECT_EQ(store::DecodeHighScore(ReadFile(dir_ / "a" / "hiscore.cfg"), 0), 40u);
+    EXPECT_FALSE(fs::exists(dir_ / "blocked" / "b"));
+}
+
 TEST_F(HighScoreFileTest, EmptyFileLeavesTheValueAlone) {
     WriteFile("hiscore.cfg", "");
     Record().SetBest(4242);
