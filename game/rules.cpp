@@ -54,13 +54,22 @@ void MoveObstacles(State& s, const Hooks& hooks) {
     uint32_t score = s.score;
     for (int32_t i = 0; i < count; ++i) {
         trees[i].x -= speed;
+        bool moved = true;
         if (trees[i].x <= kObstacleGoneX) {
             // The last one fills the gap; it is tested below in this same pass but not
             // moved, and the loop does not come back to it.
             trees[i] = trees[count - 1];
             --count;
+            moved = false;
         }
-        if (static_cast<uint32_t>(trees[i].x) - firstLevel >= levelSpan) continue;
+        if (static_cast<uint32_t>(trees[i].x) - firstLevel >= levelSpan) {
+            // For listeners only: a tree level with the hero before this move has gone by,
+            // its near misses are over.
+            if (moved && static_cast<uint32_t>(trees[i].x + speed) - firstLevel < levelSpan) {
+                Report(hooks, scene::EventKind::TreePassed);
+            }
+            continue;
+        }
 
         const Obstacle o = trees[i];
         const HitBox& box = HitBoxOf(o.kind);

@@ -9,7 +9,8 @@ if(KD_SERVER)
               server/server_http_test.cpp ${CMAKE_SOURCE_DIR}/server/replay_check.cpp
               LIBS kd_server_http PkgConfig::KD_TEST_HTTP_CLIENT Boost::headers)
 endif()
-if(KD_SERVER AND TARGET kd_replay)
-  add_executable(kd_make_replays server/make_replays.cpp)  # runs for .ci/server_check.sh to post
+if(TARGET kd_replay)
+  # Runs for .ci/server_check.sh to post, and makes the steered game the sound is measured on.
+  add_executable(kd_make_replays server/make_replays.cpp)
   target_link_libraries(kd_make_replays PRIVATE kd_replay)
 endif()
