@@ -37,11 +37,9 @@ constexpr uint32_t kLockWaitMs = 500;
 struct RecordLock {
     explicit RecordLock(const std::string& path) {
         std::string why;
-        platform::LockSmallFile(path, kLockWaitMs, &why);
+        lock.Take(path, kLockWaitMs, &why);
     }
-    ~RecordLock() { platform::UnlockSmallFile(); }
-    RecordLock(const RecordLock&) = delete;
-    RecordLock& operator=(const RecordLock&) = delete;
+    platform::SmallFileLock lock;
 };
 
 // The score a kept replay claims; 0 for none or one that cannot be read.

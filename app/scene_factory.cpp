@@ -7,40 +7,25 @@
 #include "app/watched_replay.h"
 #include "game/game_scene.h"
 #include "game/spawner.h"
-#include "gfx/back_buffer.h"
-#include "record/high_score.h"
 #include "replay/daily.h"
 #include "title/title_scene.h"
 
 namespace app {
 
-uint32_t RecordFile::Best() const { return store::highScore; }
-
-void RecordFile::Load() { store::LoadHighScore(); }
-
-void RecordFile::Save(uint32_t score) {
-    store::highScore = score;
-    store::SaveHighScore();
-}
-
 void EventHub::Report(const scene::Event& event) {
     for (const Listener& listener : listeners_) listener(event);
 }
 
-ProcessServices::ProcessServices() : random(game::kFirstRandomState) {}
+RunServices::RunServices(std::string recordDirectory, gfx::BitmapLookup bitmaps)
+    : record(std::move(recordDirectory)), random(game::kFirstRandomState), pictures(bitmaps) {}
 
-scene::Services ProcessServices::Get() {
+scene::Services RunServices::Get(gfx::Bitmap& surface) {
     scene::Services services;
     services.record = &record;
     services.random = &random;
-    services.surface = &gfx::Surface();
+    services.surface = &surface;
     services.events = &events;
     services.pictures = &pictures;
-    return services;
-}
-
-ProcessServices& TheServices() {
-    static ProcessServices services;
     return services;
 }
 
@@ -68,10 +53,6 @@ std::unique_ptr<scene::Scene> MakeScene(scene::SceneResult result, const scene::
                                         bool keepsRecord) {
     if (result != scene::kGoToGame) return std::make_unique<title::TitleScene>(services);
     return std::make_unique<game::GameScene>(GameServices(services, keepsRecord));
-}
-
-std::unique_ptr<scene::Scene> MakeScene(scene::SceneResult result, bool keepsRecord) {
-    return MakeScene(result, TheServices().Get(), keepsRecord);
 }
 
 RunConditions ConditionsOf(const Settings& settings) {

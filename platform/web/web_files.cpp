@@ -79,8 +79,12 @@ bool ReplaceSmallFile(const std::string& path, const std::string& bytes, std::st
 }
 
 // One page plays at a time: there is no other game to wait for.
-bool LockSmallFile(const std::string&, uint32_t, std::string*) { return true; }
-void UnlockSmallFile() {}
+// One page, one thread: nothing to wait for.
+bool SmallFileLock::Take(const std::string&, uint32_t, std::string*) {
+    held_ = true;
+    return true;
+}
+void SmallFileLock::Release() { held_ = false; }
 
 std::string UserDataDirectory(const char*) { return ""; }
 
