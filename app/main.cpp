@@ -40,12 +40,18 @@ int main(int argc, char** argv) {
     shell.keepsRecord = start.settings.speed == replay::kFullSpeed;
     shell.conditions = app::ConditionsOf(start.settings);
     shell.firstReplay = start.replay;
+    // The run's services: the record beside the settings, the generator, the events, the
+    // pictures. Static, as the rest, because the page's main loop outlives main().
+    static app::RunServices services(directory);
+    static app::SettingsFile settingsFile = start.settingsFile;  // saved by the keys and the menu
     // The sound listens to what the scenes report; it lives until after the window is gone.
     app::SoundOut sound(start.settings);
-    app::TheServices().events.Listen([&sound](const scene::Event& event) { sound.Report(event); });
+    services.events.Listen([&sound](const scene::Event& event) { sound.Report(event); });
     return app::Run(
-        [](scene::SceneResult result) { return app::MakeShellScene(result, app::TheServices().Get(), shell); },
+        [](scene::SceneResult result, gfx::Bitmap& surface) {
+            return app::MakeShellScene(result, services.Get(surface), shell);
+        },
         start.settings,
-        [directory, &start](const app::Settings& settings) { app::SaveSettings(directory, app::SettingsToSave(settings, start)); },
-        &app::TheServices().events, &sound, &shell.host);
+        [&start](const app::Settings& settings) { settingsFile.Save(app::SettingsToSave(settings, start)); },
+        &services.events, &sound, &shell.host);
 }

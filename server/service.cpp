@@ -198,8 +198,9 @@ Reply Service::Stored(const std::string& name, const RunCheck& check, const std:
     }
     if (!stored.id) return Error(409, "this replay is on the board already");
     {
-        std::lock_guard<std::mutex> lock(cacheMutex_);
+        std::lock_guard<std::shared_mutex> lock(cacheMutex_);
         topCache_.clear();
+        ++cacheGeneration_;  // a board read before this run was stored is not kept
     }
     Reply r = Json(201, "{\"id\":" + std::to_string(stored.id) + ",\"score\":" + std::to_string(check.score) +
                             ",\"updates\":" + std::to_string(check.updates) +
@@ -229,9 +230,21 @@ std::optional<Reply> Service::TopWithoutStore(const std::optional<std::string>& 
     Period period;
     if (std::optional<Reply> bad = TopQuery(limitText, periodText, &limit, &period)) return bad;
     const std::pair<int, int64_t> key(static_cast<int>(period), limit);
-    std::lock_guard<std::mutex> lock(cacheMutex_);
+    const int64_t nowMs = clocks_.steadyMs();
+    {
+        std::shared_lock<std::shared_mutex> reading(cacheMutex_);
+        auto cached = topCache_.find(key);
+        if (cached == topCache_.end()) return std::nullopt;
+        if (nowMs < cached->second.untilMs || cached->second.refreshing) return Json(200, cached->second.body);
+    }
+    std::lock_guard<std::shared_mutex> lock(cacheMutex_);
     auto cached = topCache_.find(key);
-    if (cached != topCache_.end() && clocks_.steadyMs() < cached->second.untilMs) return Json(200, cached->second.body);
+    if (cached == topCache_.end()) return std::nullopt;
+    if (nowMs < cached->second.untilMs) return Json(200, cached->second.body);
+    // Past its second: one reader reads the board again, the rest have the last one meanwhile
+    // instead of all of them asking the database at once.
+    if (cached->second.refreshing) return Json(200, cached->second.body);
+    cached->second.refreshing = true;
     return std::nullopt;
 }
 
@@ -241,15 +254,20 @@ Reply Service::Top(const std::optional<std::string>& limitText, const std::optio
     if (std::optional<Reply> bad = TopQuery(limitText, periodText, &limit, &period)) return std::move(*bad);
     const std::pair<int, int64_t> key(static_cast<int>(period), limit);
     const int64_t nowMs = clocks_.steadyMs();
+    uint64_t generation;
     {
-        std::lock_guard<std::mutex> lock(cacheMutex_);
+        std::shared_lock<std::shared_mutex> reading(cacheMutex_);
         auto cached = topCache_.find(key);
         if (cached != topCache_.end() && nowMs < cached->second.untilMs) return Json(200, cached->second.body);
+        generation = cacheGeneration_;
     }
     std::vector<RunRecord> runs;
     try {
         runs = store_.Top(static_cast<int>(limit), period, clocks_.wallSeconds());
     } catch (const StoreError& e) {
+        std::lock_guard<std::shared_mutex> lock(cacheMutex_);
+        auto cached = topCache_.find(key);
+        if (cached != topCache_.end()) cached->second.refreshing = false;
         return Unavailable(e);
     }
     std::string body = "{\"period\":\"" + std::string(PeriodName(period)) + "\",\"runs\":[";
@@ -259,8 +277,8 @@ Reply Service::Top(const std::optional<std::string>& limitText, const std::optio
         body += "{\"rank\":" + std::to_string(i + 1) + "," + run.substr(1);
     }
     body += "]}";
-    std::lock_guard<std::mutex> lock(cacheMutex_);
-    topCache_[key] = CachedTop{body, nowMs + kTopCacheMs};
+    std::lock_guard<std::shared_mutex> lock(cacheMutex_);
+    if (generation == cacheGeneration_) topCache_[key] = CachedTop{body, nowMs + kTopCacheMs, false};
     return Json(200, body);
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <shared_mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -87,8 +88,10 @@ private:
     struct CachedTop {
         std::string body;
         int64_t untilMs = 0;
+        bool refreshing = false;  // past its second, one reader is reading it again
     };
-    std::mutex cacheMutex_;
+    std::shared_mutex cacheMutex_;  // the readers of a board kept share it
+    uint64_t cacheGeneration_ = 0;  // one more at each run stored here
     std::map<std::pair<int, int64_t>, CachedTop> topCache_;  // (period, limit)
 
     Store& store_;

@@ -100,7 +100,7 @@ std::vector<std::string> KeyCard(const Controls& controls) {
 }  // namespace
 
 MenuScene::MenuScene(const scene::Services& services, ShellScenes& shell)
-    : services_(services), shell_(shell), host_(shell.host) {
+    : services_(services), shell_(shell), host_(shell.host), font_(services.pictures) {
     if (host_ != nullptr) settings_ = host_->CurrentSettings();
     if (services_.surface != nullptr) {
         behind_ = *services_.surface;
