@@ -6,19 +6,16 @@
 #   .ci/package_check.sh [SIM]   (SIM defaults to build/runner/kippeldash-sim)
 # The package build runs the suites but no check that opens a window. A package this check
 # installed is removed again at the end.
-set -euo pipefail
+set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/.ci/screen.sh"
-source "$root/.ci/xvfb.sh"
+source "$root/.ci/lib.sh"
+check_begin "package check"
 sim=$(realpath "${1:-$root/build/runner/kippeldash-sim}")
 version=$(sed -n 's/^project(KippelDash VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 app_id=io.github.kippeldash.KippelDash
 
-failures=0
-pass() { echo "PASS: $*"; }
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-die() { echo "FAIL: $*"; exit 1; }
-[[ -x "$sim" ]] || die "no headless runner at $sim"
+[[ -x "$sim" ]] || give_up "no headless runner at $sim"
 sudo=()
 [[ $(id -u) -eq 0 ]] || sudo=(sudo)
 
@@ -34,7 +31,7 @@ cleanup() {
   [[ -n "$installed_here" ]] && "${sudo[@]}" dpkg -r kippeldash >/dev/null 2>&1 || true
   rm -rf "$tmp"
 }
-trap cleanup EXIT
+on_exit cleanup
 
 # The build: from a copy of the tree, so that its results land in $tmp, not beside the tree.
 mkdir "$tmp/src"
@@ -43,10 +40,10 @@ tar -C "$root" --exclude=./.git --exclude='./build*' --exclude='./obj-*' --exclu
 echo "building the package (log: $tmp/build.log)"
 if ! (cd "$tmp/src" && dpkg-buildpackage -us -uc -b -j"$(nproc)") >"$tmp/build.log" 2>&1; then
   tail -n 30 "$tmp/build.log"
-  die "dpkg-buildpackage failed"
+  give_up "dpkg-buildpackage failed"
 fi
 deb=$tmp/kippeldash_${version}_amd64.deb
-[[ -f "$deb" ]] || die "no $(basename "$deb") was made: $(ls "$tmp")"
+[[ -f "$deb" ]] || give_up "no $(basename "$deb") was made: $(ls "$tmp")"
 pass "dpkg-buildpackage made $(basename "$deb")"
 
 lintian --info "$tmp/kippeldash_${version}_amd64.changes" >"$tmp/lintian.txt" 2>&1 || true
@@ -56,7 +53,7 @@ else pass "lintian: no error ($(grep -c '^W: ' "$tmp/lintian.txt" || true) warni
 
 dpkg-query -W -f='${Status}' kippeldash 2>/dev/null | grep -q "install ok installed" || installed_here=yes
 "${sudo[@]}" apt-get install -y -qq --reinstall "$deb" >"$tmp/install.log" 2>&1 ||
-  die "the package does not install: $(tail -n 5 "$tmp/install.log")"
+  give_up "the package does not install: $(tail -n 5 "$tmp/install.log")"
 pass "the package installs"
 
 # The installed files, each where a desktop looks for it.
@@ -109,15 +106,15 @@ else
   fail "--top with the installed game: $said"
 fi
 
-xvfb_start "$tmp/x" >"$tmp/xvfb.why" || die "$(cat "$tmp/xvfb.why")"
+xvfb_start "$tmp/x" >"$tmp/xvfb.why" || give_up "$(cat "$tmp/xvfb.why")"
 export DISPLAY=$xvfb_display
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || die "display $DISPLAY does not answer: $(cat "$tmp/x/xvfb.log")"
+xdpyinfo >/dev/null 2>&1 || give_up "display $DISPLAY does not answer: $(cat "$tmp/x/xvfb.log")"
 
 start_game() {
   (cd / && exec /usr/games/kippeldash) >"$tmp/game.log" 2>&1 &
   game_pid=$!
-  find_window 10 || die "no window \"Kippel Dash!!\" appeared ($(cat "$tmp/game.log"))"
+  find_window 10 || give_up "no window \"Kippel Dash!!\" appeared ($(cat "$tmp/game.log"))"
 }
 stop_game() {
   kill "$game_pid" 2>/dev/null || true
@@ -131,8 +128,8 @@ stop_game() {
 # run, so it ends with the score the runner gives for the same keys.
 mkdir "$tmp/sim"
 printf '30 SPACE\n31\n' >"$tmp/keys.txt"
-(cd "$tmp/sim" && "$sim" --keys "$tmp/keys.txt" >/dev/null) || die "kippeldash-sim could not play the game"
-[[ -s "$tmp/sim/hiscore.cfg" ]] || die "kippeldash-sim's game set no record"
+(cd "$tmp/sim" && "$sim" --keys "$tmp/keys.txt" >/dev/null) || give_up "kippeldash-sim could not play the game"
+[[ -s "$tmp/sim/hiscore.cfg" ]] || give_up "kippeldash-sim's game set no record"
 start_game
 sleep 1.5
 xdotool windowfocus --sync "$window" 2>/dev/null || true
@@ -150,7 +147,7 @@ stop_game
 # (the caption blinks 18 updates on, 7 off, from update 25).
 "$sim" --data-dir "$XDG_DATA_HOME/kippeldash" --updates 45 \
   --shot 30:"$tmp/caption_on.png" --shot 45:"$tmp/caption_off.png" >/dev/null ||
-  die "kippeldash-sim could not draw the title"
+  give_up "kippeldash-sim could not draw the title"
 "$sim" --data-dir "$tmp/empty" --updates 30 --shot 30:"$tmp/no_record.png" >/dev/null
 start_game
 sleep 4  # the logo has landed
@@ -165,5 +162,4 @@ else
 fi
 stop_game
 
-if ((failures > 0)); then echo "package check: $failures failure(s)"; exit 1; fi
-echo "package check: all passed"
+check_end
