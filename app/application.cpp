@@ -136,7 +136,7 @@ bool Application::Init() {
     if (!CreateMainWindow(settings_.scale, settings_.fullscreen, settings_.renderer)) return false;
     gfx::InitSurface(kClientWidth, kClientHeight);
     // A slower game is a slower pacer: the rules per update stay the same.
-    pacer_.targetFps = FramePacer{}.targetFps * settings_.speed / kFullSpeed;
+    pacer_.targetFps = FramePacer{}.targetFps * settings_.speed / replay::kFullSpeed;
     currentScene_ = factory_(scene::kStay);
     return true;
 }
@@ -182,14 +182,13 @@ void Application::Frame() {
     ShowFrameRate();
 }
 
-bool Application::Pressed(int virtualKey) const {
-    return keys_.IsDown(virtualKey) && !lastKeys_.IsDown(virtualKey);
-}
+bool Application::Pressed(ShellAction action) const { return ShellKeyPressed(action, keys_, lastKeys_); }
 
-// The keys the shell keeps for itself; the scenes see them too, and have no use for them.
+// The keys the shell keeps for itself (app/shell_keys.cpp); the scenes see them too, and
+// have no use for them.
 void Application::ShellKeys() {
-    const bool leaveFullscreen = settings_.fullscreen && Pressed(vk::Escape);
-    if (leaveFullscreen || Pressed(vk::F11) || (keys_.IsDown(vk::Menu) && Pressed(vk::Return))) {
+    const bool leaveFullscreen = settings_.fullscreen && Pressed(ShellAction::Escape);
+    if (leaveFullscreen || Pressed(ShellAction::Fullscreen)) {
         settings_.fullscreen = platform::ToggleFullscreen();
         if (save_) save_(settings_);
     }
@@ -197,9 +196,9 @@ void Application::ShellKeys() {
     // A gamepad's Start pauses a game and starts one from the title, as Space does.
     if (!pausable && keys_.IsDown(vk::GamepadStart)) keys_.Press(vk::Space);
     if (!pausable) return;
-    if (Pressed(vk::LetterP) || Pressed(vk::Pause) || Pressed(vk::GamepadStart)) {
+    if (Pressed(ShellAction::Pause)) {
         SetPaused(!paused_);
-    } else if (!paused_ && Pressed(vk::Escape)) {
+    } else if (!paused_ && Pressed(ShellAction::Escape)) {
         SetPaused(true);  // Esc only pauses: going on is P's, as the paused frame says
     } else if (!paused_ && settings_.pauseOnFocusLoss && !platform::WindowActive()) {
         SetPaused(true);
@@ -211,14 +210,14 @@ void Application::ShellKeys() {
 void Application::SoundKeys() {
     if (sound_ == nullptr) return;
     sound_->SetHushed(settings_.muteOnFocusLoss && !platform::WindowActive());
-    if (Pressed(vk::LetterM) && (currentScene_->Pausable() || paused_)) {
+    if (Pressed(ShellAction::Mute) && (currentScene_->Pausable() || paused_)) {
         settings_.mute = !settings_.mute;
         sound_->SetMuted(settings_.mute);
         SoundChanged();
     }
     int32_t step = 0;
-    if (Pressed(vk::OemMinus) || Pressed(vk::Subtract)) step = -10;
-    if (Pressed(vk::OemPlus) || Pressed(vk::Add)) step = 10;
+    if (Pressed(ShellAction::VolumeDown)) step = -10;
+    if (Pressed(ShellAction::VolumeUp)) step = 10;
     if (step != 0) {
         const int32_t volume = std::max(0, std::min(100, settings_.volume + step));
         settings_.volume = volume;
@@ -257,8 +256,8 @@ void Application::ShowPausedTitle() {
 }
 
 void Application::ShowFrameRate() {
-    if (keys_.IsDown(vk::F1)) showFps_ = true;
-    if (keys_.IsDown(vk::F2)) {
+    if (ShellKeyDown(ShellAction::FrameRateOn, keys_)) showFps_ = true;
+    if (ShellKeyDown(ShellAction::FrameRateOff, keys_)) {
         showFps_ = false;  // the last frame-rate title stays
         return;
     }

@@ -5,6 +5,7 @@
 
 #include "app/frame_pacer.h"
 #include "app/settings.h"
+#include "app/shell_keys.h"
 #include "app/sound_out.h"
 #include "scene/scene.h"
 #include "scene/services.h"
@@ -60,7 +61,7 @@ public:
 private:
     void Frame();
     void ShellKeys();
-    bool Pressed(int virtualKey) const;  // down now, not at the last read
+    bool Pressed(ShellAction action) const;  // down now, not at the last read
     void SetPaused(bool paused);
     void SoundKeys();
     void SoundChanged();

@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     static app::ShellScenes shell;
     shell.shelf = &shelf;
     shell.attract = start.settings.attract;
-    shell.keepsRecord = start.settings.speed == app::kFullSpeed;
+    shell.keepsRecord = start.settings.speed == replay::kFullSpeed;
     shell.conditions = app::ConditionsOf(start.settings);
     shell.firstReplay = start.replay;
     // The sound listens to what the scenes report; it lives until after the window is gone.

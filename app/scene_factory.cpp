@@ -33,6 +33,7 @@ scene::Services ProcessServices::Get() {
     services.random = &random;
     services.surface = &gfx::Surface();
     services.events = &events;
+    services.pictures = &pictures;
     return services;
 }
 
@@ -89,7 +90,7 @@ std::unique_ptr<scene::Scene> MakeShellScene(scene::SceneResult result, const sc
         if (result == kAttractMode) mode = WatchedReplay::Mode::Attract;
     }
     if (!watch.empty()) {
-        if (auto watched = WatchedReplay::Make(watch, services.surface, services.events, mode)) return watched;
+        if (auto watched = WatchedReplay::Make(watch, services, mode)) return watched;
     }
     if (result == scene::kGoToGame) {
         return std::make_unique<RecordedGame>(GameServices(services, shell.keepsRecord), shell.shelf, shell.conditions);

@@ -7,6 +7,7 @@
 #include "app/recorded_game.h"
 #include "app/settings.h"
 #include "app/replay_shelf.h"
+#include "gfx/pictures.h"
 #include "scene/scene.h"
 #include "scene/services.h"
 
@@ -37,6 +38,7 @@ struct ProcessServices {
     RecordFile record;
     uint32_t random = 0;  // set from the game's first state
     EventHub events;
+    gfx::Pictures pictures;
     ProcessServices();
     scene::Services Get();
 };

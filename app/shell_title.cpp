@@ -1,5 +1,7 @@
 #include "app/shell_title.h"
 
+#include "app/shell_keys.h"
+
 #include "replay/format.h"
 
 namespace app {
@@ -16,7 +18,7 @@ bool AnyKeyDown(const scene::KeySnapshot& keys) {
 }  // namespace
 
 scene::SceneResult ShellTitle::Update(const scene::KeySnapshot& keys) {
-    const bool enter = keys.IsDown(vk::Return) && !keys.IsDown(vk::Menu);
+    const bool enter = ShellKeyDown(ShellAction::Watch, keys);
     const bool pressed = enter && !enterWasDown_;
     enterWasDown_ = enter;
     idle_ = AnyKeyDown(keys) ? 0 : idle_ + 1;

@@ -1,6 +1,7 @@
 #include "app/watched_replay.h"
 
 #include "app/paused_frame.h"
+#include "app/shell_keys.h"
 
 namespace app {
 
@@ -11,22 +12,21 @@ constexpr int32_t kMarkY = 4;
 
 }  // namespace
 
-std::unique_ptr<WatchedReplay> WatchedReplay::Make(const std::string& bytes, gfx::Bitmap* surface,
-                                                   scene::EventSink* events, Mode mode) {
+std::unique_ptr<WatchedReplay> WatchedReplay::Make(const std::string& bytes, const scene::Services& base,
+                                                   Mode mode) {
     replay::Replay replay;
     std::string why;
     if (!replay::Decode(bytes, &replay, &why)) return nullptr;
-    return std::unique_ptr<WatchedReplay>(new WatchedReplay(std::move(replay), surface, events, mode));
+    return std::unique_ptr<WatchedReplay>(new WatchedReplay(std::move(replay), base, mode));
 }
 
-WatchedReplay::WatchedReplay(replay::Replay replay, gfx::Bitmap* surface, scene::EventSink* events, Mode mode)
+WatchedReplay::WatchedReplay(replay::Replay replay, const scene::Services& base, Mode mode)
     : replay_(std::move(replay)), mode_(mode), random_(replay_.startState), feed_(replay_.keys) {
+    services_ = base;
     services_.record = &record_;
     services_.random = &random_;
-    services_.surface = surface;
-    services_.events = events;
     game_ = std::make_unique<game::GameScene>(services_);
-    mark_.Load("REPLAY", "REPLAY_MASK");
+    mark_.Load(base.pictures, "REPLAY", "REPLAY_MASK");
     mark_.x = kMarkX;
     mark_.y = kMarkY;
     // Keys held as watching starts (the Enter that asked for it) are no presses.
@@ -42,9 +42,9 @@ scene::SceneResult WatchedReplay::Update(const scene::KeySnapshot& keys) {
     if (mode_ == Mode::Attract) {
         for (int key = 0; key < 256; ++key) leave = leave || Pressed(keys, key);
     } else {
-        leave = Pressed(keys, vk::Escape) || (Pressed(keys, vk::Return) && !keys.IsDown(vk::Menu));
-        if (Pressed(keys, vk::Tab)) fast_ = !fast_;
-        if (Pressed(keys, vk::LetterP) || Pressed(keys, vk::Pause)) {
+        leave = ShellKeyPressed(ShellAction::Escape, keys, lastKeys_) || ShellKeyPressed(ShellAction::Watch, keys, lastKeys_);
+        if (ShellKeyPressed(ShellAction::WatchSpeed, keys, lastKeys_)) fast_ = !fast_;
+        if (ShellKeyPressed(ShellAction::Pause, keys, lastKeys_)) {
             paused_ = !paused_;
             // Drawn once over the last frame, which Draw then leaves as it is.
             if (paused_ && services_.surface != nullptr) ShowPaused(*services_.surface);

@@ -23,8 +23,10 @@ public:
     static constexpr int32_t kFastUpdates = 4;
 
     // Null when the bytes are no readable replay. events may be null.
-    static std::unique_ptr<WatchedReplay> Make(const std::string& bytes, gfx::Bitmap* surface,
-                                               scene::EventSink* events, Mode mode = Mode::Watch);
+    // The scene draws into base's surface, reports to its events (null: to no one) and takes
+    // its pictures; it keeps no record and has a generator of its own.
+    static std::unique_ptr<WatchedReplay> Make(const std::string& bytes, const scene::Services& base,
+                                               Mode mode = Mode::Watch);
     scene::SceneResult Update(const scene::KeySnapshot& keys) override;
     void Draw() override;
     const game::GameScene& Game() const { return *game_; }
@@ -36,7 +38,7 @@ private:
         void Load() override {}
         void Save(uint32_t) override {}
     };
-    WatchedReplay(replay::Replay replay, gfx::Bitmap* surface, scene::EventSink* events, Mode mode);
+    WatchedReplay(replay::Replay replay, const scene::Services& base, Mode mode);
     bool Pressed(const scene::KeySnapshot& keys, int key) const;
 
     replay::Replay replay_;

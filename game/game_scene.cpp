@@ -12,16 +12,16 @@ constexpr int32_t kBannerFrames = 80;
 }  // namespace
 
 GameScene::GameScene(const scene::Services& services) : services_(services) {
-    background.Load("BACK");
-    heroFrame1.Load("KIPPEL1", "KIPPEL1_MASK");
-    heroFrame2.Load("KIPPEL2", "KIPPEL2_MASK");
-    bottomObstacle.Load("SYOGAI1", "SYOGAI1_MASK");
-    topObstacle.Load("SYOGAI2", "SYOGAI2_MASK");
-    scoreLabel.Load("SCORE", "SCORE_MASK");
-    digits.Load("NUMBER", "NUMBER_MASK");
-    levelUpBanner.Load("LEVELUP", "LEVELUP_MASK");
-    hitBoxOverlay.Load("BLEND", "BLEND_MASK");
-    ouchPicture.Load("ITETE", "ITETE_MASK");
+    background.Load(services_.pictures, "BACK");
+    heroFrame1.Load(services_.pictures, "KIPPEL1", "KIPPEL1_MASK");
+    heroFrame2.Load(services_.pictures, "KIPPEL2", "KIPPEL2_MASK");
+    bottomObstacle.Load(services_.pictures, "SYOGAI1", "SYOGAI1_MASK");
+    topObstacle.Load(services_.pictures, "SYOGAI2", "SYOGAI2_MASK");
+    scoreLabel.Load(services_.pictures, "SCORE", "SCORE_MASK");
+    digits.Load(services_.pictures, "NUMBER", "NUMBER_MASK");
+    levelUpBanner.Load(services_.pictures, "LEVELUP", "LEVELUP_MASK");
+    hitBoxOverlay.Load(services_.pictures, "BLEND", "BLEND_MASK");
+    ouchPicture.Load(services_.pictures, "ITETE", "ITETE_MASK");
 
     if (services_.random != nullptr) state.random = *services_.random;
     digits.width = gfx::kDigitWidth;

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "platform/keys.h"
+#include "scene/practice_keys.h"
 
 namespace game {
 
@@ -79,18 +80,39 @@ void MoveObstacles(State& s, const Hooks& hooks) {
     s.score = score;
 }
 
-void ReadPracticeKeys(State& s, Keys keys) {
-    if (keys & kKeyQ) s.showHitBoxes = 0;
-    if (keys & kKeyW) {
-        s.showHitBoxes = 1;
-        s.recordEnabled = 0;
+constexpr Keys BitOf(int key) {
+    for (size_t bit = 0; bit < sizeof kKeyOfBit / sizeof kKeyOfBit[0]; ++bit) {
+        if (kKeyOfBit[bit] == key) return static_cast<Keys>(1u << bit);
     }
-    // 1..9 pick levels 0..8, 0 picks level 9; with several down the last tested wins.
-    for (int32_t key = 1; key <= 10; ++key) {
-        if (keys & (kKeyDigit0 << (key % 10))) {
-            s.level = key - 1;
-            s.recordEnabled = 0;
+    return 0;
+}
+
+// Every practice key has its bit (one without would pass unrecorded), and the keys that stop
+// a run counting are the table's.
+constexpr Keys PracticeBitsOfTheTable() {
+    Keys keys = 0;
+    for (const scene::PracticeKey& p : scene::kPracticeKeyRows) {
+        if (BitOf(p.key) == 0) return 0;
+        if (p.what != scene::Practice::HideHitBoxes) keys |= BitOf(p.key);
+    }
+    return keys;
+}
+static_assert(PracticeBitsOfTheTable() == kPracticeKeys, "the practice keys' bits and their table differ");
+
+// In the table's order: with several down the last tested wins.
+void ReadPracticeKeys(State& s, Keys keys) {
+    for (const scene::PracticeKey& p : scene::kPracticeKeyRows) {
+        if ((keys & BitOf(p.key)) == 0) continue;
+        if (p.what == scene::Practice::HideHitBoxes) {
+            s.showHitBoxes = 0;
+            continue;
         }
+        if (p.what == scene::Practice::ShowHitBoxes) {
+            s.showHitBoxes = 1;
+        } else {
+            s.level = p.level;
+        }
+        s.recordEnabled = 0;
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "app/whole_number.h"
+#include "parse/whole_number.h"
 #include "platform/common/key_table.h"
 #include "runner/escaped.h"
 
@@ -63,7 +63,7 @@ bool ParseKeyScript(std::istream& in, const std::string& source, std::vector<Key
         if (!(words >> word) || word[0] == '#') continue;
 
         KeyStep step;
-        if (!app::ParseWholeNumber(word, 0, int64_t{INT32_MAX}, &step.from) || step.from < 1) {
+        if (!parse::ParseWholeNumber(word, 0, int64_t{INT32_MAX}, &step.from) || step.from < 1) {
             return fail(Quoted(word) + " is not an update number (1 or more)");
         }
         if (!steps->empty() && step.from <= steps->back().from) {

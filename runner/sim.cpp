@@ -17,11 +17,11 @@
 #include "app/sound_out.h"
 #include "app/verify_command.h"
 #include "app/watched_replay.h"
-#include "app/whole_number.h"
 #include "audio/wave_file.h"
 #include "game/game_scene.h"
 #include "gfx/bitmap.h"
 #include "gfx/digit_readout.h"
+#include "parse/whole_number.h"
 #include "platform/display.h"
 #include "platform/files.h"
 #include "platform/headless/headless.h"
@@ -115,7 +115,7 @@ struct Options {
 bool SplitUpdate(const std::string& value, int64_t* update, std::string* rest) {
     const size_t colon = value.find(':');
     if (colon == std::string::npos || colon + 1 == value.size()) return false;
-    if (!app::ParseWholeNumber(value.substr(0, colon), 0, INT64_C(1) << 40, update) || *update < 1) return false;
+    if (!parse::ParseWholeNumber(value.substr(0, colon), 0, INT64_C(1) << 40, update) || *update < 1) return false;
     *rest = value.substr(colon + 1);
     return true;
 }
@@ -184,12 +184,12 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
             }
             options->startInGame = value == "game";
         } else if (option == "--updates") {
-            if (!app::ParseWholeNumber(value, 0, INT64_C(1) << 40, &options->updates) || options->updates < 1) {
+            if (!parse::ParseWholeNumber(value, 0, INT64_C(1) << 40, &options->updates) || options->updates < 1) {
                 *error = "--updates: '" + Escaped(value) + "' is not a whole number of updates from 1 on";
                 return false;
             }
         } else if (option == "--games") {
-            if (!app::ParseWholeNumber(value, 0, INT64_C(1) << 40, &options->games) || options->games < 1) {
+            if (!parse::ParseWholeNumber(value, 0, INT64_C(1) << 40, &options->games) || options->games < 1) {
                 *error = "--games: '" + Escaped(value) + "' is not a whole number of games from 1 on";
                 return false;
             }
@@ -210,7 +210,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
             options->renderSounds = value;
         } else if (option == "--start-clock") {
             int64_t start = 0;
-            if (!app::ParseWholeNumber(value, 0, int64_t{UINT32_MAX}, &start)) {
+            if (!parse::ParseWholeNumber(value, 0, int64_t{UINT32_MAX}, &start)) {
                 *error = "--start-clock: '" + Escaped(value) + "' is not a reading of the 32-bit millisecond clock";
                 return false;
             }
@@ -220,7 +220,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
             std::string ms;
             int64_t length = 0;
             if (!SplitUpdate(value, &stall.update, &ms) ||
-                !app::ParseWholeNumber(ms, 0, int64_t{INT32_MAX}, &length)) {
+                !parse::ParseWholeNumber(ms, 0, int64_t{INT32_MAX}, &length)) {
                 *error = "--stall: '" + Escaped(value) + "' is not N:MS with N an update from 1 on";
                 return false;
             }
@@ -233,7 +233,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
             options->stalls.push_back(stall);
         } else if (option == "--random-keys") {
             int64_t seed = 0;
-            if (!app::ParseWholeNumber(value, 0, INT64_MAX, &seed)) {
+            if (!parse::ParseWholeNumber(value, 0, INT64_MAX, &seed)) {
                 *error = "--random-keys: '" + Escaped(value) + "' is not a whole number";
                 return false;
             }
@@ -490,7 +490,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return 2;
     }
     if (!warning.empty()) err << "kippeldash-sim: " << warning << "\n";
-    const bool keepsRecord = settings.speed == app::kFullSpeed;
+    const bool keepsRecord = settings.speed == replay::kFullSpeed;
     // Services of this run alone: a run in a test process starts as a new program would.
     app::ProcessServices services;
     // Replays are kept only where the run was told to keep its files.

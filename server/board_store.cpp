@@ -1,5 +1,6 @@
 #include "server/board_store.h"
 
+#include "server/periods.h"
 #include "server/postgres_store.h"
 #include "server/queries.h"
 #include "server/sqlite_store.h"
@@ -37,8 +38,8 @@ void UpgradeSchema(int version, const char* const steps[], const std::function<v
 
 int64_t PeriodStart(Period period, int64_t now) {
     switch (period) {
-        case Period::Day: return now - now % 86400;
-        case Period::Week: return now - (now + 259200) % 604800;
+        case Period::Day: return now - now % kDaySeconds;
+        case Period::Week: return now - (now + kWeekShift) % kWeekSeconds;
         case Period::All: break;
     }
     return 0;

@@ -13,7 +13,7 @@
 namespace server {
 
 // The schema this server writes; an older database is brought up to it at start.
-constexpr int kSchemaVersion = 3;
+constexpr int kSchemaVersion = 4;
 
 struct RunRecord {
     int64_t id = 0;
@@ -43,6 +43,19 @@ struct StoreError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// One statement's parameters and rows as the moderation tools use them: numbers and text
+// bound in order, every column read back as text ("" for NULL).
+struct SqlValue {
+    enum Kind { Number, Text, Null } kind = Null;
+    int64_t number = 0;
+    std::string string;
+    SqlValue() = default;  // NULL
+    SqlValue(int64_t n) : kind(Number), number(n) {}  // NOLINT: a parameter list reads as the statement
+    SqlValue(std::string s) : kind(Text), string(std::move(s)) {}  // NOLINT
+};
+using SqlRows = std::vector<std::vector<std::string>>;
+using SqlRun = std::function<SqlRows(const char* sql, const std::vector<SqlValue>& params)>;
+
 class Store {
 public:
     virtual ~Store() = default;
@@ -55,6 +68,15 @@ public:
     virtual std::optional<std::string> Replay(int64_t id) = 0;
     virtual int SchemaVersion() = 0;
     virtual bool Healthy() = 0;
+
+    // One of the shared statements (queries.h) outside a transaction.
+    virtual SqlRows Query(const char* sql, const std::vector<SqlValue>& params) = 0;
+    // Statements that stand or fall together: committed when body returns, undone when it
+    // throws (and the error passed on).
+    virtual void InTransaction(const std::function<void(const SqlRun& run)>& body) = 0;
+    // A consistent copy of the board in a new file, made while it serves (SQLite's online
+    // backup); StoreError where the database has its own tools (PostgreSQL: pg_dump).
+    virtual void Backup(const std::string& file) = 0;
 };
 
 // "sqlite:PATH" or "postgresql://..." (also "postgres://..."); throws StoreError with the
@@ -66,7 +88,8 @@ std::unique_ptr<Store> OpenStore(const std::string& url, int connections);
 // Throws for a database newer than this server. The caller holds the transaction.
 void UpgradeSchema(int version, const char* const steps[], const std::function<void(const char*)>& exec);
 
-// The start of the week or day that holds a time (0 for all time).
+// The start of the week or day that holds a time (0 for all time), by the rule of
+// server/periods.h.
 int64_t PeriodStart(Period period, int64_t now);
 
 }  // namespace server

@@ -44,6 +44,9 @@ public:
     Reply PostRun(const std::optional<std::string>& name, const std::string& body, const std::string& address);
     // GET /api/v1/top?limit=N&period=all|week|day
     Reply Top(const std::optional<std::string>& limit, const std::optional<std::string>& period);
+    // The same when it needs no store: a bad query, or the board answered within the second.
+    std::optional<Reply> TopWithoutStore(const std::optional<std::string>& limit,
+                                         const std::optional<std::string>& period);
     // GET /api/v1/runs/ID and GET /api/v1/runs/ID/replay
     Reply Run(const std::string& id);
     Reply RunReplay(const std::string& id);

@@ -50,6 +50,10 @@ report "the replay library includes the shell, the record store, the sound or th
 audio_includes=$(sources audio | xargs -r grep -nE '#[[:space:]]*include[[:space:]]*"' | grep -vE '#[[:space:]]*include[[:space:]]*"audio/' || true)
 report "the sound (audio/) includes something beside itself and the standard library" "$audio_includes"
 
+# What people type is read one way by the game and the server alike: nothing but itself.
+parse_includes=$(sources parse | xargs -r grep -nE '#[[:space:]]*include[[:space:]]*"' | grep -vE '#[[:space:]]*include[[:space:]]*"parse/' || true)
+report "the readers (parse/) include something beside themselves and the standard library" "$parse_includes"
+
 os_headers='#[[:space:]]*include[[:space:]]*[<"](SDL[^>"]*|windows\.h|winuser\.h|mmsystem\.h|xinput\.h|emscripten[^>"]*|unistd\.h|fcntl\.h|sys/[^>"]+|dlfcn\.h|pthread\.h|signal\.h|pwd\.h|grp\.h|dirent\.h|poll\.h|termios\.h|X11/[^>"]+)[>"]'
 os_includes=$(sources . ':!platform' ':!tools' ':!tests/platform'  ':!bench/floor.c' ':!bench/redraw_floor.c' | xargs -r grep -nE "$os_headers" || true)
 report "an OS header outside platform/ and tools/" "$os_includes"

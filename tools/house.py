@@ -15,7 +15,7 @@ import sys
 # The README's layers, from the ground up: a folder may include its own floor's and those
 # below. The rooms around the product (tests, benchmarks, fuzzing) stand on the top floor.
 ORDER = [
-    {"platform"},
+    {"platform", "parse"},
     {"gfx", "record", "audio"},
     {"scene"},
     {"title", "game"},

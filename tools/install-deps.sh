@@ -7,7 +7,7 @@
 #   tools/install-deps.sh --package also the Debian package build, lintian and the validators
 #   tools/install-deps.sh --fuzz    also libFuzzer and the sanitizers' runtime for clang (fuzz/)
 #   tools/install-deps.sh --sound   also a sound server and what the sound check measures with
-#   tools/install-deps.sh --server  also PostgreSQL, curl and wrk for the leaderboard's check
+#   tools/install-deps.sh --server  also PostgreSQL, curl, wrk, slowhttptest and nginx for the leaderboard's checks
 # (they can be given together)
 # Installs only what is missing; runs apt-get as root (through sudo when not root).
 set -euo pipefail
@@ -16,7 +16,7 @@ game=(build-essential cmake pkg-config libsdl2-dev libcpp-httplib-dev)  # cpp-ht
 tests=(
   googletest libgtest-dev libbenchmark-dev clang # tests and benchmarks (clang: the -Werror build)
   xvfb xdotool x11-utils imagemagick python3-xlib openbox  # the window check, bare and under a window manager
-  libsqlite3-dev libpq-dev libssl-dev  # the leaderboard server
+  libsqlite3-dev libpq-dev libssl-dev libboost1.74-dev  # the leaderboard server (HTTP: Boost.Beast)
 )
 with_tests=yes
 extra=()
@@ -28,7 +28,7 @@ for mode in "$@"; do
     --package) extra+=(dpkg-dev debhelper lintian desktop-file-utils appstream man-db) ;;
     --fuzz) extra+=(libclang-rt-14-dev) ;;
     --sound) extra+=(pulseaudio pulseaudio-utils python3-numpy) ;;
-    --server) extra+=(postgresql curl wrk) ;;
+    --server) extra+=(postgresql curl wrk slowhttptest nginx) ;;
     *) echo "install-deps: unknown option $mode" >&2; exit 2 ;;
   esac
 done

@@ -9,6 +9,8 @@
 
 #include "server/digest.h"
 #include "server/board_store.h"
+#include "server/moderation.h"
+#include "server/queries.h"
 #include "tests/server/temp_db.h"
 
 namespace {
@@ -33,7 +35,7 @@ protected:
     void Clear() {
         auto store = server::OpenStore(url_, 1);
         // Through the store's own connection string; TRUNCATE has no parameters to bind.
-        std::string command = "psql -q -X -d '" + url_ + "' -c 'TRUNCATE runs, bests, period_bests RESTART IDENTITY' >/dev/null";
+        std::string command = "psql -q -X -d '" + url_ + "' -c 'TRUNCATE runs, bests, period_bests, bans, audit RESTART IDENTITY' >/dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0);
     }
 
@@ -173,9 +175,83 @@ TEST_P(StoreTest, ABoardOpenedAgainHoldsItsRunsAtTheCurrentSchema) {
     EXPECT_EQ(again->Top(10, Period::All, kNow).size(), 1u);
 }
 
+TEST_P(StoreTest, ModerationRebuildsTheBestsItTouchesAndLogsEachChange) {
+    auto board = [&](Period p) {
+        std::string out;
+        for (const auto& r : store_->Top(10, p, kNow)) out += r.name + ":" + std::to_string(r.score) + " ";
+        return out;
+    };
+    const int64_t cheat = store_->Insert(Run("eve", 900, kNow - 100, "a")).id;
+    store_->Insert(Run("eve", 300, kNow - 3 * kDay, "b"));  // eve's other run: back on the board
+    store_->Insert(Run("ann", 500, kNow - 50, "c"));
+    ASSERT_EQ(board(Period::All), "eve:900 ann:500 ");
+
+    server::RemoveRun(*store_, cheat, "impossible score", kNow);
+    for (Period p : {Period::All, Period::Week}) EXPECT_EQ(board(p), "ann:500 eve:300 ") << static_cast<int>(p);
+    EXPECT_EQ(board(Period::Day), "ann:500 ");
+    EXPECT_FALSE(store_->Find(cheat)) << "a removed run is gone from the API";
+    EXPECT_EQ(store_->Insert(Run("bob", 400, kNow, "d")).rank, 2) << "ranked against the bests that stand";
+    EXPECT_THROW(server::RemoveRun(*store_, cheat, "", kNow), server::Refused);
+    EXPECT_THROW(server::RemoveRun(*store_, 999, "", kNow), server::Refused);
+
+    server::RestoreRun(*store_, cheat, "", kNow + 1);
+    EXPECT_EQ(board(Period::All), "eve:900 ann:500 bob:400 ");
+    EXPECT_EQ(board(Period::Day), "eve:900 ann:500 bob:400 ");
+    EXPECT_THROW(server::RestoreRun(*store_, cheat, "", kNow), server::Refused);
+
+    server::BanName(*store_, "eve", "spam", kNow + 2);
+    EXPECT_TRUE(server::IsBanned(*store_, "eve"));
+    EXPECT_FALSE(server::IsBanned(*store_, "ann"));
+    for (Period p : {Period::All, Period::Week, Period::Day}) EXPECT_EQ(board(p), "ann:500 bob:400 ");
+    EXPECT_THROW(server::BanName(*store_, "eve", "", kNow), server::Refused);
+    server::UnbanName(*store_, "eve", "", kNow + 3);
+    EXPECT_EQ(board(Period::All), "eve:900 ann:500 bob:400 ");
+
+    auto flagged = server::ListRuns(*store_, server::Listing::Flagged, "", 10);
+    EXPECT_TRUE(flagged.empty());
+    server::RemoveRun(*store_, cheat, "", kNow + 4);
+    flagged = server::ListRuns(*store_, server::Listing::Flagged, "", 10);
+    ASSERT_EQ(flagged.size(), 1u);
+    EXPECT_TRUE(flagged[0].removed);
+    EXPECT_EQ(server::ListRuns(*store_, server::Listing::ByName, "eve", 10).size(), 2u);
+    EXPECT_EQ(server::ListRuns(*store_, server::Listing::Recent, "", 2).size(), 2u);
+
+    std::string log;
+    for (const auto& a : server::AuditLog(*store_, 10)) {
+        log += std::to_string(a.at - kNow) + " " + a.action + " " + std::to_string(a.runId) + " " + a.name + " " +
+               a.reason + "|";
+    }
+    const std::string id = std::to_string(cheat);
+    EXPECT_EQ(log, "4 remove " + id + " eve |3 unban 0 eve |2 ban 0 eve spam|1 restore " + id + " eve |0 remove " +
+                       id + " eve impossible score|");
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, StoreTest, testing::Values("sqlite", "postgresql"));
 
 // A database of the first schema, before the bests tables: its runs are on every board once upgraded.
+// The week's and the day's start are one rule: the SQL that fills an upgraded board's
+// periods gives what PeriodStart gives, at the edges of a week and of a day.
+TEST(StorePeriods, TheRuleInSqlIsPeriodStart) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    const int64_t monday = 1797811200;  // 2026-12-21 00:00 UTC
+    for (const int64_t t : {int64_t{0}, int64_t{1}, monday - 1, monday, monday + 1, monday + 6 * kDay + kDay - 1,
+                            monday + 7 * kDay, monday + 3 * kDay + 4321}) {
+        for (const Period p : {Period::Week, Period::Day}) {
+            const std::string sql = std::string("SELECT ") + (p == Period::Week ? server::queries::kWeekStart : server::queries::kDayStart) +
+                                    " FROM (SELECT " + std::to_string(t) + " AS created)";
+            sqlite3_stmt* s = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr), SQLITE_OK) << sql;
+            ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+            EXPECT_EQ(sqlite3_column_int64(s, 0), server::PeriodStart(p, t)) << sql;
+            sqlite3_finalize(s);
+        }
+    }
+    EXPECT_EQ(server::PeriodStart(Period::Week, monday + 6 * kDay), monday);
+    EXPECT_EQ(server::PeriodStart(Period::Week, monday - 1), monday - 7 * kDay);
+    sqlite3_close(db);
+}
+
 TEST(StoreUpgrade, AVersionOneSqliteBoardIsUpgradedWithItsBestsFilledIn) {
     TempDir dir;
     std::string path = dir.File("old.db");
@@ -193,7 +269,7 @@ TEST(StoreUpgrade, AVersionOneSqliteBoardIsUpgradedWithItsBestsFilledIn) {
     sqlite3_close(db);
 
     auto store = server::OpenStore("sqlite:" + path, 1);
-    EXPECT_EQ(store->SchemaVersion(), 3);
+    EXPECT_EQ(store->SchemaVersion(), server::kSchemaVersion);
     for (Period p : {Period::All, Period::Week, Period::Day}) {
         auto top = store->Top(10, p, 1);  // the runs were stored in the first second of 1970
         ASSERT_EQ(top.size(), 2u);
@@ -201,6 +277,36 @@ TEST(StoreUpgrade, AVersionOneSqliteBoardIsUpgradedWithItsBestsFilledIn) {
         EXPECT_EQ(top[0].score, 9u);
         EXPECT_EQ(top[1].name, "bob");
     }
+    server::RemoveRun(*store, 2, "", 2);  // ann's 9: her 5 is her best again
+    EXPECT_EQ(store->Top(10, Period::Week, 1)[1].score, 5u);
+}
+
+// The same on PostgreSQL, where every server of a board upgrades it: a board of the first
+// schema, made over the shared test database, ends at this one with moderation working.
+TEST(StoreUpgrade, AVersionOnePostgresBoardIsUpgradedAndModerated) {
+    const std::string url = PostgresUrl();
+    if (url.empty()) GTEST_SKIP() << "KD_TEST_POSTGRES is not set";
+    const std::string v1 =
+        "DROP TABLE IF EXISTS schema_version, runs, bests, period_bests, bans, audit;"
+        "CREATE TABLE schema_version (version INTEGER NOT NULL);"
+        "INSERT INTO schema_version (version) VALUES (1);"
+        "CREATE TABLE runs (id BIGSERIAL PRIMARY KEY, name TEXT NOT NULL,"
+        " score BIGINT NOT NULL, updates BIGINT NOT NULL, flags BIGINT NOT NULL,"
+        " created BIGINT NOT NULL, digest BYTEA NOT NULL UNIQUE, replay BYTEA NOT NULL);"
+        "INSERT INTO runs (name, score, updates, flags, created, digest, replay) VALUES"
+        " ('ann', 5, 1, 0, 1, '\\x01', '\\x01'), ('ann', 9, 1, 0, 1, '\\x02', '\\x02'), ('bob', 7, 1, 0, 1, '\\x03', '\\x03');";
+    const std::string command = "psql -q -X -v ON_ERROR_STOP=1 -d '" + url + "' -c \"" + v1 + "\" >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    auto store = server::OpenStore(url, 1);
+    EXPECT_EQ(store->SchemaVersion(), server::kSchemaVersion);
+    auto top = store->Top(10, Period::All, 1);
+    ASSERT_EQ(top.size(), 2u);
+    EXPECT_EQ(top[0].score, 9u);
+    server::RemoveRun(*store, top[0].id, "", 2);
+    top = store->Top(10, Period::Day, 1);
+    ASSERT_EQ(top.size(), 2u);
+    EXPECT_EQ(top[0].name, "bob");
+    EXPECT_EQ(top[1].score, 5u) << "ann's other run is her best again";
 }
 
 TEST(StoreUpgrade, ANewerBoardOrAnUnknownKindIsRefusedAndLeftAlone) {

@@ -1,6 +1,6 @@
-#include "app/whole_number.h"
+#include "parse/whole_number.h"
 
-namespace app {
+namespace parse {
 
 bool ParseWholeNumber(const std::string& text, int64_t low, int64_t high, int64_t* value) {
     if (text.empty() || (text[0] == '0' && text.size() > 1)) return false;
@@ -23,4 +23,11 @@ bool ParseWholeNumber(const std::string& text, int32_t low, int32_t high, int32_
     return true;
 }
 
-}  // namespace app
+bool ParseWholeNumber(const std::string& text, uint32_t low, uint32_t high, uint32_t* value) {
+    int64_t n = 0;
+    if (!ParseWholeNumber(text, int64_t{low}, int64_t{high}, &n)) return false;
+    *value = static_cast<uint32_t>(n);
+    return true;
+}
+
+}  // namespace parse
