@@ -51,8 +51,9 @@ sed 's/^/  lintian: /' "$tmp/lintian.txt"
 if grep -q '^E: ' "$tmp/lintian.txt"; then fail "lintian reports errors"
 else pass "lintian: no error ($(grep -c '^W: ' "$tmp/lintian.txt" || true) warnings)"; fi
 
+# Another install on the machine (a check beside this one) holds the lock a while: wait for it.
 dpkg-query -W -f='${Status}' kippeldash 2>/dev/null | grep -q "install ok installed" || installed_here=yes
-"${sudo[@]}" apt-get install -y -qq --reinstall "$deb" >"$tmp/install.log" 2>&1 ||
+"${sudo[@]}" apt-get install -y -qq -o DPkg::Lock::Timeout=300 --reinstall "$deb" >"$tmp/install.log" 2>&1 ||
   give_up "the package does not install: $(tail -n 5 "$tmp/install.log")"
 pass "the package installs"
 
