@@ -16,3 +16,5 @@ ctest --test-dir build --output-on-failure -j"$(nproc)"
 .ci/controls_check.sh build/app/kippeldash build/runner/kippeldash-sim
 # A record's replay from the window: kept, verified, and watched frame for frame as the runner draws it.
 .ci/replay_window_check.sh build/app/kippeldash build/runner/kippeldash-sim
+# The menu: Esc on the title and back, a kept run watched as the runner draws it, Quit.
+.ci/menu_check.sh build/app/kippeldash build/runner/kippeldash-sim

@@ -47,5 +47,5 @@ int main(int argc, char** argv) {
         [](scene::SceneResult result) { return app::MakeShellScene(result, app::TheServices().Get(), shell); },
         start.settings,
         [directory, &start](const app::Settings& settings) { app::SaveSettings(directory, app::SettingsToSave(settings, start)); },
-        &app::TheServices().events, &sound);
+        &app::TheServices().events, &sound, &shell.host);
 }

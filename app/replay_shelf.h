@@ -33,6 +33,8 @@ public:
     // The record's run; empty when there is none or it cannot be read.
     std::string BestRun() const;
     std::string BestRunPath() const;
+    // The record's directory ('' the current one): replays/ is inside it.
+    const std::string& Directory() const { return directory_; }
 
     // Told of each new record's run as it is kept (the leaderboard's client listens).
     std::function<void(const std::string& bytes)> onNewRecord;

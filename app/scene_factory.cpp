@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "app/menu/menu_scene.h"
 #include "app/shell_title.h"
 #include "app/watched_replay.h"
 #include "game/game_scene.h"
@@ -81,9 +82,12 @@ RunConditions ConditionsOf(const Settings& settings) {
 
 std::unique_ptr<scene::Scene> MakeShellScene(scene::SceneResult result, const scene::Services& services,
                                              ShellScenes& shell) {
+    if (result == kOpenMenu) return std::make_unique<MenuScene>(services, shell);
     std::string watch;
     WatchedReplay::Mode mode = WatchedReplay::Mode::Watch;
-    if (result == scene::kStay && !shell.firstReplay.empty()) {
+    if (result == kWatchChosen) {
+        watch.swap(shell.chosenRun);
+    } else if (result == scene::kStay && !shell.firstReplay.empty()) {
         watch.swap(shell.firstReplay);
     } else if ((result == kWatchBestRun || result == kAttractMode) && shell.shelf != nullptr) {
         watch = shell.shelf->BestRun();
@@ -95,7 +99,7 @@ std::unique_ptr<scene::Scene> MakeShellScene(scene::SceneResult result, const sc
     if (result == scene::kGoToGame) {
         return std::make_unique<RecordedGame>(GameServices(services, shell.keepsRecord), shell.shelf, shell.conditions);
     }
-    return std::make_unique<ShellTitle>(services, shell.shelf, shell.attract);
+    return std::make_unique<ShellTitle>(services, shell.shelf, shell.attract, shell.host != nullptr);
 }
 
 }  // namespace app

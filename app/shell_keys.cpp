@@ -5,19 +5,19 @@
 namespace app {
 
 const ShellKeyRow kShellKeys[] = {
-    {ShellAction::FrameRateOn, {{vk::F1}}, "F1", "frame rate in the title bar on"},
-    {ShellAction::FrameRateOff, {{vk::F2}}, "F2", "frame rate off (the title bar keeps its last text)"},
-    {ShellAction::Fullscreen, {{vk::Return, WithAlt::Held}, {vk::F11}}, "Alt+Enter / F11", "fullscreen and back"},
+    {ShellAction::FrameRateOn, {{vk::F1}}, "F1", "frame rate in the title bar on", "Frame rate"},
+    {ShellAction::FrameRateOff, {{vk::F2}}, "F2", "frame rate off (the title bar keeps its last text)", "Rate off"},
+    {ShellAction::Fullscreen, {{vk::Return, WithAlt::Held}, {vk::F11}}, "Alt+Enter / F11", "fullscreen and back", "Fullscreen"},
     {ShellAction::Pause, {{vk::LetterP}, {vk::Pause}, {vk::GamepadStart}}, "P / Pause",
-     "in a game or watching a run: pause and go on"},
-    {ShellAction::Escape, {{vk::Escape}}, "Escape", "leave fullscreen; in a game: pause; watching: stop"},
-    {ShellAction::Watch, {{vk::Return, WithAlt::Up}}, "Enter", "on the title: watch the record's run; watching: stop"},
-    {ShellAction::WatchSpeed, {{vk::Tab}}, "Tab", "watching a run: 1x / 4x"},
-    {ShellAction::Mute, {{vk::LetterM}}, "M", "in a game or paused: sound off and on"},
-    {ShellAction::VolumeDown, {{vk::OemMinus}, {vk::Subtract}}, "-", "volume down by 10 (the keypad's - too)"},
-    {ShellAction::VolumeUp, {{vk::OemPlus}, {vk::Add}}, "+ / =", "volume up by 10 (the keypad's + too)"},
-    {ShellAction::PadUp, {{vk::GamepadUp}}, nullptr, nullptr},
-    {ShellAction::PadDown, {{vk::GamepadDown}}, nullptr, nullptr},
+     "in a game or watching a run: pause and go on", "Pause"},
+    {ShellAction::Escape, {{vk::Escape}}, "Escape", "on the title: the menu; leave fullscreen; in a game: pause; watching: stop", "Menu, back"},
+    {ShellAction::Watch, {{vk::Return, WithAlt::Up}}, "Enter", "on the title: watch the record's run; watching: stop", "Record's run"},
+    {ShellAction::WatchSpeed, {{vk::Tab}}, "Tab", "watching a run: 1x / 4x", "Watch 1x/4x"},
+    {ShellAction::Mute, {{vk::LetterM}}, "M", "in a game or paused: sound off and on", "Mute"},
+    {ShellAction::VolumeDown, {{vk::OemMinus}, {vk::Subtract}}, "-", "volume down by 10 (the keypad's - too)", "Volume down"},
+    {ShellAction::VolumeUp, {{vk::OemPlus}, {vk::Add}}, "+ / =", "volume up by 10 (the keypad's + too)", "Volume up"},
+    {ShellAction::PadUp, {{vk::GamepadUp}}, nullptr, nullptr, nullptr},
+    {ShellAction::PadDown, {{vk::GamepadDown}}, nullptr, nullptr, nullptr},
 };
 
 const size_t kShellKeyCount = sizeof kShellKeys / sizeof kShellKeys[0];

@@ -14,7 +14,7 @@ enum class ShellAction {
     FrameRateOff,  // held: the title bar stops following it
     Fullscreen,
     Pause,       // a game or a watched run: pause and go on
-    Escape,      // leaves fullscreen; pauses a game; stops a watched run
+    Escape,      // the menu on the title; leaves fullscreen; pauses a game; stops a watched run
     Watch,       // on the title: the record's run; while watching: stop
     WatchSpeed,  // while watching: 1x / 4x
     Mute,
@@ -37,6 +37,7 @@ struct ShellKeyRow {
     ShellKey keys[3];   // a key of 0 ends the list
     const char* names;  // as --help names the keys (the key table's names); null: not listed
     const char* help;
+    const char* card;  // what it does in a word or two, for the menu's card of keys
 };
 
 extern const ShellKeyRow kShellKeys[];

@@ -18,6 +18,11 @@ bool AnyKeyDown(const scene::KeySnapshot& keys) {
 }  // namespace
 
 scene::SceneResult ShellTitle::Update(const scene::KeySnapshot& keys) {
+    // Esc is what a lost player presses: the menu, with the title kept as it is behind it.
+    const bool escape = ShellKeyDown(ShellAction::Escape, keys);
+    const bool menuAsked = menu_ && escape && !escapeWasDown_;
+    escapeWasDown_ = escape;
+    if (menuAsked) return kOpenMenu;
     const bool enter = ShellKeyDown(ShellAction::Watch, keys);
     const bool pressed = enter && !enterWasDown_;
     enterWasDown_ = enter;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "app/menu/menu_host.h"
 #include "app/replay_shelf.h"
 #include "scene/scene.h"
 #include "scene/services.h"
@@ -13,11 +14,12 @@ constexpr scene::SceneResult kWatchBestRun = 3;  // Enter on the title
 constexpr scene::SceneResult kAttractMode = 4;   // the title left alone for a minute
 constexpr int32_t kAttractUpdates = 60 * 30;
 
-// The title with Enter for the record's run and, left alone, the attract mode.
+// The title with Enter for the record's run, Esc for the menu (when there is one) and, left
+// alone, the attract mode.
 class ShellTitle : public scene::Scene {
 public:
-    ShellTitle(const scene::Services& services, const ReplayShelf* shelf, bool attract)
-        : title_(services), shelf_(shelf), attract_(attract) {}
+    ShellTitle(const scene::Services& services, const ReplayShelf* shelf, bool attract, bool menu = false)
+        : title_(services), shelf_(shelf), attract_(attract), menu_(menu) {}
     scene::SceneResult Update(const scene::KeySnapshot& keys) override;
     void Draw() override { title_.Draw(); }
     const title::TitleScene& Title() const { return title_; }
@@ -26,7 +28,9 @@ private:
     title::TitleScene title_;
     const ReplayShelf* shelf_;
     bool attract_;
+    bool menu_;
     bool enterWasDown_ = true;  // a key held as the title opens is no press
+    bool escapeWasDown_ = true;
     int32_t idle_ = 0;
 };
 

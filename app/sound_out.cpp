@@ -61,6 +61,10 @@ void SoundOut::SetVolume(int32_t volume) {
     Send(audio::Op::Volume, volume_);
 }
 
+void SoundOut::SetMusicVolume(int32_t volume) {
+    Send(audio::Op::MusicVolume, volume < 0 ? 0 : (volume > 100 ? 100 : volume));
+}
+
 void SoundOut::SetHushed(bool hushed) {
     if (hushed == hushed_) return;
     hushed_ = hushed;

@@ -1,6 +1,5 @@
 #include "app/watched_replay.h"
 
-#include "app/paused_frame.h"
 #include "app/shell_keys.h"
 
 namespace app {
@@ -45,9 +44,7 @@ scene::SceneResult WatchedReplay::Update(const scene::KeySnapshot& keys) {
         leave = ShellKeyPressed(ShellAction::Escape, keys, lastKeys_) || ShellKeyPressed(ShellAction::Watch, keys, lastKeys_);
         if (ShellKeyPressed(ShellAction::WatchSpeed, keys, lastKeys_)) fast_ = !fast_;
         if (ShellKeyPressed(ShellAction::Pause, keys, lastKeys_)) {
-            paused_ = !paused_;
-            // Drawn once over the last frame, which Draw then leaves as it is.
-            if (paused_ && services_.surface != nullptr) ShowPaused(*services_.surface);
+            paused_ = !paused_;  // the shell dims the frame and letters it, as for a game
             // Heard as a game's pause is: the blip, and the tune held.
             if (services_.events != nullptr) {
                 services_.events->Report({paused_ ? scene::EventKind::Pause : scene::EventKind::Resume, 0});
@@ -72,7 +69,12 @@ void WatchedReplay::Draw() {
     // Paused, the back buffer keeps the last frame: drawing it again would move the banner on.
     if (paused_) return;
     game_->Draw();
-    if (services_.surface != nullptr) mark_.Draw(*services_.surface);
+    if (services_.surface == nullptr) return;
+    mark_.Draw(*services_.surface);
+    if (mode_ == Mode::Watch) {
+        font_.DrawCentred(*services_.surface, services_.surface->height - MenuFont::kCellHeight - 2,
+                          std::string(fast_ ? "4x" : "1x") + "    Enter or Esc: back", TextStyle::Plain);
+    }
 }
 
 }  // namespace app

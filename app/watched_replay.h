@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "app/menu/menu_font.h"
 #include "game/game_scene.h"
 #include "gfx/sprite.h"
 #include "replay/format.h"
@@ -49,6 +50,7 @@ private:
     std::unique_ptr<game::GameScene> game_;
     replay::KeyFeed feed_;
     gfx::Sprite mark_;
+    MenuFont font_;  // the pace and the way back, while watching
     scene::KeySnapshot lastKeys_;
     uint32_t played_ = 0;
     bool fast_ = false;

@@ -10,6 +10,7 @@
 
 #include "app/application.h"
 #include "app/command_line.h"
+#include "app/menu/menu_scene.h"
 #include "app/recorded_game.h"
 #include "app/replay_shelf.h"
 #include "app/scene_factory.h"
@@ -48,8 +49,8 @@ constexpr const char* kUsage =
     "Runs the game's own loop without a window, on a virtual clock.\n"
     "  --start title|game  the first scene (default title)\n"
     "  --keys FILE         key script: lines \"N KEY...\", from update N on exactly these keys\n"
-    "                      are held (UP DOWN LEFT RIGHT SPACE F1 F2 A-Z 0-9); all the updates\n"
-    "                      of a frame see the keys of its first update\n"
+    "                      are held (UP DOWN LEFT RIGHT SPACE ENTER ESCAPE TAB - F1 F2 A-Z 0-9);\n"
+    "                      all the updates of a frame see the keys of its first update\n"
     "  --random-keys SEED  keys a restless player might hold, drawn from SEED (a whole number):\n"
     "                      start keys on the title, arrows in play, now and then practice keys\n"
     "  --updates N         stop at the end of the frame that runs update N (1 or more;\n"
@@ -292,6 +293,14 @@ void TraceTitle(std::ostream& out, int64_t update, const title::TitleScene& titl
         << ",\"logoY\":" << title.logo.y << "}\n";
 }
 
+void TraceMenu(std::ostream& out, int64_t update, const app::MenuScene& menu) {
+    static const char* const kScreens[] = {"top", "runs", "options", "keys"};
+    out << "{\"update\":" << update << ",\"scene\":\"menu\",\"screen\":\""
+        << kScreens[static_cast<int>(menu.CurrentScreen())] << "\",\"chosen\":" << menu.Chosen() << ",\"line\":\""
+        << Escaped(menu.Lines().empty() ? "" : menu.Lines()[menu.Chosen()]) << "\",\"message\":\"" << Escaped(menu.Message())
+        << "\"}\n";
+}
+
 void TraceGame(std::ostream& out, int64_t update, const game::GameScene& scene) {
     const game::State& game = scene.state;
     // The score as the readout shows it.
@@ -400,6 +409,8 @@ public:
                 TraceTitle(runner_.out, update, *title);
             } else if (const auto* shellTitle = dynamic_cast<const app::ShellTitle*>(inner_.get())) {
                 TraceTitle(runner_.out, update, shellTitle->Title());
+            } else if (const auto* menu = dynamic_cast<const app::MenuScene*>(inner_.get())) {
+                TraceMenu(runner_.out, update, *menu);
             }
         }
         if (update == runner_.options.updates) runner_.Stop();
@@ -501,17 +512,23 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     shell.firstReplay = options.replay;
     shell.keepsRecord = keepsRecord;
     shell.conditions = app::ConditionsOf(settings);
-    const app::SceneFactory factory = [&runner, &services, &shell, keepsRecord](scene::SceneResult result) {
+    const app::SceneFactory factory = [&runner, &services, &shell, keepsRecord](scene::SceneResult result) -> std::unique_ptr<scene::Scene> {
         const bool wasGame = runner.inGame;
-        const bool watching = result == scene::kStay && !shell.firstReplay.empty();
+        if (result == app::kOpenMenu) {  // the title waits behind it, in the loop's keeping
+            return std::make_unique<RecordedScene>(app::MakeShellScene(result, services.Get(), shell), runner);
+        }
+        const bool watching = (result == scene::kStay && !shell.firstReplay.empty()) || result == app::kWatchChosen;
         const bool startsGame =
             watching || result == scene::kGoToGame || (result == scene::kStay && runner.options.startInGame);
         runner.inGame = startsGame;
         if (wasGame && !startsGame) runner.GameEnded();
         std::unique_ptr<scene::Scene> scene;
         if (watching || shell.shelf != nullptr) {
-            scene = app::MakeShellScene(watching ? scene::kStay : startsGame ? scene::kGoToGame : scene::kGoToTitle,
-                                        services.Get(), shell);
+            const scene::SceneResult asked = result == app::kWatchChosen ? result
+                                             : watching                   ? scene::kStay
+                                             : startsGame                 ? scene::kGoToGame
+                                                                          : scene::kGoToTitle;
+            scene = app::MakeShellScene(asked, services.Get(), shell);
         } else {
             scene = app::MakeScene(startsGame ? scene::kGoToGame : scene::kGoToTitle, services.Get(), keepsRecord);
         }
@@ -530,7 +547,12 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                        << " " << runner.audioFrames << "\n";
         });
     }
-    app::Run(factory, settings, {}, &services.events, sound ? &*sound : nullptr);
+    // What the menu changes is saved where the run keeps its files, as the game saves it.
+    app::Application::SettingsSaver save;
+    if (!options.dataDir.empty()) {
+        save = [&options](const app::Settings& changed) { app::SaveSettings(options.dataDir, changed); };
+    }
+    app::Run(factory, settings, save, &services.events, sound ? &*sound : nullptr, &shell.host);
     out.flush();
     if (!options.audioFile.empty()) {
         std::ofstream file(options.audioFile, std::ios::binary);

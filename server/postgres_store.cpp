@@ -148,6 +148,25 @@ const char* const kMigrations[] = {
     "CREATE TABLE audit (id BIGSERIAL PRIMARY KEY, at BIGINT NOT NULL, action TEXT NOT NULL,"
     " run_id BIGINT, name TEXT NOT NULL, reason TEXT NOT NULL);"
     "UPDATE schema_version SET version = 4;",
+    // 5: how many bests stand at each score and in each bucket of 1024 scores, kept by a
+    // trigger on the bests, so that a run's rank sums a bounded number of rows however many
+    // names there are. The counts' rows are locked in one order (the scores', then the
+    // buckets', each ascending: a best only rises) so that two posts never wait on each other.
+    "CREATE TABLE score_counts (score BIGINT PRIMARY KEY, n BIGINT NOT NULL);"
+    "CREATE TABLE score_buckets (bucket BIGINT PRIMARY KEY, n BIGINT NOT NULL);"
+    "INSERT INTO score_counts (score, n) SELECT score, COUNT(*) FROM bests GROUP BY score;"
+    "INSERT INTO score_buckets (bucket, n) SELECT score / 1024, COUNT(*) FROM bests GROUP BY score / 1024;"
+    "CREATE OR REPLACE FUNCTION count_bests() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+    " IF TG_OP <> 'INSERT' THEN UPDATE score_counts SET n = n - 1 WHERE score = OLD.score; END IF;"
+    " IF TG_OP <> 'DELETE' THEN INSERT INTO score_counts (score, n) VALUES (NEW.score, 1)"
+    "  ON CONFLICT (score) DO UPDATE SET n = score_counts.n + 1; END IF;"
+    " IF TG_OP <> 'INSERT' THEN UPDATE score_buckets SET n = n - 1 WHERE bucket = OLD.score / 1024; END IF;"
+    " IF TG_OP <> 'DELETE' THEN INSERT INTO score_buckets (bucket, n) VALUES (NEW.score / 1024, 1)"
+    "  ON CONFLICT (bucket) DO UPDATE SET n = score_buckets.n + 1; END IF;"
+    " RETURN NULL; END $$;"
+    "CREATE TRIGGER bests_counted AFTER INSERT OR DELETE OR UPDATE OF score ON bests"
+    " FOR EACH ROW EXECUTE FUNCTION count_bests();"
+    "UPDATE schema_version SET version = 5;",
 };
 static_assert(sizeof kMigrations / sizeof kMigrations[0] == kSchemaVersion, "one step a version");
 
@@ -186,10 +205,13 @@ public:
             }
             return result;
         });
-        // The rank counts the names ahead, which takes longer the bigger the board: after the commit.
+        // The rank: after the commit, beside other writers.
         if (stored.id) {
+            const int64_t bucket = run.score / queries::kScoreBucket;
             Result r = Query(queries::kAhead, Params()
+                                                  .Number(bucket)
                                                   .Number(run.score)
+                                                  .Number((bucket + 1) * queries::kScoreBucket)
                                                   .Number(run.score)
                                                   .Number(stored.id)
                                                   .Text(run.name)

@@ -3,6 +3,8 @@
 // The statements both databases run, with "?" for each bound parameter (PostgreSQL's
 // connection numbers them). Only the table definitions differ, in each store's migrations.
 
+#include <cstdint>
+
 #include "server/periods.h"
 
 namespace server::queries {
@@ -15,10 +17,15 @@ constexpr const char* kInsertRun =
 constexpr const char* kUpsertBest =
     "INSERT INTO bests (name, run_id, score) VALUES (?, ?, ?) ON CONFLICT (name) DO UPDATE "
     "SET run_id = excluded.run_id, score = excluded.score WHERE excluded.score > bests.score";
-// The bests ahead of a run, less the run's own name's if it is one of them (score, score, id,
-// name, score, score, id): each count a range of the score index alone, no row read.
+// The bests ahead of a run, less the run's own name's if it is one of them: the counts of the
+// buckets above the run's, of the scores above it in its own bucket, and of the runs before it
+// at its score (bucket, score, the next bucket's first score, score, id, name, score, score, id).
+// However many names, at most the buckets in use and 1024 scores are read.
+constexpr int64_t kScoreBucket = 1024;  // as in the counts' triggers
 constexpr const char* kAhead =
-    "SELECT (SELECT COUNT(*) FROM bests WHERE score > ?) + (SELECT COUNT(*) FROM bests WHERE score = ? AND run_id < ?)"
+    "SELECT (SELECT COALESCE(SUM(n), 0) FROM score_buckets WHERE bucket > ?)"
+    " + (SELECT COALESCE(SUM(n), 0) FROM score_counts WHERE score > ? AND score < ?)"
+    " + (SELECT COUNT(*) FROM bests WHERE score = ? AND run_id < ?)"
     " - (SELECT COUNT(*) FROM bests WHERE name = ? AND (score > ? OR (score = ? AND run_id < ?)))";
 constexpr const char* kTopAll =
     "SELECT r.id, r.name, r.score, r.updates, r.flags, r.created FROM bests b JOIN runs r ON r.id = b.run_id "

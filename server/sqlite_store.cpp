@@ -120,6 +120,28 @@ const char* const kMigrations[] = {
     "CREATE TABLE audit (id INTEGER PRIMARY KEY AUTOINCREMENT, at INTEGER NOT NULL, action TEXT NOT NULL,"
     " run_id INTEGER, name TEXT NOT NULL, reason TEXT NOT NULL);"
     "UPDATE schema_version SET version = 4;",
+    // 5: how many bests stand at each score and in each bucket of 1024 scores, kept by the
+    // bests' own triggers, so that a run's rank sums a bounded number of rows however many
+    // names there are
+    "CREATE TABLE score_counts (score INTEGER PRIMARY KEY, n INTEGER NOT NULL);"
+    "CREATE TABLE score_buckets (bucket INTEGER PRIMARY KEY, n INTEGER NOT NULL);"
+    "INSERT INTO score_counts (score, n) SELECT score, COUNT(*) FROM bests GROUP BY score;"
+    "INSERT INTO score_buckets (bucket, n) SELECT score / 1024, COUNT(*) FROM bests GROUP BY score / 1024;"
+    "CREATE TRIGGER bests_counted AFTER INSERT ON bests BEGIN"
+    " INSERT INTO score_counts (score, n) VALUES (NEW.score, 1) ON CONFLICT (score) DO UPDATE SET n = n + 1;"
+    " INSERT INTO score_buckets (bucket, n) VALUES (NEW.score / 1024, 1) ON CONFLICT (bucket) DO UPDATE SET n = n + 1;"
+    " END;"
+    "CREATE TRIGGER bests_uncounted AFTER DELETE ON bests BEGIN"
+    " UPDATE score_counts SET n = n - 1 WHERE score = OLD.score;"
+    " UPDATE score_buckets SET n = n - 1 WHERE bucket = OLD.score / 1024;"
+    " END;"
+    "CREATE TRIGGER bests_recounted AFTER UPDATE OF score ON bests BEGIN"
+    " UPDATE score_counts SET n = n - 1 WHERE score = OLD.score;"
+    " INSERT INTO score_counts (score, n) VALUES (NEW.score, 1) ON CONFLICT (score) DO UPDATE SET n = n + 1;"
+    " UPDATE score_buckets SET n = n - 1 WHERE bucket = OLD.score / 1024;"
+    " INSERT INTO score_buckets (bucket, n) VALUES (NEW.score / 1024, 1) ON CONFLICT (bucket) DO UPDATE SET n = n + 1;"
+    " END;"
+    "UPDATE schema_version SET version = 5;",
 };
 static_assert(sizeof kMigrations / sizeof kMigrations[0] == kSchemaVersion, "one step a version");
 
@@ -160,8 +182,7 @@ public:
         }
         if (mine.error) std::rethrow_exception(mine.error);
         lock.unlock();
-        // The rank counts the names ahead, which takes longer the bigger the board: read after
-        // the commit, beside other writers.
+        // The rank: read after the commit, beside other writers.
         if (mine.result.id) mine.result.rank = Rank(run, mine.result.id);
         return mine.result;
     }
@@ -169,12 +190,13 @@ public:
     int64_t Rank(const NewRun& run, int64_t id) {
         auto c = pool_.Take();
         sqlite3_stmt* s = c->Prepare(queries::kAhead);
-        for (int at : {1, 5}) {
-            sqlite3_bind_int64(s, at, run.score);
-            sqlite3_bind_int64(s, at + 1, run.score);
-            sqlite3_bind_int64(s, at + 2, id);
+        const int64_t bucket = run.score / queries::kScoreBucket;
+        int at = 0;
+        for (int64_t v : {bucket, int64_t{run.score}, (bucket + 1) * queries::kScoreBucket, int64_t{run.score}, id}) {
+            sqlite3_bind_int64(s, ++at, v);
         }
-        BindText(s, 4, run.name);
+        BindText(s, ++at, run.name);
+        for (int64_t v : {int64_t{run.score}, int64_t{run.score}, id}) sqlite3_bind_int64(s, ++at, v);
         c->Step(s);
         int64_t ahead = sqlite3_column_int64(s, 0);
         sqlite3_reset(s);

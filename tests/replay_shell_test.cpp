@@ -8,7 +8,6 @@
 #include <tuple>
 #include <vector>
 
-#include "app/paused_frame.h"
 #include "app/recorded_game.h"
 #include "app/replay_shelf.h"
 #include "app/scene_factory.h"
@@ -240,7 +239,8 @@ TEST(ReplayScenes, AGameClosedAfterTheTouchIsKeptAsIfPlayedOut) {
 
 // Paused, a watched replay looks as a paused game does: its frame dimmed and lettered, kept
 // while it waits; going on draws the game again.
-TEST(ReplayScenes, APausedReplayShowsThePausedFrame) {
+// The dimming and lettering over it are the shell's, as for a paused game (shell_overlays_test).
+TEST(ReplayScenes, APausedReplayHoldsItsFrameAndSaysItIsPaused) {
     Shell fixture;
     gfx::InitSurface(480, 360);
     fixture::UseGamePictures();
@@ -255,9 +255,7 @@ TEST(ReplayScenes, APausedReplayShowsThePausedFrame) {
         ASSERT_EQ(watched->Update({}), scene::kStay);
         watched->Draw();
     }
-    gfx::Bitmap paused = frame;
-    app::ShowPaused(paused);
-    ASSERT_NE(paused.pixels, frame.pixels);
+    const gfx::Bitmap paused = frame;
     fixture.services.events.seen.clear();
     for (const scene::KeySnapshot& keys : {With('P'), scene::KeySnapshot{}, scene::KeySnapshot{}}) {
         ASSERT_EQ(watched->Update(keys), scene::kStay);

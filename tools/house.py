@@ -35,7 +35,7 @@ def tracked(root):
     except (subprocess.CalledProcessError, FileNotFoundError):
         files = []
         for top, dirs, names in os.walk(root):
-            dirs[:] = [d for d in dirs if not d.startswith((".", "build", "obj-"))]  # nor a package build's tree
+            dirs[:] = [d for d in dirs if not d.startswith((".", "build", "obj-"))]  # obj-*: the Debian build
             files += [os.path.relpath(os.path.join(top, n), root) for n in names]
         return files
 

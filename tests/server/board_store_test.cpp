@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <map>
 #include <set>
 #include <thread>
 
@@ -35,7 +36,7 @@ protected:
     void Clear() {
         auto store = server::OpenStore(url_, 1);
         // Through the store's own connection string; TRUNCATE has no parameters to bind.
-        std::string command = "psql -q -X -d '" + url_ + "' -c 'TRUNCATE runs, bests, period_bests, bans, audit RESTART IDENTITY' >/dev/null";
+        std::string command = "psql -q -X -d '" + url_ + "' -c 'TRUNCATE runs, bests, period_bests, bans, audit, score_counts, score_buckets RESTART IDENTITY' >/dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0);
     }
 
@@ -165,6 +166,31 @@ TEST_P(StoreTest, ConcurrentInsertsEachGetTheirOwnRunAndTheSameBytesOnlyOne) {
     EXPECT_EQ(store_->Top(100, Period::All, kNow).size(), static_cast<size_t>(kThreads + 1));
 }
 
+// The rank is summed from counts kept by score and by bucket of scores: each post's rank is
+// the number of other names' bests ahead of it, plus one, across buckets and their edges.
+TEST_P(StoreTest, ARankCountsTheOtherNamesAheadAcrossBucketsOfScores) {
+    struct Post {
+        const char* name;
+        uint32_t score;
+    };
+    const Post posts[] = {{"a", 5000}, {"b", 1023}, {"c", 1024}, {"d", 2047}, {"e", 1024}, {"b", 3000},
+                          {"f", 0},    {"g", 9999}, {"a", 1500}, {"h", 2048}, {"c", 70000}, {"i", 1024}};
+    std::map<std::string, std::pair<uint32_t, int64_t>> bests;  // name: score, id
+    int i = 0;
+    for (const Post& p : posts) {
+        server::Inserted in = store_->Insert(Run(p.name, p.score, kNow, "rank " + std::to_string(i++)));
+        ASSERT_GT(in.id, 0);
+        int64_t ahead = 0;
+        for (const auto& [name, best] : bests) {
+            if (name == p.name) continue;
+            if (best.first > p.score || (best.first == p.score && best.second < in.id)) ++ahead;
+        }
+        EXPECT_EQ(in.rank, ahead + 1) << p.name << " " << p.score;
+        auto& mine = bests[p.name];
+        if (mine.second == 0 || p.score > mine.first) mine = {p.score, in.id};
+    }
+}
+
 TEST_P(StoreTest, ABoardOpenedAgainHoldsItsRunsAtTheCurrentSchema) {
     server::Inserted in = store_->Insert(Run("ann", 10, kNow, "x"));
     store_.reset();
@@ -287,7 +313,8 @@ TEST(StoreUpgrade, AVersionOnePostgresBoardIsUpgradedAndModerated) {
     const std::string url = PostgresUrl();
     if (url.empty()) GTEST_SKIP() << "KD_TEST_POSTGRES is not set";
     const std::string v1 =
-        "DROP TABLE IF EXISTS schema_version, runs, bests, period_bests, bans, audit;"
+        "SET client_min_messages = warning;"
+        "DROP TABLE IF EXISTS schema_version, runs, bests, period_bests, bans, audit, score_counts, score_buckets;"
         "CREATE TABLE schema_version (version INTEGER NOT NULL);"
         "INSERT INTO schema_version (version) VALUES (1);"
         "CREATE TABLE runs (id BIGSERIAL PRIMARY KEY, name TEXT NOT NULL,"
