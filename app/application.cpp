@@ -171,6 +171,7 @@ void Application::Frame() {
     surface.Lend(OverlaysUp() ? nullptr : platform::FrameMemory(surface.width, surface.height));
     lastKeys_ = keys_;
     platform::ReadKeyboard(keys_.keys);
+    platform::ReadPointer(&pointer_);
     ShellKeys();
     SoundKeys();
     // Catch-up updates all read the same keys; only the last result counts. A paused game
@@ -234,6 +235,13 @@ void Application::ChangeSettings(const Settings& next) {
 }
 
 void Application::Quit() { platform::PostQuit(); }
+
+platform::Pointer Application::TakePointer() {
+    const platform::Pointer taken = pointer_;
+    pointer_.clicks = 0;
+    pointer_.wheel = 0;
+    return taken;
+}
 
 bool Application::Pressed(ShellAction action) const { return ShellKeyPressed(action, keys_, lastKeys_); }
 

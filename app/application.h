@@ -63,6 +63,7 @@ public:
     const Settings& CurrentSettings() const override { return settings_; }
     void ChangeSettings(const Settings& next) override;
     void Quit() override;
+    platform::Pointer TakePointer() override;
 
 private:
     void Frame();
@@ -86,6 +87,7 @@ private:
     std::unique_ptr<scene::Scene> parked_;  // the title, kept as it was while the menu shows
     scene::KeySnapshot keys_;
     scene::KeySnapshot lastKeys_;
+    platform::Pointer pointer_;  // read with the keys, for the menu
     FramePacer pacer_;
     bool showFps_ = false;
     bool paused_ = false;

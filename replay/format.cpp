@@ -29,13 +29,14 @@ public:
 // Reads forward; any read past the end sets `short_` and yields 0, so a parse checks once.
 class Reader {
 public:
-    Reader(const std::string& bytes, size_t end) : bytes_(bytes), end_(end) {}
+    Reader(const std::string& bytes, size_t end)
+        : bytes_(reinterpret_cast<const uint8_t*>(bytes.data())), end_(end) {}
     uint32_t U8() {
         if (at_ >= end_) {
             short_ = true;
             return 0;
         }
-        return static_cast<uint8_t>(bytes_[at_++]);
+        return bytes_[at_++];
     }
     uint32_t U16() {
         const uint32_t low = U8();
@@ -65,7 +66,7 @@ public:
     size_t At() const { return at_; }
 
 private:
-    const std::string& bytes_;
+    const uint8_t* bytes_;  // a pointer of its own, so that what a parse stores cannot alias it
     size_t end_;
     size_t at_ = 0;
     bool short_ = false;
@@ -89,19 +90,32 @@ bool Replay::operator==(const Replay& o) const {
 uint32_t DigestCount(uint32_t updates) { return updates / kDigestInterval + 1; }
 
 uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc) {
+    // Eight bytes a step (slicing by 8): entries[k][n] is the CRC of byte n followed by k zero
+    // bytes. The same CRC as one byte a step, several times faster, which a check notices:
+    // every file is summed whole before it is played.
     static const auto table = [] {
         struct Table {
-            uint32_t entries[256];
+            uint32_t entries[8][256];
         } t{};
         for (uint32_t n = 0; n < 256; ++n) {
             uint32_t c = n;
             for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t.entries[n] = c;
+            t.entries[0][n] = c;
+        }
+        for (uint32_t n = 0; n < 256; ++n) {
+            for (int k = 1; k < 8; ++k) t.entries[k][n] = (t.entries[k - 1][n] >> 8) ^ t.entries[0][t.entries[k - 1][n] & 0xFF];
         }
         return t;
     }();
+    const auto& e = table.entries;
     crc = ~crc;
-    for (size_t i = 0; i < size; ++i) crc = table.entries[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        const uint32_t low = crc ^ (data[i] | data[i + 1] << 8 | data[i + 2] << 16 | static_cast<uint32_t>(data[i + 3]) << 24);
+        crc = e[7][low & 0xFF] ^ e[6][(low >> 8) & 0xFF] ^ e[5][(low >> 16) & 0xFF] ^ e[4][low >> 24] ^
+              e[3][data[i + 4]] ^ e[2][data[i + 5]] ^ e[1][data[i + 6]] ^ e[0][data[i + 7]];
+    }
+    for (; i < size; ++i) crc = e[0][(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
     return ~crc;
 }
 

@@ -79,7 +79,8 @@ constexpr const char* kUsage =
     "                      event, its value, and the sound's frame it reaches the mixer at\n"
     "  --mute, --volume N, --music-volume N   the game's sound options, for --audio\n"
     "  --render-sounds DIR write each sound and each tune alone as DIR/NAME.wav (DIR made when\n"
-    "                      missing), and nothing else\n";
+    "                      missing), and each square voice at its highest note, a second long\n"
+    "                      (DIR/voice_NAME_CENTIHZ.wav), and nothing else\n";
 
 struct Shot {
     int64_t update = 0;
@@ -437,7 +438,9 @@ int RenderSounds(const std::string& directory, std::ostream& out, std::ostream& 
         err << "kippeldash-sim: --render-sounds: " << Escaped(why) << "\n";
         return 1;
     }
-    for (const audio::NamedRender& render : audio::RenderAll()) {
+    std::vector<audio::NamedRender> renders = audio::RenderAll();
+    for (audio::NamedRender& voice : audio::RenderVoices()) renders.push_back(std::move(voice));
+    for (const audio::NamedRender& render : renders) {
         const std::string path = directory + "/" + render.name + ".wav";
         std::ofstream file(path, std::ios::binary);
         file << audio::WaveFile(render.samples);

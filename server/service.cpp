@@ -107,7 +107,7 @@ Reply Service::PostRun(const std::optional<std::string>& rawName, const std::str
     if (!rawName || !parse::CleanPlayerName(*rawName, &name)) {
         return Error(400, std::string("a name is ") + parse::kPlayerNameRule);
     }
-    std::string digest = Sha256(body);
+    std::string digest = GameKey(body);
     try {
         if (IsBanned(store_, name)) return Error(403, "this name may not post to the board");
         if (store_.Known(digest)) return Error(409, "this replay is on the board already");

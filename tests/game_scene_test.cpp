@@ -126,8 +126,13 @@ TEST_F(GameRulesTest, WorkedRunReportsEachFactOnce) {
         }
     }
     EXPECT_EQ(points, 9u);
+    // Four trees go by the hero before the fifth is touched (their left edges pass x = -10).
     const std::vector<std::tuple<int, EventKind, uint32_t>> expected = {
         {1, EventKind::GameStart, game::kFirstRandomState},
+        {35, EventKind::TreePassed, 0},
+        {40, EventKind::TreePassed, 0},
+        {43, EventKind::TreePassed, 0},
+        {49, EventKind::TreePassed, 0},
         {50, EventKind::Touch, 9},
         {50, EventKind::NewRecord, 9},
         {61, EventKind::Ouch, 0},

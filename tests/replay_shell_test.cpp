@@ -174,7 +174,10 @@ TEST(ReplayScenes, ASlowOrOneButtonRunKeepsHowItWasPlayed) {
     shell.conditions = {50, true};
     {
         auto game = app::MakeShellScene(scene::kGoToGame, services.Get(), shell);
-        RunUntilLeft(*game, {}, &result);
+        // The one button let go, as the shell hands it over: Down.
+        scene::KeySnapshot sinking;
+        sinking.Press(vk::Down);
+        RunUntilLeft(*game, sinking, &result);
     }
     EXPECT_EQ(shelf.BestRun(), "");  // no record, so no record's run
     ASSERT_EQ(std::distance(fs::directory_iterator("replays"), fs::directory_iterator()), 1);

@@ -17,6 +17,7 @@ tests=(
   googletest libgtest-dev libbenchmark-dev clang # tests and benchmarks (clang: the -Werror build)
   xvfb xdotool x11-utils imagemagick python3-xlib openbox  # the window check, bare and under a window manager
   libsqlite3-dev libpq-dev libssl-dev libboost1.74-dev  # the leaderboard server (HTTP: Boost.Beast)
+  libebur128-dev python3-numpy  # the sound's loudness and spectrum (tests/sound/levels.py)
 )
 with_tests=yes
 extra=()

@@ -535,6 +535,67 @@ def check_touch(args, page, url, game_frames):
     page.call("Emulation.setTouchEmulationEnabled", enabled=False)
 
 
+def sim_shot(sim, keys, update):
+    """The digest of the frame the runner draws after `update` with the key script `keys`, in a
+    data folder of its own (the title then has its menu)."""
+    with tempfile.TemporaryDirectory() as work:
+        with open(os.path.join(work, "keys"), "w") as f:
+            f.write(keys)
+        done = subprocess.run([os.path.abspath(sim), "--data-dir", ".", "--keys", "keys", "--updates", str(update),
+                               "--shot", f"{update}:shot.bmp"], cwd=work, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, text=True)
+        if done.returncode != 0:
+            raise Failure(f"kippeldash-sim: {done.stderr.strip()}")
+        with open(os.path.join(work, "shot.bmp"), "rb") as f:
+            return digest(bmp_to_rgb(f.read()))
+
+
+def check_menu(args, page, url):
+    """The game's menu on the page: Escape on the title opens it, frame for frame as the runner
+    draws it, and Escape gives the title back; a tap on the page's Menu button opens it too, a
+    tap on a line chooses it, and a change made there is in the stored settings.cfg after a
+    reload."""
+    # The menu opened over each of the caption's 25 steps: the title stands behind it as it was.
+    menu_frames = {sim_shot(args.sim, f"{n} ESCAPE\n", n + 2) for n in range(30, 56)}
+    title_frames = set(sim_frames(args.sim, "title", 60)[40:])
+    load(page, url)
+    page.eval(f"localStorage.removeItem('{RECORD_KEY}')")  # the runner's title has no record
+    load(page, url)
+    wait_for("the title", lambda: page.canvas_digest() in title_frames, timeout=10)
+    page.key("Escape", "Escape", 0x1B)
+    wait_for("the menu after Escape", lambda: page.canvas_digest() in menu_frames, timeout=5)
+    page.key("Escape", "Escape", 0x1B)
+    wait_for("the title after a second Escape", lambda: page.canvas_digest() in title_frames, timeout=5)
+    print("web check: Escape on the title opens the menu as the runner draws it, Escape gives the title back")
+
+    page.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=1)
+    x, y = page.eval("(() => { const r = document.getElementById('menu').getBoundingClientRect();"
+                     " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+    page.touch("touchStart", x, y)
+    page.touch("touchEnd")
+    wait_for("the menu after a tap on Menu", lambda: page.canvas_digest() in menu_frames, timeout=5)
+    # Options is the third line of the box under the logo (y 180 on, 24 apart): a tap there,
+    # then a tap on the volume, the first option, steps it up from 80 to 90.
+    x, y = page.canvas_point(0.5, (190 + 2 * 24) / HEIGHT)
+    page.touch("touchStart", x, y)
+    page.touch("touchEnd")
+    time.sleep(0.3)
+    x, y = page.canvas_point(0.25, (52 + 10) / HEIGHT)
+    page.touch("touchStart", x, y)
+    page.touch("touchEnd")
+    page.call("Emulation.setTouchEmulationEnabled", enabled=False)
+
+    def stored():
+        return bytes.fromhex(page.eval("localStorage.getItem('settings.cfg')") or "").decode()
+    wait_for("volume=90 in the stored settings.cfg", lambda: "volume=90\n" in stored(), timeout=5)
+    load(page, url)
+    if "volume=90\n" not in stored() or page.eval("document.getElementById('volume').value") != "90":
+        raise Failure(f"after a reload settings.cfg in localStorage holds {stored()!r}")
+    print("web check: a tap on Menu opens it, taps choose Options and step the volume: volume=90 is in the "
+          "stored settings.cfg after a reload, and the panel shows it")
+    page.eval("localStorage.removeItem('settings.cfg')")
+
+
 def check_panel(page, url):
     """The panel's choices are kept in localStorage, one beside the other: mute, then the
     speed, which is played: at 50 % the frame rate reads 15."""
@@ -682,6 +743,7 @@ def main():
             step(page, "touch", lambda: check_touch(args, page, url, game_frames))
         else:
             fail("touch: not run, the first part gave no game frames")
+        step(page, "the menu", lambda: check_menu(args, page, url))
         step(page, "the panel", lambda: check_panel(page, url))
         step(page, "replays", lambda: check_replays(args, page))
         step(page, "a corrupt settings.cfg kept aside", lambda: check_settings_aside(page, url))

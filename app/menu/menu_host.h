@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/settings.h"
+#include "platform/input.h"
 #include "scene/scene.h"
 
 // What the menu asks of the shell around it: the window's settings as they are now, a change
@@ -21,6 +22,9 @@ public:
     // window's scale takes effect at the next start.
     virtual void ChangeSettings(const Settings& next) = 0;
     virtual void Quit() = 0;
+    // The mouse (or a finger on the page) as this frame read it; its clicks and wheel steps
+    // are handed out once.
+    virtual platform::Pointer TakePointer() = 0;
 };
 
 }  // namespace app

@@ -16,6 +16,8 @@ namespace {
 
 constexpr int32_t kListTop = 52;     // the first line of a screen's list
 constexpr int32_t kTopMenuTop = 180;  // the top screen's lines, under the title's logo
+constexpr int32_t kTopLeft = 150;  // and its box
+constexpr int32_t kTopWidth = 180;
 constexpr int32_t kRowsShown = 10;   // of a longer list; the rest scrolls
 constexpr int32_t kMessageY = 302;
 constexpr int32_t kHintY = 332;
@@ -128,6 +130,25 @@ bool MenuScene::Moved(const scene::KeySnapshot& keys, int key, int32_t* held) {
     return *held == 1 || (*held > kRepeatAfter && (*held - kRepeatAfter) % kRepeatEvery == 0);
 }
 
+int32_t MenuScene::Step() const {
+    if (screen_ == Screen::Keys) return MenuFont::kLineHeight - 2;
+    return MenuFont::kLineHeight + 4;
+}
+
+int32_t MenuScene::Shown() const { return screen_ == Screen::Keys ? static_cast<int32_t>(Lines().size()) : kRowsShown; }
+
+int32_t MenuScene::LineAt(int32_t x, int32_t y) const {
+    if (screen_ == Screen::Keys) return -1;  // the card has nothing to choose
+    if (screen_ == Screen::Top) {
+        if (x < kTopLeft || x >= kTopLeft + kTopWidth || y < kTopMenuTop) return -1;
+        const int32_t line = (y - kTopMenuTop) / Step();
+        return line < kTopCount ? line : -1;
+    }
+    if (x < kLeft - 16 || x >= kRight + 26 || y < kListTop) return -1;
+    const int32_t line = top_ + (y - kListTop) / Step();
+    return line < top_ + Shown() && line < LineCount() ? line : -1;
+}
+
 int32_t MenuScene::LineCount() const {
     switch (screen_) {
         case Screen::Top:
@@ -165,9 +186,22 @@ scene::SceneResult MenuScene::Update(const scene::KeySnapshot& keys) {
         lastKeys_.Press(vk::Down);
         return scene::kStay;
     }
-    const bool back = Pressed(keys, vk::Escape) || Pressed(keys, vk::Back) || Pressed(keys, vk::GamepadB);
-    const bool choose = !back && (Pressed(keys, vk::Return) || Pressed(keys, vk::Space));
+    // The mouse or a finger: a line under it as it moves is chosen, a click on it is Enter, a
+    // click on the line of hints at the foot is Escape, the wheel is Up and Down.
+    const platform::Pointer pointer = host_ != nullptr ? host_->TakePointer() : platform::Pointer{};
+    const int32_t under = pointer.over ? LineAt(pointer.x, pointer.y) : -1;
+    const bool moved = pointer.over && (pointer.x != pointerX_ || pointer.y != pointerY_);
+    pointerX_ = pointer.over ? pointer.x : -1;
+    pointerY_ = pointer.over ? pointer.y : -1;
+    if (under >= 0 && (moved || pointer.clicks > 0)) chosen_ = under;
+    const bool clickedHint = pointer.clicks > 0 && under < 0 && pointer.y >= kHintY - 4;
+    const bool back = Pressed(keys, vk::Escape) || Pressed(keys, vk::Back) || Pressed(keys, vk::GamepadB) || clickedHint;
+    const bool choose =
+        !back && (Pressed(keys, vk::Return) || Pressed(keys, vk::Space) || (pointer.clicks > 0 && under >= 0));
     const int32_t count = LineCount();
+    if (pointer.wheel != 0 && count > 0 && screen_ != Screen::Keys) {
+        chosen_ = std::max(0, std::min(count - 1, chosen_ - pointer.wheel));
+    }
     if (back) {
         if (screen_ == Screen::Top) {
             result = kCloseMenu;
@@ -454,8 +488,8 @@ void MenuScene::Draw() {
     const std::vector<std::string> lines = Lines();
     if (screen_ == Screen::Top) {
         // The title's logo stays in sight above the box.
-        const int32_t step = MenuFont::kLineHeight + 4;
-        Panel(frame, 150, kTopMenuTop - 10, 180, kTopCount * step + 16);
+        const int32_t step = Step();
+        Panel(frame, kTopLeft, kTopMenuTop - 10, kTopWidth, kTopCount * step + 16);
         for (int32_t i = 0; i < kTopCount; ++i) {
             font_.DrawCentred(frame, kTopMenuTop + i * step, lines[i], i == chosen_ ? TextStyle::Chosen : TextStyle::Plain);
         }
@@ -465,8 +499,8 @@ void MenuScene::Draw() {
                                   ? (order_ == RunOrder::Newest ? "Runs, newest first" : "High scores, best first")
                                   : screen_ == Screen::Options ? "Options" : "Keys";
         font_.DrawCentred(frame, 12, heading, TextStyle::Chosen);
-        const int32_t shown = screen_ == Screen::Keys ? static_cast<int32_t>(lines.size()) : kRowsShown;
-        const int32_t step = screen_ == Screen::Keys ? MenuFont::kLineHeight - 2 : MenuFont::kLineHeight + 4;
+        const int32_t shown = Shown();
+        const int32_t step = Step();
         Panel(frame, kLeft - 16, kListTop - 8, kRight - kLeft + 32 + 10,
               std::min<int32_t>(shown, std::max<int32_t>(3, static_cast<int32_t>(lines.size()))) * step + 14);
         if (screen_ == Screen::Runs && runs_.empty()) font_.DrawCentred(frame, kListTop + step, "No runs kept yet", TextStyle::Plain);

@@ -44,6 +44,9 @@ public:
 
 private:
     bool Pressed(const scene::KeySnapshot& keys, int key) const;
+    int32_t LineAt(int32_t x, int32_t y) const;  // the line shown there, or -1
+    int32_t Step() const;                       // rows between the lines of this screen
+    int32_t Shown() const;                      // lines shown at once
     bool Moved(const scene::KeySnapshot& keys, int key, int32_t* held);
     int32_t LineCount() const;
     scene::SceneResult Choose();
@@ -70,6 +73,7 @@ private:
     int32_t binding_ = 0;  // waiting for a key: kKeyUp or kKeyDown's line + 1
     std::string message_;
     scene::KeySnapshot lastKeys_;
+    int32_t pointerX_ = -1, pointerY_ = -1;  // where the pointer was: it chooses as it moves
     int32_t heldUp_ = 0, heldDown_ = 0, heldLeft_ = 0, heldRight_ = 0;
     scene::SceneResult done_ = scene::kStay;  // once asked, asked on every later update of the frame
 };

@@ -133,6 +133,9 @@ void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
 uint32_t* FrameMemory(int32_t, int32_t) { return nullptr; }
 void FrameDrawn(const uint32_t*, int32_t, int32_t) {}
 
+// The runner's scripts hold keys only.
+void ReadPointer(Pointer* pointer) { *pointer = Pointer{}; }
+
 void ReadKeyboard(uint8_t keys[256]) {
     Interrupt();
     std::memset(keys, 0, 256);

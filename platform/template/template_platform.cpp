@@ -45,6 +45,7 @@ void ReadKeyboard(uint8_t keys[256]) {  // no keyboard here: every key up
     for (int i = 0; i < 256; ++i) keys[i] = 0;
 }
 void UsePadMappings(const std::string&) {}  // no gamepads here
+void ReadPointer(Pointer* pointer) { *pointer = Pointer{}; }  // no mouse here
 
 // sound.h
 bool OpenAudio(int32_t, AudioPull, void*, std::string* why) { return NotHere(why); }  // silence

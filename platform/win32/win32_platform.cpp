@@ -307,6 +307,9 @@ void ReadKeyboard(uint8_t keys[256]) {
     ReadPads(keys);
 }
 
+// The menu's mouse is not read here yet: the keys and the pad drive it.
+void ReadPointer(Pointer* pointer) { *pointer = Pointer{}; }
+
 void SetTitle(const char* title) { SetWindowTextA(mainWindow, title); }
 
 // Nothing to let go: the window goes with the process. Nor is anything saved on the way out,

@@ -1,0 +1,181 @@
+// The menu on its own, with a host that records what it is asked: the pointer and the pad
+// drive it as the keys do, changes reach the host whole, and the lettering is legible.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/menu/menu_font.h"
+#include "app/menu/menu_host.h"
+#include "app/menu/menu_scene.h"
+#include "app/scene_factory.h"
+#include "gfx/back_buffer.h"
+#include "tests/scene_support.h"
+
+namespace {
+
+using app::MenuScene;
+
+class Host : public app::MenuHost {
+public:
+    const app::Settings& CurrentSettings() const override { return settings; }
+    void ChangeSettings(const app::Settings& next) override {
+        settings = next;
+        ++changes;
+    }
+    void Quit() override { ++quits; }
+    platform::Pointer TakePointer() override {
+        const platform::Pointer taken = pointer;
+        pointer.clicks = 0;
+        pointer.wheel = 0;
+        return taken;
+    }
+    app::Settings settings;
+    platform::Pointer pointer;
+    int changes = 0;
+    int quits = 0;
+};
+
+scene::KeySnapshot With(std::vector<int> keys) {
+    scene::KeySnapshot snapshot;
+    for (int key : keys) snapshot.Press(key);
+    return snapshot;
+}
+
+class MenuSceneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fixture::UseGamePictures();
+        gfx::InitSurface(480, 360);
+        shell.host = &host;
+        services = app::TheServices().Get();
+        menu = std::make_unique<MenuScene>(services, shell);
+        menu->Update({});  // the keys held as it opened are let go
+    }
+    void TearDown() override {
+        menu.reset();
+        gfx::ReleaseSurface();
+    }
+    // A press and its release.
+    scene::SceneResult Press(std::vector<int> keys) {
+        const scene::SceneResult result = menu->Update(With(keys));
+        return result != scene::kStay ? result : menu->Update({});
+    }
+    scene::SceneResult Click(int32_t x, int32_t y) {
+        host.pointer = {true, x, y, 1, 0};
+        return menu->Update({});
+    }
+    Host host;
+    app::ShellScenes shell;
+    scene::Services services;
+    std::unique_ptr<MenuScene> menu;
+};
+
+// The top screen's lines stand 24 rows apart from y 180, in the middle.
+constexpr int32_t kTopLine = 180 + 10;
+constexpr int32_t kTopStep = 24;
+
+TEST_F(MenuSceneTest, AClickChoosesTheLineUnderItAndTheFootGoesBack) {
+    ASSERT_EQ(Click(240, kTopLine + 2 * kTopStep), scene::kStay);
+    EXPECT_EQ(menu->CurrentScreen(), MenuScene::Screen::Options);
+    // The first option is the volume: a click on it steps it up as Enter does.
+    ASSERT_EQ(Click(100, 52 + 10), scene::kStay);
+    EXPECT_EQ(host.settings.volume, 90);
+    EXPECT_EQ(host.changes, 1);
+    ASSERT_EQ(Click(240, 345), scene::kStay);
+    EXPECT_EQ(menu->CurrentScreen(), MenuScene::Screen::Top);
+    EXPECT_EQ(Click(240, 345), app::kCloseMenu);
+}
+
+TEST_F(MenuSceneTest, ThePointerMovingChoosesAndTheWheelMoves) {
+    host.pointer = {true, 240, kTopLine + 3 * kTopStep, 0, 0};
+    menu->Update({});
+    EXPECT_EQ(menu->Chosen(), 3);
+    host.pointer = {true, 240, kTopLine + 3 * kTopStep, 0, 2};  // still, two steps up
+    menu->Update({});
+    EXPECT_EQ(menu->Chosen(), 1);
+    host.pointer = {true, 20, 20, 1, 0};  // a click on nothing does nothing
+    EXPECT_EQ(menu->Update({}), scene::kStay);
+    EXPECT_EQ(menu->CurrentScreen(), MenuScene::Screen::Top);
+}
+
+TEST_F(MenuSceneTest, APadMovesWithItsDPadChoosesWithAAndGoesBackWithB) {
+    // A gives Space with its own key; the d-pad is Up and Down too, as SeenKeys makes it.
+    Press({vk::Down, vk::GamepadDown});
+    Press({vk::Down, vk::GamepadDown});
+    Press({vk::Space, vk::GamepadA});
+    EXPECT_EQ(menu->CurrentScreen(), MenuScene::Screen::Options);
+    Press({vk::Space, vk::GamepadB});  // B gives Space too: back, not a choice
+    EXPECT_EQ(menu->CurrentScreen(), MenuScene::Screen::Top);
+    EXPECT_EQ(host.changes, 0);
+}
+
+TEST_F(MenuSceneTest, QuitAsksTheHostAndPlayStartsAGame) {
+    Press({vk::Up});  // round to the last line
+    Press({vk::Return});
+    EXPECT_EQ(host.quits, 1);
+    Press({vk::Down});
+    EXPECT_EQ(Press({vk::Return}), scene::kGoToGame);
+}
+
+TEST_F(MenuSceneTest, ResetGivesTheDefaultsButKeepsTheBoardAndTheWindow) {
+    host.settings.volume = 30;
+    host.settings.controls.up = {'W'};
+    host.settings.controls.practiceKeys = false;
+    host.settings.leaderboard = "https://board.example";
+    host.settings.fullscreen = true;
+    menu = std::make_unique<MenuScene>(services, shell);
+    menu->Update({});
+    Press({vk::Down});
+    Press({vk::Down});
+    Press({vk::Return});
+    Press({vk::Up});  // round to "Reset to defaults"
+    ASSERT_EQ(menu->Lines()[menu->Chosen()], "Reset to defaults");
+    Press({vk::Return});
+    EXPECT_EQ(host.settings.volume, 80);
+    EXPECT_EQ(host.settings.controls.up, app::Controls{}.up);
+    EXPECT_TRUE(host.settings.controls.practiceKeys);
+    EXPECT_EQ(host.settings.leaderboard, "https://board.example");
+    EXPECT_TRUE(host.settings.fullscreen);
+}
+
+TEST_F(MenuSceneTest, ThePracticeKeysStayOnWhileAKeyBoundIsOne) {
+    host.settings.controls.practiceKeys = false;
+    host.settings.controls.up = {'W'};
+    menu = std::make_unique<MenuScene>(services, shell);
+    menu->Update({});
+    Press({vk::Down});
+    Press({vk::Down});
+    Press({vk::Return});
+    for (int i = 0; i < MenuScene::kPracticeKeys; ++i) Press({vk::Down});
+    Press({vk::Return});
+    EXPECT_FALSE(host.settings.controls.practiceKeys);
+    EXPECT_EQ(host.changes, 0);
+    EXPECT_NE(menu->Message(), "");
+}
+
+// Capitals at least 12 pixels high, rings around them, in both styles.
+TEST(MenuFontTest, CapitalsAreTwelvePixelsHighOrMoreWithinTheirRings) {
+    fixture::UseGamePictures();
+    gfx::InitSurface(480, 360);
+    app::MenuFont font;
+    ASSERT_TRUE(font.Loaded());
+    for (const app::TextStyle style : {app::TextStyle::Plain, app::TextStyle::Chosen}) {
+        gfx::Bitmap page(80, 40, 0x123456);
+        font.Draw(page, 4, 4, "HE", style);
+        int32_t top = 40, bottom = -1;
+        for (int32_t y = 0; y < 40; ++y) {
+            for (int32_t x = 0; x < 80; ++x) {
+                if (page.at(x, y) == 0x123456) continue;
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+        EXPECT_GE(bottom - top + 1, 12 + 4) << "capitals of 12 and two rings above and below";
+        EXPECT_GT(font.Width("HE"), font.Width("H"));
+        EXPECT_EQ(font.Width(""), 0);
+    }
+    gfx::ReleaseSurface();
+}
+
+}  // namespace
