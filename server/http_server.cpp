@@ -5,6 +5,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
@@ -13,6 +14,7 @@
 #include <boost/beast/http.hpp>
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -149,6 +151,7 @@ struct Core {
     asio::io_context io;
     tcp::acceptor acceptor{io};
     asio::steady_timer retry{io}, drainEnd{io};
+    asio::signal_set signals{io};
     std::unique_ptr<asio::thread_pool> requests;
 
     bool Trusted(std::string_view address) const { return IsTrustedProxy(options.trustedProxies, address); }
@@ -330,9 +333,15 @@ private:
     void Written(beast::error_code ec) {
         if (core_.options.onRequest && parser_) {
             RequestRecord r;
-            if (parser_->is_header_done()) {
-                r.method = parser_->get().method_string();
-                r.target = parser_->get().target();
+            // The request line is read before the rest: a request refused for its headers or
+            // its length (413) still has one.
+            {
+                const Request& req = parser_->get();
+                r.method = req.method_string();
+                r.target = req.target();
+                r.version = req.version();
+                if (auto it = req.find(http::field::referer); it != req.end()) r.referer = it->value();
+                if (auto it = req.find(http::field::user_agent); it != req.end()) r.userAgent = it->value();
             }
             r.status = status_;
             r.bytes = bytes_;
@@ -463,6 +472,17 @@ Routed Core::Route(Request& req, const std::string& client) {
         r.now.headers.emplace_back("Allow", allow);
         return r;
     };
+    if (options.metricsOnly) {
+        if (path != "/metrics") {
+            r.now = JsonError(404, "no such address");
+        } else if (!get) {
+            return wrong("GET, HEAD");
+        } else {
+            r.now.contentType = "text/plain; version=0.0.4; charset=utf-8";
+            r.now.body = options.metricsOnly();
+        }
+        return r;
+    }
 
     if (path == "/api/v1/runs") {
         if (req.method() != http::verb::post) return wrong("POST");
@@ -602,6 +622,17 @@ bool HttpServer::Run() {
 }
 
 void HttpServer::Stop() { impl_->core.io.stop(); }
+
+void HttpServer::DrainOnSignals(uint32_t graceMs, std::function<void(int signal)> told) {
+    Core& core = impl_->core;
+    core.signals.add(SIGTERM);
+    core.signals.add(SIGINT);
+    core.signals.async_wait([&core, graceMs, told = std::move(told)](beast::error_code ec, int signal) {
+        if (ec) return;
+        if (told) told(signal);
+        core.BeginDrain(graceMs);
+    });
+}
 
 void HttpServer::Drain(uint32_t graceMs) {
     Core& core = impl_->core;
