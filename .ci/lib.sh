@@ -19,7 +19,7 @@
 #                           sets sound_server (for PULSE_SERVER) and sound_server_pid
 #   board_start SERVER LOG ARGUMENT...  kippeldash-server on 127.0.0.1, a free port; sets
 #                           board_pid and board_port once it listens (20 s at most)
-#   board_stop [SIGNAL]     ends it and waits for it
+#   board_stop [SIGNAL]     ends it (or the server whose pid board_pid was given) and waits
 _lib_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$_lib_dir/xvfb.sh"
 
@@ -132,8 +132,11 @@ board_start() {
 }
 board_stop() {
     [[ -n "$board_pid" ]] || return 0
-    kill "-${1:-TERM}" "$board_pid" 2>/dev/null
-    wait "$board_pid" 2>/dev/null
+    # Only while it is still this shell's own: a number whose process ended may be another's now.
+    if [[ "$(ps -o ppid= -p "$board_pid" 2>/dev/null | tr -d ' ')" == "$BASHPID" ]]; then
+        kill "-${1:-TERM}" "$board_pid" 2>/dev/null
+        wait "$board_pid" 2>/dev/null
+    fi
     board_pid=""
 }
 on_exit 'board_stop KILL; sound_server_stop; xvfb_stop'

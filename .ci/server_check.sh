@@ -45,7 +45,8 @@ start_server() {
     board_start "$server" "$work/server.log" --db "$db" --workers 4 "$@" || return 1
     server_pid=$board_pid port=$board_port
 }
-stop_server() {
+stop_server() {  # the last one started, by start_server or by hand
+    board_pid=$server_pid
     board_stop
     server_pid=""
 }
