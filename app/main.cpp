@@ -27,7 +27,14 @@ int main(int argc, char** argv) {
     // Opt-in: with no board and name set, nothing is ever sent.
     const app::LeaderboardTarget board{start.settings.leaderboard, start.settings.playerName};
     static std::unique_ptr<app::LeaderboardClient> client;
-    if (board.On()) {
+#ifdef __EMSCRIPTEN__
+    // The page has no threads for the client's: its own script posts the record's run with
+    // fetch(), by the same rules (web/index.html).
+    const bool posts = false;
+#else
+    const bool posts = board.On();
+#endif
+    if (posts) {
         client = std::make_unique<app::LeaderboardClient>(board, directory, [](const std::string& url, const std::string& body) {
             return platform::HttpPost(url, body, "application/octet-stream");
         });
