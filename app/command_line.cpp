@@ -374,15 +374,15 @@ StartUp ReadCommandLine(const std::vector<std::string>& args) {
         start.out = VerifyReplayFile(kProgram, line.replay).out;
     }
     start.settingsDirectory = RecordDirectory(line);
-    store::SetRecordDirectory(start.settingsDirectory);
     if (line.help) {
-        start.out = HelpText(platform::Escaped(platform::AbsolutePath(store::RecordPath())));
+        start.out = HelpText(platform::Escaped(platform::AbsolutePath(store::RecordFile(start.settingsDirectory).Path())));
     } else if (line.version) {
         start.out = "Kippel Dash!! " KD_VERSION "\n";
     } else {
         start.runGame = true;
         Settings& settings = start.settings;
-        settings = LoadSettings(start.settingsDirectory);
+        start.settingsFile = SettingsFile(start.settingsDirectory);
+        settings = start.settingsFile.Load();
         const Settings fromFile = settings;
         std::string warning;
         if (!ApplyOptions(line, &settings, &error, &warning)) {
@@ -409,7 +409,7 @@ StartUp ReadCommandLine(const std::vector<std::string>& args) {
         start.kept = fromFile;
         std::string unused;
         ApplyOptions(kept, &start.kept, &unused, &unused);
-        if (windowGiven || line.pauseOnFocusLoss || controlsGiven) SaveSettings(start.settingsDirectory, start.kept);
+        if (windowGiven || line.pauseOnFocusLoss || controlsGiven) start.settingsFile.Save(start.kept);
     }
     return start;
 }

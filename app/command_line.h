@@ -69,6 +69,7 @@ struct StartUp {
     std::string out, err;
     Settings settings;
     std::string settingsDirectory;  // where settings.cfg lives, as the record's directory
+    SettingsFile settingsFile;      // settings.cfg there, as the start read it
     std::string replay;             // the bytes of --replay FILE, watched before the title
     Settings kept;                  // what settings.cfg is to hold: the file and the kept options
 };

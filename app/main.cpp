@@ -57,15 +57,21 @@ int main(int argc, char** argv) {
     shelf.onNewRecord = [](const std::string& bytes) {
         if (app::LeaderboardClient* poster = clientFor({saved.leaderboard, saved.playerName})) poster->Post(bytes);
     };
+    // The run's services: the record beside the settings, the generator, the events, the
+    // pictures. Static, as the rest, because the page's main loop outlives main().
+    static app::RunServices services(directory);
+    static app::SettingsFile settingsFile = start.settingsFile;  // saved by the keys and the menu
     // The sound listens to what the scenes report; it lives until after the window is gone.
     app::SoundOut sound(start.settings);
-    app::TheServices().events.Listen([&sound](const scene::Event& event) { sound.Report(event); });
+    services.events.Listen([&sound](const scene::Event& event) { sound.Report(event); });
     return app::Run(
-        [](scene::SceneResult result) { return app::MakeShellScene(result, app::TheServices().Get(), shell); },
-        start.settings,
-        [directory, &start](const app::Settings& settings) {
-            saved = settings;
-            app::SaveSettings(directory, app::SettingsToSave(settings, start));
+        [](scene::SceneResult result, gfx::Bitmap& surface) {
+            return app::MakeShellScene(result, services.Get(surface), shell);
         },
-        &app::TheServices().events, &sound, &shell.host);
+        start.settings,
+        [&start](const app::Settings& settings) {
+            saved = settings;
+            settingsFile.Save(app::SettingsToSave(settings, start));
+        },
+        &services.events, &sound, &shell.host);
 }

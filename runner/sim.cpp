@@ -492,12 +492,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     platform::headless::Start(std::move(setup));
 
-    // The high score comes from the file even when the run starts in a game, so that a game
-    // never overwrites a better record it did not see.
-    store::SetRecordDirectory(options.dataDir);
-    store::LoadHighScore();
     // The game's settings beside the record, then the options, as the game takes them.
-    app::Settings settings = app::LoadSettings(options.dataDir);
+    app::SettingsFile settingsFile(options.dataDir);
+    app::Settings settings = settingsFile.Load();
     std::string warning;
     if (!app::ApplyOptions(options.game, &settings, &error, &warning)) {
         err << "kippeldash-sim: " << error << "\n";
@@ -505,8 +502,11 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     if (!warning.empty()) err << "kippeldash-sim: " << warning << "\n";
     const bool keepsRecord = settings.speed == replay::kFullSpeed;
-    // Services of this run alone: a run in a test process starts as a new program would.
-    app::ProcessServices services;
+    // Services of this run alone, its record file among them: a run in a test process starts
+    // as a new program would. The high score comes from the file even when the run starts in
+    // a game, so that a game never overwrites a better record it did not see.
+    app::RunServices services(options.dataDir);
+    services.record.Load();
     // Replays are kept only where the run was told to keep its files.
     app::ReplayShelf shelf(options.dataDir);
     app::ShellScenes shell;
@@ -519,10 +519,11 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     shell.boardWaits = true;
     shell.keepsRecord = keepsRecord;
     shell.conditions = app::ConditionsOf(settings);
-    const app::SceneFactory factory = [&runner, &services, &shell, keepsRecord](scene::SceneResult result) -> std::unique_ptr<scene::Scene> {
+    const app::SceneFactory factory = [&runner, &services, &shell, keepsRecord](
+                                          scene::SceneResult result, gfx::Bitmap& surface) -> std::unique_ptr<scene::Scene> {
         const bool wasGame = runner.inGame;
         if (result == app::kOpenMenu) {  // the title waits behind it, in the loop's keeping
-            return std::make_unique<RecordedScene>(app::MakeShellScene(result, services.Get(), shell), runner);
+            return std::make_unique<RecordedScene>(app::MakeShellScene(result, services.Get(surface), shell), runner);
         }
         const bool watching = (result == scene::kStay && !shell.firstReplay.empty()) || result == app::kWatchChosen;
         const bool startsGame =
@@ -535,9 +536,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                                              : watching                   ? scene::kStay
                                              : startsGame                 ? scene::kGoToGame
                                                                           : scene::kGoToTitle;
-            scene = app::MakeShellScene(asked, services.Get(), shell);
+            scene = app::MakeShellScene(asked, services.Get(surface), shell);
         } else {
-            scene = app::MakeScene(startsGame ? scene::kGoToGame : scene::kGoToTitle, services.Get(), keepsRecord);
+            scene = app::MakeScene(startsGame ? scene::kGoToGame : scene::kGoToTitle, services.Get(surface), keepsRecord);
         }
         return std::make_unique<RecordedScene>(std::move(scene), runner);
     };
@@ -557,7 +558,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     // What the menu changes is saved where the run keeps its files, as the game saves it.
     app::Application::SettingsSaver save;
     if (!options.dataDir.empty()) {
-        save = [&options](const app::Settings& changed) { app::SaveSettings(options.dataDir, changed); };
+        save = [&settingsFile](const app::Settings& changed) { settingsFile.Save(changed); };
     }
     app::Run(factory, settings, save, &services.events, sound ? &*sound : nullptr, &shell.host);
     out.flush();

@@ -34,6 +34,8 @@ public:
 
     // The check to come, or an invalid future when the queue is full.
     std::future<RunCheck> Submit(std::string bytes);
+    // The checks waiting for a worker (the figures' queue depth).
+    uint32_t Waiting();
 
 private:
     struct Job {

@@ -76,7 +76,6 @@ TEST(CommandLineTest, RecordGoesToTheFirstPlaceThatApplies) {
 app::StartUp Read(const std::vector<std::string>& args) {
     fake::Reset();
     const app::StartUp start = app::ReadCommandLine(args);
-    store::SetRecordDirectory("");  // the other suites keep the record in their own directory
     return start;
 }
 

@@ -13,7 +13,7 @@
 #include "app/menu/menu_host.h"
 #include "app/menu/menu_scene.h"
 #include "app/scene_factory.h"
-#include "gfx/back_buffer.h"
+#include "gfx/bitmap.h"
 #include "tests/scene_support.h"
 
 namespace {
@@ -50,16 +50,12 @@ class MenuSceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fixture::UseGamePictures();
-        gfx::InitSurface(480, 360);
         shell.host = &host;
-        services = app::TheServices().Get();
+        services = run.Get(surface);
         menu = std::make_unique<MenuScene>(services, shell);
         menu->Update({});  // the keys held as it opened are let go
     }
-    void TearDown() override {
-        menu.reset();
-        gfx::ReleaseSurface();
-    }
+    void TearDown() override { menu.reset(); }
     // A press and its release.
     scene::SceneResult Press(std::vector<int> keys) {
         const scene::SceneResult result = menu->Update(With(keys));
@@ -71,6 +67,8 @@ protected:
     }
     Host host;
     app::ShellScenes shell;
+    app::RunServices run;
+    gfx::Bitmap surface{480, 360};
     scene::Services services;
     std::unique_ptr<MenuScene> menu;
 };
@@ -246,9 +244,8 @@ TEST_F(MenuBoardTest, ANameTypedOrPickedOnTheGridIsSavedAndTakesPart) {
 
 // Capitals at least 12 pixels high, rings around them, in both styles.
 TEST(MenuFontTest, CapitalsAreTwelvePixelsHighOrMoreWithinTheirRings) {
-    fixture::UseGamePictures();
-    gfx::InitSurface(480, 360);
-    app::MenuFont font;
+    app::RunServices run;
+    app::MenuFont font(&run.pictures);
     ASSERT_TRUE(font.Loaded());
     for (const app::TextStyle style : {app::TextStyle::Plain, app::TextStyle::Chosen}) {
         gfx::Bitmap page(80, 40, 0x123456);
@@ -265,7 +262,6 @@ TEST(MenuFontTest, CapitalsAreTwelvePixelsHighOrMoreWithinTheirRings) {
         EXPECT_GT(font.Width("HE"), font.Width("H"));
         EXPECT_EQ(font.Width(""), 0);
     }
-    gfx::ReleaseSurface();
 }
 
 }  // namespace

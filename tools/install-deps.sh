@@ -7,7 +7,7 @@
 #   tools/install-deps.sh --package also the Debian package build, lintian and the validators (systemd-analyze among them)
 #   tools/install-deps.sh --fuzz    also libFuzzer and the sanitizers' runtime for clang (fuzz/)
 #   tools/install-deps.sh --sound   also a sound server and what the sound check measures with
-#   tools/install-deps.sh --server  also PostgreSQL, curl, wrk, slowhttptest and nginx for the leaderboard's checks
+#   tools/install-deps.sh --server  also PostgreSQL, curl, wrk, slowhttptest, nginx and promtool for the leaderboard's checks
 # (they can be given together)
 # Installs only what is missing; runs apt-get as root (through sudo when not root).
 set -euo pipefail
@@ -29,7 +29,7 @@ for mode in "$@"; do
     --package) extra+=(dpkg-dev debhelper lintian desktop-file-utils appstream man-db systemd) ;;  # systemd: the server unit's verify
     --fuzz) extra+=(libclang-rt-14-dev) ;;
     --sound) extra+=(pulseaudio pulseaudio-utils python3-numpy) ;;
-    --server) extra+=(postgresql curl wrk slowhttptest nginx) ;;
+    --server) extra+=(postgresql curl wrk slowhttptest nginx prometheus) ;;  # prometheus: promtool
     *) echo "install-deps: unknown option $mode" >&2; exit 2 ;;
   esac
 done

@@ -106,7 +106,8 @@ std::vector<std::string> KeyCard(const Controls& controls) {
 }  // namespace
 
 MenuScene::MenuScene(const scene::Services& services, ShellScenes& shell)
-    : services_(services), shell_(shell), host_(shell.host), fetch_(shell.httpGet, shell.boardWaits) {
+    : services_(services), shell_(shell), host_(shell.host), font_(services.pictures),
+      fetch_(shell.httpGet, shell.boardWaits) {
     if (host_ != nullptr) settings_ = host_->CurrentSettings();
     if (services_.surface != nullptr) {
         behind_ = *services_.surface;

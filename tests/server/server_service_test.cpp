@@ -149,8 +149,12 @@ TEST_F(ServiceTest, TheBoardIsReadAgainAfterASecondOrAtOnceAfterAPostHere) {
     EXPECT_EQ(service_.TopWithoutStore(std::string("0"), std::nullopt)->status, 400);
     EXPECT_FALSE(service_.TopWithoutStore(std::string("7"), std::nullopt));  // never asked: not kept
     steady_ += server::kTopCacheMs;
-    EXPECT_FALSE(service_.TopWithoutStore(std::nullopt, std::nullopt));
+    EXPECT_FALSE(service_.TopWithoutStore(std::nullopt, std::nullopt));  // this reader reads it again
+    std::optional<Reply> meanwhile = service_.TopWithoutStore(std::nullopt, std::nullopt);
+    ASSERT_TRUE(meanwhile);  // the others have the last board meanwhile
+    EXPECT_EQ(meanwhile->body.find("eve"), std::string::npos);
     EXPECT_NE(service_.Top(std::nullopt, std::nullopt).body.find("eve"), std::string::npos);
+    EXPECT_NE(service_.TopWithoutStore(std::nullopt, std::nullopt)->body.find("eve"), std::string::npos);
     ASSERT_EQ(Post("score=7", std::string("bob")).status, 201);
     EXPECT_NE(service_.Top(std::nullopt, std::nullopt).body.find("bob"), std::string::npos);
 }
