@@ -9,7 +9,9 @@
 #include "app/scene_factory.h"
 #include "app/sound_out.h"
 #include "platform/files.h"
+#include "platform/clock.h"
 #include "platform/input.h"
+#include "replay/daily.h"
 
 #ifndef KD_REPLAYS_KEPT
 #define KD_REPLAYS_KEPT 50
@@ -40,6 +42,11 @@ int main(int argc, char** argv) {
     shell.keepsRecord = start.settings.speed == replay::kFullSpeed;
     shell.conditions = app::ConditionsOf(start.settings);
     shell.firstReplay = start.replay;
+    // The day is read once, as the game starts: a run begun before midnight UTC is that day's.
+    shell.today = replay::DayOfUnixTime(platform::UtcSeconds());
+    shell.conditions.daily = start.daily;
+    shell.conditions.day = shell.today;
+    shell.ghost = start.ghost;
     // The run's services: the record beside the settings, the generator, the events, the
     // pictures. Static, as the rest, because the page's main loop outlives main().
     static app::RunServices services(directory);
