@@ -7,6 +7,7 @@
 #include "app/watched_replay.h"
 #include "game/game_scene.h"
 #include "game/spawner.h"
+#include "replay/daily.h"
 #include "title/title_scene.h"
 
 namespace app {
@@ -76,6 +77,15 @@ std::unique_ptr<scene::Scene> MakeShellScene(scene::SceneResult result, const sc
     }
     if (!watch.empty()) {
         if (auto watched = WatchedReplay::Make(watch, services, mode)) return watched;
+    }
+    if (result == kDailyRun || (result == scene::kGoToGame && shell.conditions.daily)) {
+        // The day's course: only the generator's first state is chosen; the rules are the
+        // rules. It keeps no record, as a slowed game keeps none.
+        RunConditions daily = shell.conditions;
+        daily.daily = true;
+        if (result == kDailyRun) daily.day = shell.today;
+        if (services.random != nullptr) *services.random = replay::DailyState(daily.day);
+        return std::make_unique<RecordedGame>(GameServices(services, false), shell.shelf, daily);
     }
     if (result == scene::kGoToGame) {
         return std::make_unique<RecordedGame>(GameServices(services, shell.keepsRecord), shell.shelf, shell.conditions);

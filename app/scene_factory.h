@@ -68,6 +68,7 @@ struct ShellScenes {
     std::string firstReplay;  // the bytes of a replay to watch before the title
     MenuHost* host = nullptr;  // the window the menu acts on (app::Run sets it); null: none
     std::string chosenRun;     // the bytes of the run the menu chose to watch (kWatchChosen)
+    uint32_t today = 0;        // the UTC day a daily run asked for now plays (replay/daily.h)
 };
 // What a game's replay says of how it was played, from the settings.
 RunConditions ConditionsOf(const Settings& settings);

@@ -57,6 +57,7 @@ uint32_t Milliseconds() { return 0; }  // no clock here: time stands still
 void Sleep(uint32_t) {}  // no sleep here
 bool SleepUntil(uint32_t) { return false; }  // no precise wake-up here: the caller polls
 std::string LocalTimeText() { return "00000000-000000"; }  // no calendar here
+int64_t UtcSeconds() { return 0; }
 
 // files.h
 Bytes BitmapResource(const char*) { return {}; }  // no resources here (link kd_resources for them)

@@ -3,6 +3,7 @@
 // the page's origin, so it is the player's data directory already: it has no folders.
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "platform/clock.h"
@@ -123,6 +124,9 @@ bool RemoveFile(const std::string& path, std::string* why) {
 }
 
 void UseStartingConsole() {}
+
+// Emscripten's time() is the page's Date.now().
+int64_t UtcSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
 
 std::string LocalTimeText() {
     char text[32] = "";
