@@ -349,9 +349,9 @@ void TopAnswer(const std::string& url, StartUp* start) {
 
 Settings SettingsToSave(const Settings& now, const StartUp& start) {
     Settings saved = now;
-    saved.leaderboard = start.kept.leaderboard;
-    saved.playerName = start.kept.playerName;
-    // A value the keys have not moved is still the command line's.
+    // A value the keys or the menu have not moved is still the command line's.
+    if (now.leaderboard == start.settings.leaderboard) saved.leaderboard = start.kept.leaderboard;
+    if (now.playerName == start.settings.playerName) saved.playerName = start.kept.playerName;
     if (now.mute == start.settings.mute) saved.mute = start.kept.mute;
     if (now.volume == start.settings.volume) saved.volume = start.kept.volume;
     if (now.musicVolume == start.settings.musicVolume) saved.musicVolume = start.kept.musicVolume;

@@ -49,8 +49,8 @@ constexpr const char* kUsage =
     "Runs the game's own loop without a window, on a virtual clock.\n"
     "  --start title|game  the first scene (default title)\n"
     "  --keys FILE         key script: lines \"N KEY...\", from update N on exactly these keys\n"
-    "                      are held (UP DOWN LEFT RIGHT SPACE ENTER ESCAPE TAB - F1 F2 A-Z 0-9);\n"
-    "                      all the updates of a frame see the keys of its first update\n"
+    "                      are held (UP DOWN LEFT RIGHT SPACE ENTER ESCAPE TAB BACKSPACE - F1 F2\n"
+    "                      A-Z 0-9); all the updates of a frame see the keys of its first update\n"
     "  --random-keys SEED  keys a restless player might hold, drawn from SEED (a whole number):\n"
     "                      start keys on the title, arrows in play, now and then practice keys\n"
     "  --updates N         stop at the end of the frame that runs update N (1 or more;\n"
@@ -295,7 +295,7 @@ void TraceTitle(std::ostream& out, int64_t update, const title::TitleScene& titl
 }
 
 void TraceMenu(std::ostream& out, int64_t update, const app::MenuScene& menu) {
-    static const char* const kScreens[] = {"top", "runs", "options", "keys"};
+    static const char* const kScreens[] = {"top", "runs", "options", "keys", "board", "name"};
     out << "{\"update\":" << update << ",\"scene\":\"menu\",\"screen\":\""
         << kScreens[static_cast<int>(menu.CurrentScreen())] << "\",\"chosen\":" << menu.Chosen() << ",\"line\":\""
         << Escaped(menu.Lines().empty() ? "" : menu.Lines()[menu.Chosen()]) << "\",\"message\":\"" << Escaped(menu.Message())
@@ -513,6 +513,10 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     shell.shelf = options.dataDir.empty() ? nullptr : &shelf;
     shell.attract = false;
     shell.firstReplay = options.replay;
+    // The menu's board, where the run's settings name one, answered before the next frame so
+    // that a run's frames are the same every time.
+    shell.httpGet = [](const std::string& url) { return platform::HttpGet(url); };
+    shell.boardWaits = true;
     shell.keepsRecord = keepsRecord;
     shell.conditions = app::ConditionsOf(settings);
     const app::SceneFactory factory = [&runner, &services, &shell, keepsRecord](
