@@ -31,19 +31,12 @@ scene::Services RunServices::Get(gfx::Bitmap& surface) {
 
 namespace {
 
-class UnbeatableRecord : public scene::RecordStore {
-public:
-    uint32_t Best() const override { return UINT32_MAX; }
-    void Load() override {}
-    void Save(uint32_t) override {}
-};
-
-// A game's services: a game that keeps no record meets one no score beats.
+// A game's services: a game that keeps no record has none to save to (the rules save to no
+// null record: no score beats it).
 scene::Services GameServices(const scene::Services& services, bool keepsRecord) {
     if (keepsRecord) return services;
-    static UnbeatableRecord unbeatable;  // holds nothing: one serves every game
     scene::Services slow = services;
-    slow.record = &unbeatable;
+    slow.record = nullptr;
     return slow;
 }
 
