@@ -9,7 +9,9 @@
 #include "app/scene_factory.h"
 #include "app/sound_out.h"
 #include "platform/files.h"
+#include "platform/clock.h"
 #include "platform/input.h"
+#include "replay/daily.h"
 
 #ifndef KD_REPLAYS_KEPT
 #define KD_REPLAYS_KEPT 50
@@ -55,6 +57,11 @@ int main(int argc, char** argv) {
     shell.keepsRecord = start.settings.speed == replay::kFullSpeed;
     shell.conditions = app::ConditionsOf(start.settings);
     shell.firstReplay = start.replay;
+    // The day is read once, as the game starts: a run begun before midnight UTC is that day's.
+    shell.today = replay::DayOfUnixTime(platform::UtcSeconds());
+    shell.conditions.daily = start.daily;
+    shell.conditions.day = shell.today;
+    shell.ghost = start.ghost;
     shell.httpGet = [](const std::string& url) { return platform::HttpGet(url); };
 #ifdef KD_BOARD_WAITS
     shell.boardWaits = true;

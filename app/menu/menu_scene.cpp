@@ -1,6 +1,7 @@
 #include "app/menu/menu_scene.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "app/menu/menu_host.h"
 #include "app/replay_shelf.h"
@@ -55,6 +56,20 @@ void Dim(gfx::Bitmap& frame, int32_t x, int32_t y, int32_t w, int32_t h) {
             frame.at(col, row) = (frame.at(col, row) >> 1) & 0x7F7F7Fu;
         }
     }
+}
+
+// What the shell does with a key of its own, in the card's words ("pause", "mute").
+std::string ShellUse(int key) {
+    for (size_t i = 0; i < kShellKeyCount; ++i) {
+        const ShellKeyRow& row = kShellKeys[i];
+        for (const ShellKey& k : row.keys) {
+            if (k.key != key || k.key == 0) continue;
+            std::string use = row.card != nullptr ? row.card : "steering the pad";
+            for (char& c : use) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return use;
+        }
+    }
+    return "the game itself";
 }
 
 // A box for the lines: its inside darkened further, a border in the caption's rings (orange
@@ -486,7 +501,7 @@ void MenuScene::Bind(int key) {
         Controls withoutPractice = next;
         withoutPractice.practiceKeys = false;
         message_ = CheckControls(withoutPractice).empty() ? name + " is a practice key: turn them off first"
-                                                          : name + " is the game's own: press another";
+                                                          : name + " is for " + ShellUse(key) + ": press another";
         return;
     }
     Settings changed = settings_;
