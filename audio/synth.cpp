@@ -183,13 +183,31 @@ inline int32_t WaveAt(uint32_t phase, uint32_t next, uint32_t step, uint32_t& no
     }
 }
 
-// An edge of `height` crossed `since` (in phase) before the sample at `to`: the band-limited
-// step's residual at the nearest of the table's positions, added to that sample and the next
-// ones. |height| * 32768 stays within 32 bits.
-inline void AddEdge(int32_t* to, int32_t height, uint32_t since, uint32_t step) {
+// The band-limited step's residual scaled for each edge there is, (height * r) >> 15 at each
+// of the table's positions: the square's rise and fall, the saw's drop. An edge then adds
+// sixteen numbers and multiplies none.
+struct EdgeTables {
+    int32_t rise[kBlepPhases + 1][kBlepTaps];
+    int32_t fall[kBlepPhases + 1][kBlepTaps];
+    int32_t drop[kBlepPhases + 1][kBlepTaps];
+    EdgeTables() {
+        for (int32_t f = 0; f <= kBlepPhases; ++f) {
+            for (int32_t k = 0; k < kBlepTaps; ++k) {
+                rise[f][k] = (kPulseSpan * kBlep[f][k]) >> 15;
+                fall[f][k] = (-kPulseSpan * kBlep[f][k]) >> 15;
+                drop[f][k] = (-kSawSpan * kBlep[f][k]) >> 15;
+            }
+        }
+    }
+};
+const EdgeTables edgeTables;
+
+// An edge crossed `since` (in phase) before the sample at `to`: its scaled residual at the
+// nearest of the table's positions, added to that sample and the next ones.
+inline void AddEdge(int32_t* to, const int32_t (&table)[kBlepPhases + 1][kBlepTaps], uint32_t since, uint32_t step) {
     const uint32_t f = static_cast<uint32_t>(((static_cast<uint64_t>(since) << 9) / step + 1) >> 1);  // 0..256
-    const int16_t* r = kBlep[f];
-    for (int32_t k = 0; k < kBlepTaps; ++k) to[k] += (height * r[k]) >> 15;
+    const int32_t* r = table[f];
+    for (int32_t k = 0; k < kBlepTaps; ++k) to[k] += r[k];
 }
 
 }  // namespace
@@ -208,17 +226,17 @@ void Voice::Edges(int32_t* corr, int32_t n, uint32_t phase, uint32_t step) {
         // an edge at e is crossed on the way to sample ceil((e - phase) / step).
         const uint64_t from = phase;
         const uint64_t to = from + static_cast<uint64_t>(step) * static_cast<uint64_t>(n);
-        auto add = [&](uint64_t edge, int32_t height) {
+        auto add = [&](uint64_t edge, const int32_t (&table)[kBlepPhases + 1][kBlepTaps]) {
             for (; edge <= to; edge += 0x100000000ull) {
                 const uint64_t i = (edge - from + step - 1) / step;
-                AddEdge(corr + i, height, static_cast<uint32_t>(from + i * step - edge), step);
+                AddEdge(corr + i, table, static_cast<uint32_t>(from + i * step - edge), step);
             }
         };
         if (kWave == Wave::Square) {
-            add(0x100000000ull, kPulseSpan);
-            add(dutyEdge_ > phase ? dutyEdge_ : dutyEdge_ + 0x100000000ull, -kPulseSpan);
+            add(0x100000000ull, edgeTables.rise);
+            add(dutyEdge_ > phase ? dutyEdge_ : dutyEdge_ + 0x100000000ull, edgeTables.fall);
         } else {
-            add(0x100000000ull, -kSawSpan);
+            add(0x100000000ull, edgeTables.drop);
         }
     }
     for (int32_t i = 0; i < kBlepTaps; ++i) carry_[i] = corr[n + i];

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <shared_mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -59,6 +60,7 @@ public:
 
     // Set before serving.
     ServiceWatch watch;
+    bool servesGame = false;  // the game's page at /play/: each run on the board page gets a "watch"
 
     // POST /api/v1/runs?name=NAME: address is the poster's, for the rate limit alone.
     Reply PostRun(const std::optional<std::string>& name, const std::string& body, const std::string& address);
@@ -87,8 +89,10 @@ private:
     struct CachedTop {
         std::string body;
         int64_t untilMs = 0;
+        bool refreshing = false;  // past its second, one reader is reading it again
     };
-    std::mutex cacheMutex_;
+    std::shared_mutex cacheMutex_;  // the readers of a board kept share it
+    uint64_t cacheGeneration_ = 0;  // one more at each run stored here
     std::map<std::pair<int, int64_t>, CachedTop> topCache_;  // (period, limit)
 
     Store& store_;

@@ -17,6 +17,7 @@ import hashlib
 import http.server
 import json
 import os
+import re
 import shutil
 import signal
 import struct
@@ -292,6 +293,66 @@ def change_and_reload(page, script, what):
              timeout=10)
 
 
+def check_board(args, page):
+    """The page as its own board serves it: the record's run posted with fetch(), on the board
+    byte for byte; the board's page with a watch link; ?run=ID starts the game watching it."""
+    db = tempfile.mkdtemp(prefix="kd-web-board-")
+    server = subprocess.Popen([args.server, "--listen", "127.0.0.1:0", "--db", f"sqlite:{db}/board.db",
+                               "--web", os.path.abspath(args.page), "--posts-per-minute", "0"],
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    try:
+        line = server.stdout.readline()
+        m = re.search(r"listening on 127\.0\.0\.1:(\d+)", line)
+        if not m:
+            raise Failure(f"the board did not start: {line}")
+        board = f"http://127.0.0.1:{m[1]}"
+
+        def get(path):
+            with urllib.request.urlopen(board + path, timeout=10) as r:
+                return r.read()
+
+        # A fresh origin: the player's name in the page's settings.cfg, no record yet.
+        load(page, board + "/play/")
+        name = "web player"
+        page.eval("localStorage.clear(), localStorage.setItem('settings.cfg', '" +
+                  f"player_name={name}\nattract=0\n".encode().hex() + "')")
+        load(page, board + "/play/")
+        time.sleep(0.5)
+        page.key("Space", " ", 0x20)  # no key held: the hero flies into a tree, a record
+        best = wait_for("the record's run kept by the page", lambda: page.eval("localStorage.getItem('best-run.kdreplay')"),
+                        timeout=60)
+
+        def listed():
+            runs = json.loads(get("/api/v1/top"))["runs"]
+            return runs[0] if runs and runs[0]["name"] == name else None
+        run = wait_for("the board listing the page's run", listed, timeout=20)
+        if get(f"/api/v1/runs/{run['id']}/replay") != bytes.fromhex(best):
+            raise Failure("the board's replay is not the page's best-run.kdreplay")
+        left = page.eval("Object.keys(localStorage).filter(k => k.startsWith('replays/outbox/')).length")
+        if left:
+            raise Failure(f"{left} runs left in the page's outbox")
+        print(f"web check: the page served by its board posted its record run: {run}")
+
+        html = get("/").decode()
+        if f'<a href="/play/?run={run["id"]}">watch</a>' not in html or "data:image/png," not in html:
+            raise Failure("the board's page has no watch link or no icon")
+        load(page, board + f"/play/?run={run['id']}")
+        watched = wait_for("the page watching the run",
+                           lambda: page.eval("Module.arguments && Module.arguments.join(' ') === "
+                                             "'--replay dropped.kdreplay' && localStorage.getItem('dropped.kdreplay')"),
+                           timeout=20)
+        if watched != best:
+            raise Failure("?run= started the game with other bytes than the run's")
+        print("web check: the board's page links each run to /play/?run=ID, which starts the game watching it")
+    finally:
+        server.terminate()
+        try:
+            server.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            server.kill()
+        shutil.rmtree(db, ignore_errors=True)
+
+
 def check(args, page, url, profile):
     print("web check: the runner's frames", flush=True)
     # Long after the logo's slide the title only blinks its caption: the settled pictures.
@@ -535,6 +596,32 @@ def check_touch(args, page, url, game_frames):
     page.call("Emulation.setTouchEmulationEnabled", enabled=False)
 
 
+def check_arrows(args, page, url, game_frames):
+    """Each arrow held from the title starts a game and steers it, frame for frame as the
+    runner's game with that key held: the page's key map reads the browser's own key codes."""
+    title_frames = set(sim_frames(args.sim, "title", 60)[40:])
+    for code, word, virtual_key in (("ArrowUp", "UP", 0x26), ("ArrowDown", "DOWN", 0x28)):
+        held = first_updates(sim_frames(args.sim, "game", 60, keys=f"1 {word}\n"))
+        page.eval(f"localStorage.removeItem('{RECORD_KEY}')")  # the title without a record
+        load(page, url)  # the first game of a page, whose trees are the runner's first game's
+        wait_for("the title", lambda: page.canvas_digest() in title_frames, timeout=10)
+        page.call("Input.dispatchKeyEvent", type="keyDown", code=code, key=code, windowsVirtualKeyCode=virtual_key)
+        shown = set()
+        end = time.monotonic() + 1.5
+        while time.monotonic() < end:
+            update = held.get(page.canvas_digest())
+            if update is not None:
+                shown.add(update)
+            time.sleep(0.02)
+        page.call("Input.dispatchKeyEvent", type="keyUp", code=code, key=code, windowsVirtualKeyCode=virtual_key)
+        steered = [u for u in shown if next(d for d, n in held.items() if n == u) not in game_frames]
+        if not steered:
+            raise Failure(f"{code} held showed updates {sorted(shown)}, none of them steered")
+        print(f"web check: {code} held starts a game and steers it, the canvas matched the runner's "
+              f"updates {min(shown)}..{max(shown)} with {word} held")
+    page.eval(f"localStorage.removeItem('{RECORD_KEY}')")
+
+
 def sim_shot(sim, keys, update):
     """The digest of the frame the runner draws after `update` with the key script `keys`, in a
     data folder of its own (the title then has its menu)."""
@@ -721,6 +808,7 @@ def main():
     parser.add_argument("--sim", required=True, help="kippeldash-sim")
     parser.add_argument("--screenshot", help="a PNG of the page on the title, with the record")
     parser.add_argument("--measure", action="store_true", help="print the time and CPU figures")
+    parser.add_argument("--server", help="kippeldash-server: the page served by it posts to it")
     args = parser.parse_args()
 
     server = serve(os.path.abspath(args.page))
@@ -743,10 +831,16 @@ def main():
             step(page, "touch", lambda: check_touch(args, page, url, game_frames))
         else:
             fail("touch: not run, the first part gave no game frames")
+        if game_frames:
+            step(page, "the arrows", lambda: check_arrows(args, page, url, game_frames))
+        else:
+            fail("the arrows: not run, the first part gave no game frames")
         step(page, "the menu", lambda: check_menu(args, page, url))
         step(page, "the panel", lambda: check_panel(page, url))
         step(page, "replays", lambda: check_replays(args, page))
         step(page, "a corrupt settings.cfg kept aside", lambda: check_settings_aside(page, url))
+        if args.server:
+            step(page, "the page on its board", lambda: check_board(args, page))
     except (Failure, subprocess.CalledProcessError, OSError, websocket.WebSocketException) as e:
         fail(f"the browser: {e}")
     finally:

@@ -107,6 +107,15 @@ TEST_P(StoreTest, KeepsEachNamesBestAndRanksAgainstTheOthers) {
     EXPECT_FALSE(store_->Find(ids.back() + 1));
     EXPECT_EQ(store_->Replay(ids[2]), std::optional<std::string>("replay 2"));
     EXPECT_FALSE(store_->Replay(0));
+
+    // An equal later score never replaces a name's best: the earlier run stays on the board.
+    ASSERT_GT(store_->Insert(Run("ann", 600, kNow - 50, "replay of an equal run")).id, 0);
+    for (const Period period : {Period::All, Period::Week}) {
+        const auto top = store_->Top(10, period, kNow);
+        ASSERT_GE(top.size(), 2u);
+        EXPECT_EQ(top[1].name, "ann");
+        EXPECT_EQ(top[1].id, ids[2]) << "the later equal run took the best's place";
+    }
 }
 
 TEST_P(StoreTest, TheWeekStartsOnMondayAndTheDayAtMidnightUtc) {

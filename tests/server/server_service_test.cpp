@@ -149,8 +149,12 @@ TEST_F(ServiceTest, TheBoardIsReadAgainAfterASecondOrAtOnceAfterAPostHere) {
     EXPECT_EQ(service_.TopWithoutStore(std::string("0"), std::nullopt)->status, 400);
     EXPECT_FALSE(service_.TopWithoutStore(std::string("7"), std::nullopt));  // never asked: not kept
     steady_ += server::kTopCacheMs;
-    EXPECT_FALSE(service_.TopWithoutStore(std::nullopt, std::nullopt));
+    EXPECT_FALSE(service_.TopWithoutStore(std::nullopt, std::nullopt));  // this reader reads it again
+    std::optional<Reply> meanwhile = service_.TopWithoutStore(std::nullopt, std::nullopt);
+    ASSERT_TRUE(meanwhile);  // the others have the last board meanwhile
+    EXPECT_EQ(meanwhile->body.find("eve"), std::string::npos);
     EXPECT_NE(service_.Top(std::nullopt, std::nullopt).body.find("eve"), std::string::npos);
+    EXPECT_NE(service_.TopWithoutStore(std::nullopt, std::nullopt)->body.find("eve"), std::string::npos);
     ASSERT_EQ(Post("score=7", std::string("bob")).status, 201);
     EXPECT_NE(service_.Top(std::nullopt, std::nullopt).body.find("bob"), std::string::npos);
 }
@@ -170,6 +174,11 @@ TEST_F(ServiceTest, ThePageShowsTheBoardWithNamesEscaped) {
     EXPECT_NE(page.body.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
     EXPECT_LT(page.body.find("a.b-c_d"), page.body.find("&lt;script&gt;"));
     EXPECT_NE(page.body.find("href=\"/api/v1/runs/2/replay\""), std::string::npos);
+    EXPECT_EQ(page.body.find("/play/?run="), std::string::npos) << "no watch link without the game's page";
+    service_.servesGame = true;
+    page = service_.Page(std::nullopt);
+    EXPECT_NE(page.body.find("<a href=\"/play/?run=2\">watch</a>"), std::string::npos);
+    EXPECT_NE(page.body.find("<link rel=\"icon\" href=\"data:image/png,%89%50%4e%47"), std::string::npos);
 }
 
 // A verifier held shut: the queue fills and the next post is turned away at once.
