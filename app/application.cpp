@@ -59,9 +59,11 @@ gfx::ResourceBytes ExecutableBitmap(const char* name) {
 void Application::OnPaint() {
     if (surface_.Size() == 0) return;
     if (!OverlaysUp()) {
-        platform::ShowFrame(surface_.Data(), surface_.width, surface_.height);
+        platform::ShowFrame(surface_.Data(), surface_.width, surface_.height, surfaceShown_ && repeated_);
+        surfaceShown_ = true;
         return;
     }
+    surfaceShown_ = false;
     overlays_.frame = overlays_.scene ? overlays_.sceneFrame : surface_;
     if (overlays_.paused) ShowPaused(overlays_.frame, &pictures_);
     if (volumeBar_.framesLeft > 0) DrawVolumeBar(overlays_.frame, volumeBar_.volume, volumeBar_.muted);
@@ -166,6 +168,7 @@ void Application::Frame() {
         }
         currentScene_->Draw();
     }
+    repeated_ = !paused_ && currentScene_->Repeated();
     overlays_.paused = paused_ || currentScene_->Paused();
     // The scene's overlay belongs to the frame it drew (a paused game keeps its last one), so
     // it is made now, before the loop may change scenes.
@@ -179,8 +182,9 @@ void Application::Frame() {
     if (OverlaysUp()) {
         // The finished frame, kept in pixels of the surface's own before any paint shows a copy.
         surface.Lend(nullptr);
-    } else if (!paused_) {
-        // The frame the paint after the wait will show: a backend may take it meanwhile.
+    } else if (!paused_ && !(repeated_ && surfaceShown_)) {
+        // The frame the paint after the wait will show: a backend may take it meanwhile (one
+        // that repeats the frame on screen needs no taking).
         platform::FrameDrawn(surface.Data(), surface.width, surface.height);
     }
     pacer_.WaitNextFrame();
@@ -196,6 +200,7 @@ bool Application::OverlaysUp() const {
 }
 
 void Application::SwitchScene(scene::SceneResult result) {
+    surface_.drawnBy = nullptr;  // the next scene draws its whole frame
     if (result == kOpenMenu) {
         parked_ = std::move(currentScene_);
         currentScene_ = factory_(result, surface_);

@@ -100,6 +100,8 @@ private:
     bool paused_ = false;
     bool titlePaused_ = false;  // what the title bar says: the shell's pause or the scene's own
     gfx::Bitmap surface_;       // the back buffer, made with the window, for the whole run
+    bool surfaceShown_ = false;  // the last paint showed the back buffer itself, no overlay on it
+    bool repeated_ = false;      // since then the scene drew nothing new into it
     gfx::Bitmap icon_;          // kept for the window's lifetime: some backends read it later
     gfx::Pictures pictures_;    // the shell's own (the paused frame's lettering)
     // The volume bar the shell lays over the finished frame for a moment after a change.

@@ -22,6 +22,7 @@ public:
         : title_(services), shelf_(shelf), attract_(attract), menu_(menu) {}
     scene::SceneResult Update(const scene::KeySnapshot& keys) override;
     void Draw() override { title_.Draw(); }
+    bool Repeated() const override { return title_.Repeated(); }
     const title::TitleScene& Title() const { return title_; }
 
 private:

@@ -104,6 +104,8 @@ public:
         }
     }
 
+    bool Repeated() const override { return inner_->Repeated(); }
+
 private:
     void Rebuild() {
         if (!watched.empty()) {

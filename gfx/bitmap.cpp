@@ -19,13 +19,15 @@ Bitmap& Bitmap::operator=(const Bitmap& other) {
         height = other.height;
         pixels.assign(other.Data(), other.Data() + other.Size());
         lent_ = nullptr;
+        drawnBy = nullptr;
     }
     return *this;
 }
 
 Bitmap::Bitmap(Bitmap&& other) noexcept
-    : width(other.width), height(other.height), pixels(std::move(other.pixels)), lent_(other.lent_) {
+    : width(other.width), height(other.height), pixels(std::move(other.pixels)), drawnBy(other.drawnBy), lent_(other.lent_) {
     other.lent_ = nullptr;
+    other.drawnBy = nullptr;
 }
 
 Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
@@ -33,7 +35,9 @@ Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
     height = other.height;
     pixels = std::move(other.pixels);
     lent_ = other.lent_;
+    drawnBy = other.drawnBy;
     other.lent_ = nullptr;
+    other.drawnBy = nullptr;
     return *this;
 }
 

@@ -33,6 +33,11 @@ struct Bitmap {
     // between two lenders' memories the content is the lender's to carry.
     void Lend(uint32_t* memory);
 
+    // Whose finished frame the pixels hold, for a scene that draws again only what changed:
+    // that scene sets it once it has drawn, and the shell clears it whenever the scene
+    // changes (the only time another scene draws here). A copy holds no one's.
+    const void* drawnBy = nullptr;
+
 private:
     uint32_t* lent_ = nullptr;
 };

@@ -71,8 +71,10 @@ Message TakeMessage();
 // Asks for a paint of the whole client area (no erase).
 void Invalidate();
 
-// Only valid inside onPaint: shows a frame of 0x00RRGGBB pixels, row by row.
-void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height);
+// Only valid inside onPaint: shows a frame of 0x00RRGGBB pixels, row by row. `unchanged`:
+// it is the frame the last ShowFrame showed, pixel for pixel, so that a backend whose window
+// still holds that one may send nothing.
+void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height, bool unchanged = false);
 
 // Memory of the window's own for a width x height frame, row by row, which ShowFrame then
 // shows without copying it: the next frame may be drawn straight into it. It holds what was

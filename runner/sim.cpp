@@ -449,6 +449,7 @@ public:
         runner_.lastDrawn = runner_.updates;
     }
 
+    bool Repeated() const override { return inner_->Repeated(); }
     // Not Pausable: a scripted run never waits for a key to go on.
     bool InPlay() const override { return inner_->InPlay(); }
     bool HasOverlay() const override { return inner_->HasOverlay(); }

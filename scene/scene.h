@@ -25,6 +25,9 @@ public:
     virtual SceneResult Update(const KeySnapshot& keys) = 0;
     // Paints the whole frame into the back buffer.
     virtual void Draw() = 0;
+    // True when the last Draw left the back buffer as the Draw before it left it, pixel for
+    // pixel (a scene that knows its frame stands still): the window need not be sent it again.
+    virtual bool Repeated() const { return false; }
     // True when the player may pause this scene (the shell then stops calling Update).
     virtual bool Pausable() const { return false; }
     // True while the scene holds itself still by a key of its own (a watched replay): the

@@ -86,7 +86,8 @@ void Invalidate() {
     current.log.push_back("invalidate");
 }
 
-void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
+void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height, bool unchanged) {
+    current.unchanged.push_back(unchanged);
     if (current.lendsMemory && pixels != current.windowMemory.data()) {
         current.windowMemory.assign(pixels, pixels + static_cast<size_t>(width) * height);
     }

@@ -65,6 +65,7 @@ struct Platform {
     std::vector<std::string> titles;
     std::vector<uint32_t> frames;  // first pixel of each frame shown
     std::vector<uint32_t> lastFrame;  // the whole of the last frame shown
+    std::vector<bool> unchanged;      // each frame shown: said to be the one before it
     // A window that lends its own memory, as SDL's surface at one time over: a frame shown
     // from other pixels is copied into it, and the next frame is drawn over what it holds.
     platform::Pointer pointer;  // what the next ReadPointer gives (its clicks and wheel once)

@@ -101,4 +101,62 @@ TEST(ShellOverlaysTest, VolumeThenPauseAndPauseThenVolumeGiveTheDimmedLetteredFr
     }
 }
 
+// A title-like scene: its frame changes every third update and stands still between.
+class StillScene : public scene::Scene {
+public:
+    explicit StillScene(gfx::Bitmap& surface) : surface_(surface) {}
+    scene::SceneResult Update(const scene::KeySnapshot&) override {
+        ++updates_;
+        return scene::kStay;
+    }
+    void Draw() override {
+        repeated_ = updates_ % 3 != 1 && surface_.drawnBy == this;
+        if (repeated_) return;
+        for (uint32_t& pixel : surface_.pixels) pixel = updates_ * 0x050505u;
+        surface_.drawnBy = this;
+    }
+    bool Repeated() const override { return repeated_; }
+
+private:
+    gfx::Bitmap& surface_;
+    uint32_t updates_ = 0;
+    bool repeated_ = false;
+};
+
+// A frame is said to repeat the last one shown only when it does, pixel for pixel: not the
+// first, not one shown after an overlay went (the window held the overlay's copy).
+TEST(ShellOverlaysTest, AFrameIsShownAsUnchangedOnlyWhenItIsTheLastOneShown) {
+    fixture::UseGamePictures();
+    fake::Reset();
+    held = {{4, {vk::OemMinus}}};  // the volume bar for a second from the 4th frame
+    reads = 0;
+    app::Settings settings;
+    app::SoundOut sound(settings);
+    int differing = 0;
+    int unchanged = 0;
+    size_t seen = 0;
+    std::vector<uint32_t> before;
+    fake::state().keyboard = [&](uint8_t* k) {
+        for (; seen < fake::state().unchanged.size(); ++seen) {
+            if (fake::state().unchanged[seen]) {
+                ++unchanged;
+                differing += fake::state().lastFrame != before;
+            }
+            before = fake::state().lastFrame;
+        }
+        ++reads;
+        for (int key : held[reads]) k[key] = vk::DownBit;
+        if (reads == 45) platform::PostQuit();
+    };
+    EXPECT_EQ(app::Run([](scene::SceneResult, gfx::Bitmap& surface) { return std::make_unique<StillScene>(surface); },
+                       settings, {}, nullptr, &sound),
+              0);
+    EXPECT_EQ(fake::state().unchanged.front(), false);
+    EXPECT_EQ(differing, 0) << "frames said to be unchanged that are not";
+    EXPECT_GT(unchanged, 5) << "the frames that stand still are not said to";
+    // The bar's frames (the 4th to the 33rd), and the one after it went, are sent.
+    ASSERT_GT(fake::state().unchanged.size(), 40u);
+    for (size_t i = 3; i <= 33; ++i) EXPECT_FALSE(fake::state().unchanged[i]) << i;
+}
+
 }  // namespace

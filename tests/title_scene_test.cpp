@@ -41,7 +41,13 @@ protected:
         fixture::Restore();
         keys = {};
     }
-    static void Clear() { std::fill(fixture::Surface().pixels.begin(), fixture::Surface().pixels.end(), kPaper); }
+    // Paper over the back buffer, as another scene's frame would be: the title's is gone.
+    static void Clear() {
+        std::fill(fixture::Surface().pixels.begin(), fixture::Surface().pixels.end(), kPaper);
+        fixture::Surface().drawnBy = nullptr;
+    }
+    // Paper where the title's frame is still thought to be: what a Draw that draws nothing leaves.
+    static void Scribble() { std::fill(fixture::Surface().pixels.begin(), fixture::Surface().pixels.end(), kPaper); }
     static uint32_t At(int32_t x, int32_t y) { return fixture::Surface().at(x, y); }
 
     fixture::ScratchDir scratch;
@@ -113,6 +119,47 @@ TEST_F(TitleSceneTest, CaptionBlinksEighteenFramesInTwentyFive) {
     const std::string expected = std::string(25, '.') + std::string(18, '#') + std::string(7, '.') +
                                  std::string(18, '#') + std::string(7, '.') + "#";
     EXPECT_EQ(shown, expected);
+}
+
+// A frame that looks like the last one is not drawn again while the back buffer holds it;
+// a change of look, or another scene's frame in the buffer, draws it whole.
+TEST_F(TitleSceneTest, DrawsOnlyAFrameThatDiffersFromTheOneTheBufferHolds) {
+    constexpr uint32_t kBack = 0x123456;
+    fixture::Pictures()["TITLE_BACK"] = fixture::Solid(480, 360, kBack);
+    TitleScene scene(fixture::Services().Get());
+    scene.frameCount = 30;  // the caption shows
+    Clear();
+    scene.Draw();
+    EXPECT_FALSE(scene.Repeated());
+    EXPECT_EQ(At(150, 290), kCaption);
+
+    Scribble();
+    scene.Draw();
+    EXPECT_TRUE(scene.Repeated());
+    EXPECT_EQ(At(150, 290), kPaper) << "a repeated frame draws nothing";
+
+    scene.frameCount = 43;  // the caption goes
+    scene.Draw();
+    EXPECT_FALSE(scene.Repeated());
+    EXPECT_EQ(At(150, 290), kBack);
+
+    fixture::Record().SetBest(5);  // the readout changes
+    Scribble();
+    scene.Draw();
+    EXPECT_FALSE(scene.Repeated());
+    EXPECT_EQ(At(110 + 15 * 7 + 7, 345), DigitColour(5));
+
+    Clear();  // another scene drew meanwhile
+    scene.Draw();
+    EXPECT_FALSE(scene.Repeated());
+    EXPECT_EQ(At(150, 290), kBack);
+
+    TitleScene other(fixture::Services().Get());  // a new title never takes the buffer as its own
+    other.frameCount = 43;
+    Scribble();
+    other.Draw();
+    EXPECT_FALSE(other.Repeated());
+    EXPECT_EQ(At(150, 290), kBack);
 }
 
 TEST_F(TitleSceneTest, HighScoreReadout) {

@@ -48,13 +48,21 @@ scene::SceneResult TitleScene::Update(const scene::KeySnapshot& keys) {
 }
 
 void TitleScene::Draw() {
-    backdrop.Draw(*services_.surface);
-    logo.Draw(*services_.surface);
+    gfx::Bitmap& surface = *services_.surface;
     // Once the logo has arrived, the caption shows 18 frames out of 25.
-    if (frameCount > kLogoSlideUpdates && frameCount % 25 < 18) pushAnyKey.Draw(*services_.surface);
-    highScoreLabel.Draw(*services_.surface);
+    const Look look{logo.y, frameCount > kLogoSlideUpdates && frameCount % 25 < 18, services_.record->Best()};
+    // Most frames look like the last one: when the back buffer still holds it, nothing is drawn.
+    repeated_ = drawnOnce_ && look == drawn_ && surface.drawnBy == this;
+    if (repeated_) return;
+    backdrop.Draw(surface);
+    logo.Draw(surface);
+    if (look.caption) pushAnyKey.Draw(surface);
+    highScoreLabel.Draw(surface);
 
-    gfx::DrawDigitReadout(*services_.surface, digits, kHighScoreX, services_.record->Best());
+    gfx::DrawDigitReadout(surface, digits, kHighScoreX, look.best);
+    drawn_ = look;
+    drawnOnce_ = true;
+    surface.drawnBy = this;
 }
 
 }  // namespace title

@@ -24,9 +24,20 @@ public:
 
     scene::SceneResult Update(const scene::KeySnapshot& keys) override;
     void Draw() override;
+    bool Repeated() const override { return repeated_; }
 
 private:
+    // What a frame of the title shows besides its fixed pictures.
+    struct Look {
+        int32_t logoY = 0;
+        bool caption = false;
+        uint32_t best = 0;
+        bool operator==(const Look& o) const { return logoY == o.logoY && caption == o.caption && best == o.best; }
+    };
     scene::Services services_;
+    Look drawn_;             // the look of the frame last drawn
+    bool drawnOnce_ = false;
+    bool repeated_ = false;  // the last Draw drew nothing: the back buffer held its frame
 };
 
 }  // namespace title

@@ -124,7 +124,7 @@ void Invalidate() {
     state.pump.Invalidate();
 }
 
-void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
+void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height, bool) {
     Interrupt();
     if (state.painting && state.setup.frame) state.setup.frame(pixels, width, height);
 }

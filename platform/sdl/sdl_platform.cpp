@@ -415,10 +415,13 @@ void Invalidate() {
     mainWindow.pump.Invalidate();
 }
 
-void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
+void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height, bool unchanged) {
     Clock().Interrupt();
     MainWindow& w = mainWindow;
     if (!w.painting || width <= 0 || height <= 0) return;
+    // The window's own pixels hold the last frame shown until it is exposed or resized: the
+    // same frame again is not sent (most frames of the title repeat the last one).
+    if (unchanged && w.frameShown && !w.showWhole && w.renderer == nullptr) return;
     w.frameShown = true;
     if (w.renderer != nullptr) {
         if (!FitTexture(width, height)) return;

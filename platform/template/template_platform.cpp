@@ -33,7 +33,7 @@ bool ToggleFullscreen() { return false; }  // no screen to fill here
 bool WindowActive() { return false; }  // no window here
 Message TakeMessage() { return Message::Quit; }  // no messages here: the loop ends at once
 void Invalidate() {}  // no window to paint here
-void ShowFrame(const uint32_t*, int32_t, int32_t) {}  // no window to show a frame in here
+void ShowFrame(const uint32_t*, int32_t, int32_t, bool) {}  // no window to show a frame in here
 uint32_t* FrameMemory(int32_t, int32_t) { return nullptr; }  // no window memory lent here
 void FrameDrawn(const uint32_t*, int32_t, int32_t) {}  // no presenting thread here
 void SetTitle(const char*) {}  // no title bar here

@@ -110,7 +110,7 @@ Message TakeMessage() {
 
 void Invalidate() { page.pump.Invalidate(); }
 
-void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
+void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height, bool) {
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     // A frame like the one on the canvas (most of the title's) costs the browser nothing.
     if (kd_web_canvas_blank() == 0 && page.shown.size() == count &&

@@ -242,7 +242,7 @@ void Invalidate() {
     pump.Invalidate();
 }
 
-void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
+void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height, bool) {
     if (paintDc == nullptr) return;
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
