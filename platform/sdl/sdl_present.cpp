@@ -23,8 +23,7 @@ struct Mailbox {
     std::mutex mutex;
     std::condition_variable wake;     // to the thread: work waits, or stop
     std::condition_variable settled;  // to the game: a take done, or nothing in the thread's hands
-    std::vector<uint32_t> frame;      // a frame handed over whole, as a copy
-    const uint32_t* take = nullptr;   // rows to take: the game's own frame (Drawn), or `frame`
+    const uint32_t* take = nullptr;   // rows to take from the game's frame (Drawn, or Show)
     const uint32_t* drawn = nullptr;  // the game's frame taken (or to be) since Drawn, until shown
     int32_t width = 0;
     int32_t height = 0;
@@ -305,22 +304,28 @@ void Show(const uint32_t* pixels, int32_t width, int32_t height, bool whole) {
         }
         return;
     }
+    StartThread();
     {
         std::unique_lock<std::mutex> lock(mail.mutex);
         // The game's frame may change once this returns: its take must be over.
         mail.settled.wait(lock, [] { return mail.take == nullptr; });
         if (mail.drawn != pixels || mail.width != width || mail.height != height) {
-            mail.frame.assign(pixels, pixels + static_cast<size_t>(width) * height);
-            mail.take = mail.frame.data();
+            // A frame not handed over while the game waited (the first, one under an overlay,
+            // a paint the system asked for) is taken now, straight from the caller's pixels:
+            // no copy of a whole frame is kept for it.
+            mail.take = pixels;
             mail.width = width;
             mail.height = height;
+            mail.showBeforeTake = mail.show;
+            mail.busy = true;
+            mail.wake.notify_one();
+            mail.settled.wait(lock, [] { return mail.take == nullptr; });
         }
         mail.drawn = nullptr;
         mail.whole = mail.whole || whole;
         mail.show = true;
         mail.busy = true;
     }
-    StartThread();
     mail.wake.notify_one();
 }
 

@@ -11,8 +11,10 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "platform/display.h"
 #include "platform/sdl/sdl_present.h"
@@ -124,7 +126,20 @@ void WatchWindow(SDL_Window*) {}
 bool StartVideo() {
     CatchStopSignals();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    // The game reads keys, never composed text: the input method X11 video opens need not
+    // parse the locale's whole Compose table (half a megabyte kept, and milliseconds before
+    // the first frame). The player's own setting is back once video has started.
+    const char* composeFile = std::getenv("XCOMPOSEFILE");
+    const std::string playersComposeFile = composeFile != nullptr ? composeFile : "";
+    const bool hadComposeFile = composeFile != nullptr;
+    setenv("XCOMPOSEFILE", "/dev/null", 1);
+    const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    if (hadComposeFile) {
+        setenv("XCOMPOSEFILE", playersComposeFile.c_str(), 1);
+    } else {
+        unsetenv("XCOMPOSEFILE");
+    }
+    if (started != 0) return false;
 #ifdef KD_X11_HANDLERS
     // Every start of X11 video puts SDL's error handler in, which ends in Xlib's.
     XSetErrorHandler(OnXError);
