@@ -21,8 +21,8 @@
 #   bench/runtime.sh [--foreign] [BUILD_DIR [WIN_EXE [WEB_DIR]]]
 #       (default: build, build-win/app/kippeldash.exe, build-web; needs kippeldash,
 #        bench_runtime, bench_floor and bench_redraw_floor built, a Release build for figures)
-# Goals: under 20 MB on the title at 1x and at 3x; watching within 1 MB of playing at every scale; under 100 ms to the first frame; CPU at 1x within 1.3 x the redraw
-# floor; at every scale a mean period of 33.3 to 33.5 ms (F1 reads 30); under Wine within
+# Goals: under 20 MB on the title at 1x and at 3x; watching within 1 MB of playing at every scale; under 100 ms to the first frame; CPU on the title at 1x within 1.2 x
+# both floors (the "vs static" column), while playing within 1.3 x the redraw floor; at every scale a mean period of 33.3 to 33.5 ms (F1 reads 30); under Wine within
 # 2 x the native title; the page at most the put-every-frame page. The failed starts in 500:
 # bench/start_loop.sh. Needs xvfb and python3-xlib; --foreign also wine and chromium.
 set -euo pipefail
@@ -108,11 +108,11 @@ row() {
     done
     awk -v label="$label" -v s="$divisor" -v g="${cells[0]}" -v r="${cells[1]}" -v f="${cells[2]:--}" '
         function cell(v) { return v == "-" ? sprintf("%10s", "-") : sprintf("%10.2f", v / s) }
-        BEGIN { printf "%-36s %s %s %s %8s\n", label, cell(g), cell(r), cell(f),
-                       (g != "-" && r != "-" && r > 0) ? sprintf("%.2f x", g / r) : "-" }'
+        function ratio(v) { return (g != "-" && v != "-" && v > 0) ? sprintf("%.2f x", g / v) : "-" }
+        BEGIN { printf "%-36s %s %s %s %9s %9s\n", label, cell(g), cell(r), cell(f), ratio(r), ratio(f) }'
 }
 
-printf '%-36s %10s %10s %10s %8s\n' "median of $runs runs" kippeldash redraw static "vs redraw"
+printf '%-36s %10s %10s %10s %9s %9s\n' "median of $runs runs" kippeldash redraw static "vs redraw" "vs static"
 echo "at 1x (1024 x 768)"
 row "  RSS on the title (MB)" 1024 game_start:rss_kb - floor_start:rss_kb
 row "  start to first frame (ms)" 1 game_start:first_frame_ms - floor_start:first_frame_ms
@@ -130,7 +130,7 @@ for scale in 3 6; do
     row "  frame period, playing (worst off)" 1 "play$scale:worst_offset_ms" "redraw$scale:worst_offset_ms"
     row "  RSS while playing (MB)" 1024 "play$scale:rss_kb" "redraw$scale:rss_kb"
     row "  RSS watching a run, playing (MB)" 1024 "watch$scale:rss_kb" "play$scale:rss_kb"
-    [[ $scale == 3 ]] && row "  RSS on the title (MB)" 1024 game_start3:rss_kb -
+    [[ $scale == 3 ]] && row "  RSS on the title (MB)" 1024 game_start3:rss_kb "redraw$scale:rss_kb"
 done
 
 [[ $foreign == 1 ]] || exit 0
@@ -145,7 +145,7 @@ for i in $(seq "$runs"); do
         timeout 300 /usr/bin/python3 "$root/bench/foreign_figures.py" page "$web" >>"$work/page" || echo >>"$work/page"
     fi
 done
-printf '%-36s %10s %10s %10s %8s\n' "the title elsewhere" kippeldash reference other "vs ref"
+printf '%-36s %10s %10s %10s %9s %9s\n' "the title elsewhere" kippeldash reference other "vs ref" "vs other"
 row "  Wine: the .exe (native game: ref)" 1 wine:exe_cpu_pct title:cpu_pct
 row "  Wine: its own processes" 1 wine:wine_cpu_pct -
 row "  page: renderer (put-every-frame, idle)" 1 page:page_cpu_pct page:put_cpu_pct page:idle_cpu_pct
