@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The native Windows build under Wine on a virtual display, checked against the headless
 # runner: the settled title pixel for pixel, a start key that leads to play, a clean close;
-# then the same title twice over with --scale 2.
+# then the same title twice over with --scale 2; then the closes of .ci/wine_close_check.sh.
 #   .ci/wine_check.sh [EXE [SIM]]   (an empty EXE also means: cross-build it)
 # Without EXE it first cross-builds build-win/kippeldash-<version>-windows.zip and runs the
 # .exe from inside it, after checking what the zip holds and what the .exe carries; SIM defaults to
@@ -270,6 +270,9 @@ else
   for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.2; done
   kill -0 "$game_pid" 2>/dev/null || game_pid=""
 fi
+
+# The close from the title, in play, paused and watching, with and without a window manager.
+"$root/.ci/wine_close_check.sh" "$exe" || fail "a close did not end the game with 0 within half a second"
 
 if [[ "$failures" -ne 0 ]]; then echo "FAIL: $failures Wine check(s) failed"; exit 1; fi
 echo "PASS: every Wine check"
