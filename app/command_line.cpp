@@ -16,6 +16,16 @@ namespace {
 
 constexpr const char* kProgram = "kippeldash";
 
+bool IsReplayFileName(const std::string& arg) {
+    const std::string extension = kReplayExtension;
+    if (arg.size() <= extension.size() || arg[0] == '-') return false;
+    for (size_t i = 0; i < extension.size(); ++i) {
+        const char c = arg[arg.size() - extension.size() + i];
+        if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != extension[i]) return false;
+    }
+    return true;
+}
+
 bool ParseScale(const std::string& text, int32_t* scale) { return ParseWholeNumber(text, 1, kMaxScale, scale); }
 
 bool ReadKeyList(const char* option, const std::string& value, std::optional<std::vector<int>>* keys,
@@ -180,6 +190,11 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* line, s
         for (const OptionRow& candidate : kOptions) {
             if (name == candidate.name) row = &candidate;
         }
+        // A replay file on its own is watched, as when the file manager opens one with the game.
+        if (row == nullptr && line->replay.empty() && IsReplayFileName(arg)) {
+            line->replay = arg;
+            continue;
+        }
         if (row == nullptr) {
             *error = (arg.rfind("-", 0) == 0 ? "unknown option '" : "unexpected argument '") + platform::Escaped(arg) +
                      "' (try --help)";
@@ -222,7 +237,7 @@ std::string RecordDirectory(const CommandLine& line) {
 std::string HelpText(const std::string& recordPath) {
     return std::string("usage: kippeldash [--data-dir DIR] [--scale N|auto] [--fullscreen] [--pause-on-focus-loss]\n"
                        "                  [--up KEYS] [--down KEYS] [--practice-keys 0|1] [--one-button]\n"
-                       "                  [--speed N] [--renderer auto|software|gpu] [--replay FILE]\n"
+                       "                  [--speed N] [--renderer auto|software|gpu] [--replay FILE | FILE.kdreplay]\n"
                        "                  [--mute] [--volume N] [--music-volume N] [--leaderboard URL --name NAME]\n"
                        "       kippeldash --verify FILE | --top [--leaderboard URL] | --help | --version\n"
                        "Kippel Dash!! " KD_VERSION ": steer Kippel up and down between the trees.\n"
@@ -249,7 +264,8 @@ std::string HelpText(const std::string& recordPath) {
                        "                         processor, or the graphics card scaling it; auto, the\n"
                        "                         default: the card where the system shows one; kept in\n"
                        "                         settings.cfg\n"
-                       "  --replay FILE          watch a replay (.kdreplay) first, then the title\n"
+                       "  --replay FILE          watch a replay (.kdreplay) first, then the title; a\n"
+                       "                         FILE.kdreplay alone does the same\n"
                        "  --verify FILE          play a replay on the rules without a window and say\n"
                        "                         its score (exit 0), where it differs (1) or why it\n"
                        "                         cannot be read (2)\n"

@@ -25,7 +25,7 @@ for mode in "$@"; do
     --game) with_tests="" ;;
     --windows) extra+=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 wine) ;;
     --web) extra+=(emscripten nodejs chromium python3-websocket) ;;
-    --package) extra+=(dpkg-dev debhelper lintian desktop-file-utils appstream man-db) ;;
+    --package) extra+=(dpkg-dev debhelper lintian desktop-file-utils appstream man-db xdg-utils libfile-mimeinfo-perl shared-mime-info) ;;
     --fuzz) extra+=(libclang-rt-14-dev) ;;
     --sound) extra+=(pulseaudio pulseaudio-utils python3-numpy) ;;
     --server) extra+=(postgresql curl wrk) ;;
