@@ -3,7 +3,8 @@
 # runner: the settled title pixel for pixel, a start key that leads to play, a clean close;
 # then the same title twice over with --scale 2; then the closes of .ci/wine_close_check.sh.
 #   .ci/wine_check.sh [EXE [SIM]]   (an empty EXE also means: cross-build it)
-# Without EXE it first cross-builds build-win/kippeldash-<version>-windows.zip and runs the
+# Without EXE it first cross-builds build-win/kippeldash-<version>-windows.zip and the installer
+# kippeldash-<version>-windows-setup.exe (.ci/wine_installer_check.sh checks it), and runs the
 # .exe from inside it, after checking what the zip holds and what the .exe carries; SIM defaults to
 # build/tools/sim/kippeldash-sim. The title as Wine shows it and the game after the start key
 # are saved as wine_title.png and wine_play.png in a folder of this run's own, which the
@@ -17,7 +18,7 @@ if [[ -n "${1:-}" ]]; then
 else
   cmake -S "$root" -B "$root/build-win" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
         -DCMAKE_BUILD_TYPE=Release >/dev/null
-  nice -n 10 cmake --build "$root/build-win" --target windows_zip -j"$(nproc)"
+  nice -n 10 cmake --build "$root/build-win" --target windows_zip windows_installer -j"$(nproc)"
   zip=$(ls "$root"/build-win/kippeldash-*-windows.zip)
 fi
 sim=$(realpath "${2:-$root/build/tools/sim/kippeldash-sim}")
@@ -273,6 +274,10 @@ fi
 
 # The close from the title, in play, paused and watching, with and without a window manager.
 "$root/.ci/wine_close_check.sh" "$exe" || fail "a close did not end the game with 0 within half a second"
+# The installer, when this check made it.
+if [[ -n "${zip:-}" ]]; then
+  "$root/.ci/wine_installer_check.sh" "$root/build-win/$(basename "$zip" .zip)-setup.exe" "$sim" || fail "the installer"
+fi
 
 if [[ "$failures" -ne 0 ]]; then echo "FAIL: $failures Wine check(s) failed"; exit 1; fi
 echo "PASS: every Wine check"

@@ -23,7 +23,7 @@ extra=()
 for mode in "$@"; do
   case "$mode" in
     --game) with_tests="" ;;
-    --windows) extra+=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 wine) ;;
+    --windows) extra+=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 wine nsis) ;;
     --web) extra+=(emscripten nodejs chromium python3-websocket) ;;
     --package) extra+=(dpkg-dev debhelper lintian desktop-file-utils appstream man-db xdg-utils libfile-mimeinfo-perl shared-mime-info) ;;
     --fuzz) extra+=(libclang-rt-14-dev) ;;
