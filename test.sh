@@ -13,6 +13,8 @@ ctest --test-dir build --output-on-failure -j"$(nproc)"
 # Three times over on a 4K screen, fullscreen and pause.
 .ci/window_scale_check.sh build/app/kippeldash
 # The player's keys, Esc and the paused frame's lettering, half speed.
-.ci/controls_check.sh build/app/kippeldash build/tools/sim/kippeldash-sim
+.ci/controls_check.sh build/app/kippeldash build/runner/kippeldash-sim
 # A record's replay from the window: kept, verified, and watched frame for frame as the runner draws it.
-.ci/replay_window_check.sh build/app/kippeldash build/tools/sim/kippeldash-sim
+.ci/replay_window_check.sh build/app/kippeldash build/runner/kippeldash-sim
+# The menu: Esc on the title and back, a kept run watched as the runner draws it, Quit.
+.ci/menu_check.sh build/app/kippeldash build/runner/kippeldash-sim

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The controls in the real window on a virtual display, against the headless runner:
-#   .ci/controls_check.sh build/app/kippeldash [build/tools/sim/kippeldash-sim] [PAUSED.png]
+#   .ci/controls_check.sh build/app/kippeldash [build/runner/kippeldash-sim] [PAUSED.png]
 # With up=W, down=S and practice_keys=0 in settings.cfg, W held from the title gives the
 # runner's frames of a game with Up held, a digit pressed meanwhile changing nothing; a game
 # with a tap of W and of 1 keeps its record. F11 then Esc gives the window back; Esc in a game
@@ -13,7 +13,7 @@ set -uo pipefail
 
 game=$(realpath "${1:?usage: $0 path/to/kippeldash [path/to/kippeldash-sim] [paused.png]}")
 here=$(cd "$(dirname "$0")/.." && pwd)
-sim=$(realpath "${2:-$here/build/tools/sim/kippeldash-sim}")
+sim=$(realpath "${2:-$here/build/runner/kippeldash-sim}")
 paused_shot=${3:-}
 screen_w=1025
 screen_h=771

@@ -3,7 +3,10 @@
 # a virtual display with leaderboard= and player_name= in its settings.cfg. A game is played
 # with keys sent to the window until it sets a record, and the board then lists that run
 # under the player's name, its replay byte for byte the game's best-run.kdreplay. Started
-# again with a run left in replays/outbox/, the game sends it. Last, --top prints the board.
+# again with a run left in replays/outbox/, the game sends it. Then --top prints the board.
+# Last, wrong and hostile boards (.ci/hostile_board.py): the runs waiting stay in the outbox
+# with one line naming the status, a file over 64 KB is never sent, and --top against an
+# endless, a trickled and a silent answer ends within seconds in little memory.
 #   .ci/leaderboard_game_check.sh [BUILD_DIR]     (build/ unless told)
 # Prints PASS/FAIL lines and "N passed, N failed"; exits nonzero on any failure.
 set -uo pipefail
@@ -21,10 +24,11 @@ export SDL_AUDIODRIVER=dummy
 
 source "$here/.ci/xvfb.sh"
 work=$(mktemp -d -t kd-leaderboard-game.XXXXXX)
-server_pid="" game_pid=""
+server_pid="" game_pid="" hostile_pid=""
 cleanup() {
     [[ -n "$game_pid" ]] && kill "$game_pid" 2>/dev/null
     [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null
+    [[ -n "$hostile_pid" ]] && kill "$hostile_pid" 2>/dev/null
     xvfb_stop
     wait 2>/dev/null
     rm -rf "$work"
@@ -127,5 +131,66 @@ else
     fail "--top with no board there: $(cat "$work/top.txt")"
 fi
 
+# start_hostile MODE: sets hostile (its URL); its requests go to $work/hostile.log.
+start_hostile() {
+    rm -f "$work/hostile.port"
+    : >"$work/hostile.log"
+    /usr/bin/python3 "$here/.ci/hostile_board.py" "$1" "$work/hostile.port" "$work/hostile.log" &
+    hostile_pid=$!
+    for _ in $(seq 100); do [[ -s "$work/hostile.port" ]] && break; sleep 0.1; done
+    hostile=http://127.0.0.1:$(cat "$work/hostile.port")
+}
+stop_hostile() {
+    kill "$hostile_pid" 2>/dev/null
+    wait "$hostile_pid" 2>/dev/null
+    hostile_pid=""
+}
+
+# Three runs waiting and a 100 MB file, against a proxy's 400 page and a 201 with no run.
+rm -f "$data/replays/outbox/"*
+"$build/tests/kd_make_replays" "$work/made" 4 >/dev/null
+for i in 2 3 4; do cp "$work/made/run-00$i.kdreplay" "$data/replays/outbox/"; done
+head -c 100M /dev/zero >"$data/replays/outbox/run-huge.kdreplay"
+for mode in page400 garbage201; do
+    start_hostile "$mode"
+    printf 'leaderboard=%s\nplayer_name=ci player\nattract=0\n' "$hostile" >"$data/settings.cfg"
+    : >"$work/game.err"
+    start_game || fail "$mode: the game's window"
+    for _ in $(seq 100); do [[ -s "$work/hostile.log" ]] && break; sleep 0.1; done
+    sleep 1
+    stop_game
+    stop_hostile
+    kept=$(ls "$data/replays/outbox" | wc -l)
+    sent=$(awk '$1 == "POST" && $3 > 65536' "$work/hostile.log" | wc -l)
+    status=$([[ $mode == page400 ]] && echo 400 || echo 201)
+    said=$(cat "$work/game.err")
+    if [[ $kept == 4 && $sent == 0 && -s "$work/hostile.log" && $said == *"not sent to the leaderboard (the leaderboard answered $status"* ]]; then
+        pass "$mode: the outbox kept all four, nothing over 64 KB sent: $said"
+    else
+        fail "$mode: $kept in the outbox, $sent posts over 64 KB: $said / $(cat "$work/hostile.log")"
+    fi
+done
+rm -f "$data/replays/outbox/"*
+
+# --top against answers that never end well: time and memory (the largest, in KB) bounded.
+for mode in huge trickle silent; do
+    start_hostile "$mode"
+    read -r took rss status < <(/usr/bin/python3 - "$game" "$hostile" "$work/top.txt" <<'EOF'
+import resource, subprocess, sys, time
+start = time.monotonic()
+with open(sys.argv[3], "w") as out:
+    status = subprocess.run([sys.argv[1], "--top", "--leaderboard", sys.argv[2]], stdout=out, stderr=out, timeout=60).returncode
+print(f"{time.monotonic() - start:.1f}", resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, status)
+EOF
+    )
+    stop_hostile
+    if [[ $status == 1 && $(wc -l <"$work/top.txt") == 1 ]] && awk -v t="$took" -v r="$rss" 'BEGIN { exit !(t < 15 && r < 100000) }'; then
+        pass "--top against $mode: $took s, $rss KB at most: $(cat "$work/top.txt")"
+    else
+        fail "--top against $mode: status $status after $took s, $rss KB: $(cat "$work/top.txt")"
+    fi
+done
+
 echo "leaderboard game check: $passed passed, $failed failed"
+
 [[ $failed -eq 0 ]]

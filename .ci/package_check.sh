@@ -4,14 +4,16 @@
 # virtual display with a fresh HOME: a game that sets a record leaves it in
 # $XDG_DATA_HOME/kippeldash/hiscore.cfg, and the next start shows it on the title; a replay
 # is a file type of its own that opens the game, watching it.
-#   .ci/package_check.sh [SIM]   (SIM defaults to build/tools/sim/kippeldash-sim)
+#   .ci/package_check.sh [SIM]   (SIM defaults to build/runner/kippeldash-sim)
+# Then the server's package from the same build: lintian silent, installed, its user made,
+# its unit verified by systemd-analyze, the installed server run as that user.
 # The package build runs the suites but no check that opens a window. A package this check
 # installed is removed again at the end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/.ci/screen.sh"
 source "$root/.ci/xvfb.sh"
-sim=$(realpath "${1:-$root/build/tools/sim/kippeldash-sim}")
+sim=$(realpath "${1:-$root/build/runner/kippeldash-sim}")
 version=$(sed -n 's/^project(KippelDash VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 app_id=io.github.kippeldash.KippelDash
 
@@ -29,7 +31,11 @@ tmp=$(mktemp -d /tmp/kd_package.XXXXXX)
 xvfb_pid=""
 game_pid=""
 installed_here=""
+server_installed_here=""
+server_pid=""
 cleanup() {
+  [[ -n "$server_pid" ]] && "${sudo[@]}" kill "$server_pid" 2>/dev/null || true
+  [[ -n "$server_installed_here" ]] && "${sudo[@]}" dpkg --purge kippeldash-server >/dev/null 2>&1 || true
   [[ -n "$game_pid" ]] && kill "$game_pid" 2>/dev/null || true
   xvfb_stop
   [[ -n "$installed_here" ]] && "${sudo[@]}" dpkg -r kippeldash >/dev/null 2>&1 || true
@@ -39,7 +45,7 @@ trap cleanup EXIT
 
 # The build: from a copy of the tree, so that its results land in $tmp, not beside the tree.
 mkdir "$tmp/src"
-tar -C "$root" --exclude=./.git --exclude='./build*' --exclude='./obj-*' --exclude=./debian/kippeldash \
+tar -C "$root" --exclude=./.git --exclude='./build*' --exclude='./obj-*' --exclude=./debian/kippeldash --exclude=./debian/kippeldash-server \
     --exclude=./debian/.debhelper -cf - . | tar -x -C "$tmp/src"
 echo "building the package (log: $tmp/build.log)"
 if ! (cd "$tmp/src" && dpkg-buildpackage -us -uc -b -j"$(nproc)") >"$tmp/build.log" 2>&1; then
@@ -202,6 +208,53 @@ done
 stop_game
 if [[ "$matched" == 5 ]]; then pass "kippeldash FILE.kdreplay watches it: 5 captures, each one of the runner's frames of it"
 else fail "kippeldash FILE.kdreplay: $matched of 5 captures are among the runner's frames of the replay"; fi
+
+# The server's package, from the same build: lintian says nothing of it; installed, it has
+# its system user, its unit passes systemd-analyze verify, and the installed server serves
+# and is moderated as that user.
+server_deb=$tmp/kippeldash-server_${version}_amd64.deb
+if [[ -f "$server_deb" ]]; then
+  pass "dpkg-buildpackage made $(basename "$server_deb")"
+  lintian "$server_deb" 2>&1 | grep -v "^running with root privileges" >"$tmp/lintian-server.txt" || true
+  if [[ ! -s "$tmp/lintian-server.txt" ]]; then pass "lintian: nothing to say of $(basename "$server_deb")"
+  else fail "lintian on the server's package: $(cat "$tmp/lintian-server.txt")"; fi
+  dpkg-query -W -f='${Status}' kippeldash-server 2>/dev/null | grep -q "install ok installed" || server_installed_here=yes
+  if "${sudo[@]}" apt-get install -y -qq --reinstall "$server_deb" >"$tmp/install-server.log" 2>&1; then
+    pass "the server's package installs"
+    unit=/lib/systemd/system/kippeldash-server.service  # debhelper's folder, /usr/lib/... on a merged /usr
+    if out=$(systemd-analyze verify "$unit" 2>&1) && [[ -z "$out" ]]; then pass "systemd-analyze verify $unit"
+    else fail "systemd-analyze verify $unit: $out"; fi
+    if getent passwd kippeldash-server >/dev/null; then pass "the system user kippeldash-server: $(getent passwd kippeldash-server)"
+    else fail "no system user kippeldash-server"; fi
+    board=$(mktemp -d /tmp/kd_package_board.XXXXXX)
+    "${sudo[@]}" chown kippeldash-server: "$board"
+    as_server=("${sudo[@]}" runuser -u kippeldash-server --)
+    [[ $(id -u) -eq 0 ]] || as_server=(sudo -u kippeldash-server)
+    "${as_server[@]}" /usr/bin/kippeldash-server --listen 127.0.0.1:0 --db "sqlite:$board/leaderboard.db" >"$tmp/server.log" 2>&1 &
+    server_pid=$!
+    port=""
+    for _ in $(seq 100); do
+      port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$tmp/server.log")
+      [[ -n "$port" ]] && break
+      sleep 0.1
+    done
+    health=$(curl -s --max-time 5 "http://127.0.0.1:$port/healthz" || true)
+    listed=$("${as_server[@]}" /usr/bin/kippeldash-server admin --db "sqlite:$board/leaderboard.db" list 2>&1 | head -n 1)
+    "${sudo[@]}" kill "$server_pid" 2>/dev/null || true
+    wait "$server_pid" 2>/dev/null || true
+    server_pid=""
+    if [[ $health == '{"status":"ok"}' && $listed == *"id"*"name"*"score"* ]]; then
+      pass "the installed server serves and is moderated as kippeldash-server"
+    else
+      fail "the installed server: health '$health', admin list '$listed', $(cat "$tmp/server.log")"
+    fi
+    "${sudo[@]}" rm -rf "$board"
+  else
+    fail "the server's package does not install: $(tail -n 5 "$tmp/install-server.log")"
+  fi
+else
+  fail "no $(basename "$server_deb") was made: $(ls "$tmp")"
+fi
 
 if ((failures > 0)); then echo "package check: $failures failure(s)"; exit 1; fi
 echo "package check: all passed"

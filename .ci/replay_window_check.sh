@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Replays through the real window, on a virtual display:
-#   .ci/replay_window_check.sh build/app/kippeldash [build/tools/sim/kippeldash-sim]
+#   .ci/replay_window_check.sh build/app/kippeldash [build/runner/kippeldash-sim]
 # A game played in the window that sets a record leaves best-run.kdreplay beside hiscore.cfg,
 # and the runner's --verify gives the record's score; the game's own --verify says the same.
 # Watching that replay in the window (--replay) shows frames each equal, pixel for pixel, to
@@ -11,7 +11,7 @@ set -uo pipefail
 
 game=$(realpath "${1:?usage: $0 path/to/kippeldash [path/to/kippeldash-sim]}")
 here=$(cd "$(dirname "$0")/.." && pwd)
-sim=$(realpath "${2:-$here/build/tools/sim/kippeldash-sim}")
+sim=$(realpath "${2:-$here/build/runner/kippeldash-sim}")
 
 failures=0
 pass() { echo "PASS: $*"; }

@@ -7,6 +7,8 @@
 # a newer format, 65 KB, practice runs and bad names each get their status; the seventh post
 # in a minute and the fourth at once get 429; the board survives a restart and a kill -9 in
 # the middle of 200 concurrent posts (every 201 is still there, whole, and nothing else is).
+# Moderation (admin remove, restore, ban, the audit log) on the live board, and a backup made
+# in the middle of posts, restored into a new board, holding every run answered before it.
 # Then the store cases of test_server on PostgreSQL.
 # Prints PASS/FAIL lines and "N passed, N failed"; exits nonzero on any failure.
 set -uo pipefail
@@ -34,7 +36,7 @@ cleanup() {
 trap cleanup EXIT
 
 mkdir -p "$work/replays"
-"$make_replays" "$work/replays" 230 >"$work/scores.txt" || { fail "replays made"; exit 1; }
+"$make_replays" "$work/replays" 330 >"$work/scores.txt" || { fail "replays made"; exit 1; }
 score_of() { awk -v f="$work/replays/$1" '$1 == f { print $2 }' "$work/scores.txt"; }
 
 # start_server DB [OPTION]...: waits (20 s at most) for the port it printed; sets port.
@@ -121,7 +123,7 @@ check_board() {
     expect "$kind: with the score it was played to, not the one claimed" "$(score_of run-001.kdreplay)" \
         "$(json_field "['score']")"
     local golden=tests/golden/level_up.1.kdreplay runner_says
-    runner_says=$("$build/tools/sim/kippeldash-sim" --verify "$golden")
+    runner_says=$("$build/runner/kippeldash-sim" --verify "$golden")
     expect "$kind: a golden replay is accepted" 201 "$(post "$golden" golden)"
     expect "$kind: with the score the runner gives ($runner_says)" "$runner_says" \
         "verified: score $(json_field "['score']") in $(json_field "['updates']") updates"
@@ -220,11 +222,103 @@ EOF
     stop_server
 }
 
+# Moderation on a live board: the #1 run removed, the board's next answer and the next post's
+# rank without it, the audit row, the run restored; a banned name's post gets 403.
+admin() { "$server" admin --db "$db" "$@"; }
+top_ids() { get "/api/v1/top?limit=100" >/dev/null && python3 -c 'import json,sys; print(" ".join(str(r["id"]) for r in json.load(open(sys.argv[1]))["runs"]))' "$work/body"; }
+check_moderation() {
+    local kind=$1 db=$2 first board status rank
+    start_server "$db" --posts-per-minute 0 || { fail "$kind: server started for moderation"; return; }
+    board=$(top_ids)
+    first=${board%% *}
+    admin remove "$first" --reason "ci: an impossible run" >/dev/null || fail "$kind: admin remove $first"
+    sleep 1.1  # a server keeps a board's answer for a second
+    board=$(top_ids)
+    if [[ " $board " != *" $first "* ]]; then pass "$kind: the board's next answer is without run $first"; else fail "$kind: run $first still on the board: $board"; fi
+    expect "$kind: the removed run is gone from the API" 404 "$(get "/api/v1/runs/$first")"
+    status=$(post "$work/replays/run-003.kdreplay" mod3)
+    rank=$(json_field "['rank']")
+    get "/api/v1/top?limit=100" >/dev/null
+    local place
+    place=$(python3 -c 'import json,sys; print([r["name"] for r in json.load(open(sys.argv[1]))["runs"]].index("mod3") + 1)' "$work/body" 2>/dev/null)
+    expect "$kind: the next post's rank is its place on the board" "$place" "$rank"
+    if admin audit | grep -Eq "remove +$first +[^ ]+ +ci: an impossible run"; then pass "$kind: the audit log has the row"; else fail "$kind: audit: $(admin audit)"; fi
+    admin restore "$first" >/dev/null || fail "$kind: admin restore"
+    sleep 1.1
+    board=$(top_ids)
+    expect "$kind: restore brings it back first" "$first" "${board%% *}"
+    admin ban mod4 >/dev/null || fail "$kind: admin ban"
+    expect "$kind: a banned name's post" 403 "$(post "$work/replays/run-004.kdreplay" mod4)"
+    admin unban mod4 >/dev/null
+    expect "$kind: unbanned, it posts" 201 "$(post "$work/replays/run-004.kdreplay" mod4)"
+    expect "$kind: removing it twice says why and exits 1" 1 "$(admin remove "$first" >/dev/null 2>&1; admin remove "$first" 2>/dev/null; echo $?)"
+    admin restore "$first" >/dev/null
+    stop_server
+}
+
+# A backup in the middle of posts, restored into a new board: every run answered 201 before
+# the backup began is there. SQLite: kippeldash-server backup; PostgreSQL: pg_dump/pg_restore.
+check_backup() {
+    local kind=$1 db=$2 began restored missing=0 acked
+    start_server "$db" --posts-per-minute 0 --queue 1000 || { fail "$kind: server started for the backup"; return; }
+    : >"$work/acked.txt"
+    python3 - "$port" "$work/replays" "$work/acked.txt" <<'EOF' &
+import json, sys, threading, time, urllib.request
+port, replays, out = sys.argv[1], sys.argv[2], open(sys.argv[3], "a", buffering=1)
+lock = threading.Lock()
+def post(numbers):
+    for n in numbers:
+        req = urllib.request.Request(f"http://127.0.0.1:{port}/api/v1/runs?name=b{n:03d}",
+                                     data=open(f"{replays}/run-{n:03d}.kdreplay", "rb").read(), method="POST")
+        try:
+            with urllib.request.urlopen(req, timeout=30) as r:
+                run_id = json.loads(r.read())["id"]
+            with lock: out.write(f"{time.time():.6f} {run_id}\n")
+        except Exception as e:
+            print("post:", e, file=sys.stderr)
+        time.sleep(0.02)  # posts go on through the backup
+threads = [threading.Thread(target=post, args=(range(231 + k, 331, 4),)) for k in range(4)]
+for t in threads: t.start()
+for t in threads: t.join()
+EOF
+    local poster=$!
+    for _ in $(seq 300); do [[ $(wc -l <"$work/acked.txt") -ge 30 ]] && break; sleep 0.05; done
+    began=$(date +%s.%N)
+    if [[ $kind == sqlite ]]; then
+        "$server" backup --db "$db" "$work/backup.db" >/dev/null && pass "$kind: backup while posting" || fail "$kind: backup"
+        restored="sqlite:$work/restored.db"
+        cp "$work/backup.db" "$work/restored.db"
+    else
+        local pgbin host
+        pgbin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)
+        host=$(sed -n 's/.*host=\([^&]*\).*/\1/p' <<<"$db")
+        "$pgbin/pg_dump" -Fc -d "$db" -f "$work/backup.dump" && pass "$kind: pg_dump while posting" || fail "$kind: pg_dump"
+        restored=${db/\/kippel\?/\/restored?}
+        "$pgbin/createdb" -h "$host" -p 5432 -U postgres restored &&
+            "$pgbin/pg_restore" -d "$restored" "$work/backup.dump" || fail "$kind: pg_restore"
+    fi
+    wait "$poster"
+    stop_server
+    acked=$(awk -v t="$began" '$1 < t' "$work/acked.txt" | wc -l)
+    start_server "$restored" || { fail "$kind: the restored board started"; return; }
+    for id in $(awk -v t="$began" '$1 < t { print $2 }' "$work/acked.txt"); do
+        [[ $(get "/api/v1/runs/$id") == 200 ]] || missing=$((missing + 1))
+    done
+    expect "$kind: every one of the $acked runs answered before the backup is in it ($(wc -l <"$work/acked.txt") posted in all)" 0 "$missing"
+    [[ $acked -ge 30 && $acked -lt $(wc -l <"$work/acked.txt") ]] && pass "$kind: the backup was made in the middle of the posts" ||
+        fail "$kind: the backup was not made in the middle of the posts ($acked answered before it)"
+    stop_server
+}
+
 check_board sqlite "sqlite:$work/board.db"
+check_moderation sqlite "sqlite:$work/board.db"
+check_backup sqlite "sqlite:$work/board.db"
 
 if pg_url=$(.ci/postgres.sh start "$work/pg"); then
     pass "postgresql: a cluster of the check's own"
     check_board postgresql "$pg_url"
+    check_moderation postgresql "$pg_url"
+    check_backup postgresql "$pg_url"
     if KD_TEST_POSTGRES="$pg_url" "$build/tests/test_server" --gtest_brief=1 >"$work/gtest.log" 2>&1; then
         pass "postgresql: test_server's store cases"
     else

@@ -20,7 +20,7 @@ cd "$work"  # the runs' record file goes here
 started=$SECONDS
 status=0
 ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$build/tools/sim/kippeldash-sim" --random-keys "$seed" --games "$games" --updates 1099511627776 \
+    "$build/runner/kippeldash-sim" --random-keys "$seed" --games "$games" --updates 1099511627776 \
     --report-memory --data-dir "$work/data" >/dev/null 2>"$work/err" || status=$?
 cat "$work/err"
 if [[ $status -ne 0 ]] || grep -qE 'Sanitizer|runtime error' "$work/err"; then
@@ -35,7 +35,7 @@ fi
 kept=0
 for replay in "$work/data/replays"/*.kdreplay; do
     kept=$((kept + 1))
-    if ! said=$("$build/tools/sim/kippeldash-sim" --verify "$replay" 2>&1); then
+    if ! said=$("$build/runner/kippeldash-sim" --verify "$replay" 2>&1); then
         echo "FAIL: $(basename "$replay") does not verify: $said"
         exit 1
     fi

@@ -18,7 +18,7 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 game=$(realpath "${1:-$root/build/app/kippeldash}")
 renderer=$root/build/tools/sound_render/kippeldash-sound-render
-sim=$root/build/tools/sim/kippeldash-sim
+sim=$root/build/runner/kippeldash-sim
 with_wine=${KD_SOUND_WINE:-1}
 
 failures=0

@@ -5,11 +5,11 @@
 # then running and not silent), the page installable and playing offline; and the zip for game
 # sites.
 #   .ci/web_check.sh [SIM] [-- CHECK-OPTIONS...]
-# Builds build-web/ first; SIM defaults to build/tools/sim/kippeldash-sim. A screenshot of the
+# Builds build-web/ first; SIM defaults to build/runner/kippeldash-sim. A screenshot of the
 # page goes to build-web/web.png.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-sim=${1:-$root/build/tools/sim/kippeldash-sim}
+sim=${1:-$root/build/runner/kippeldash-sim}
 [[ $# -gt 0 ]] && shift
 [[ "${1:-}" == "--" ]] && shift
 

@@ -5,14 +5,14 @@
 # black around it, and Alt+Enter again the window; in a game P stops the picture, dimmed,
 # while F1 still shows the frame rate, and P again lets it go on; then fullscreen and back
 # under a window manager.
-#   .ci/window_scale_check.sh build/app/kippeldash [build/tools/sim/kippeldash-sim]
+#   .ci/window_scale_check.sh build/app/kippeldash [build/runner/kippeldash-sim]
 # Needs xvfb, xdotool, x11-utils, imagemagick and openbox. Prints PASS/FAIL lines; exits nonzero on
 # any failure.
 set -uo pipefail
 
 game=$(realpath "${1:?usage: $0 path/to/kippeldash [path/to/kippeldash-sim]}")
 here=$(cd "$(dirname "$0")/.." && pwd)
-sim=$(realpath "${2:-$here/build/tools/sim/kippeldash-sim}")
+sim=$(realpath "${2:-$here/build/runner/kippeldash-sim}")
 screen_w=3840
 screen_h=2160
 

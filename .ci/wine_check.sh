@@ -6,7 +6,7 @@
 # Without EXE it first cross-builds build-win/kippeldash-<version>-windows.zip and the installer
 # kippeldash-<version>-windows-setup.exe (.ci/wine_installer_check.sh checks it), and runs the
 # .exe from inside it, after checking what the zip holds and what the .exe carries; SIM defaults to
-# build/tools/sim/kippeldash-sim. The title as Wine shows it and the game after the start key
+# build/runner/kippeldash-sim. The title as Wine shows it and the game after the start key
 # are saved as wine_title.png and wine_play.png in a folder of this run's own, which the
 # check names (KD_WINE_SHOTS names another).
 set -euo pipefail
@@ -21,7 +21,7 @@ else
   nice -n 10 cmake --build "$root/build-win" --target windows_zip windows_installer -j"$(nproc)"
   zip=$(ls "$root"/build-win/kippeldash-*-windows.zip)
 fi
-sim=$(realpath "${2:-$root/build/tools/sim/kippeldash-sim}")
+sim=$(realpath "${2:-$root/build/runner/kippeldash-sim}")
 
 failures=0
 pass() { echo "PASS: $*"; }

@@ -11,7 +11,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/.ci/screen.sh"
 source "$root/.ci/xvfb.sh"
 setup=$(realpath "$1")
-sim=$(realpath "${2:-$root/build/tools/sim/kippeldash-sim}")
+sim=$(realpath "${2:-$root/build/runner/kippeldash-sim}")
 version=$(sed -n 's/^project(KippelDash VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\KippelDash'
 

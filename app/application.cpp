@@ -9,7 +9,9 @@
 #include "gfx/resources.h"
 #include "platform/common/escaped.h"
 #include "platform/common/fit_frame.h"
-#include "platform/platform.h"
+#include "platform/display.h"
+#include "platform/files.h"
+#include "platform/input.h"
 
 namespace app {
 
@@ -17,16 +19,23 @@ namespace {
 
 gfx::Bitmap icon;  // kept for the window's lifetime: some backends read it later
 
-// The volume bar the shell lays over the finished frame for a moment after a change. It is
-// drawn on a copy: the back buffer keeps what the scenes drew.
+// The volume bar the shell lays over the finished frame for a moment after a change.
 constexpr int32_t kVolumeBarFrames = 30;  // a second
 struct VolumeBar {
     int32_t framesLeft = 0;
     int32_t volume = 0;
     bool muted = false;
-    gfx::Bitmap frame;
 };
 VolumeBar volumeBar;
+
+// What the shell lays over the finished frame, drawn on a copy of it in one fixed order
+// (the paused dimming and lettering, then the volume bar), whatever came first: the back
+// buffer keeps what the scene drew, so no overlay is ever drawn over another's pixels.
+struct Overlays {
+    bool paused = false;  // the shell's pause or the scene's own
+    gfx::Bitmap frame;
+};
+Overlays overlays;
 
 void FillRect(gfx::Bitmap& b, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour) {
     for (int32_t row = y; row < y + h; ++row) {
@@ -54,13 +63,14 @@ void DrawVolumeBar(gfx::Bitmap& b) {
 void OnPaint() {
     if (!gfx::SurfaceReady()) return;
     const gfx::Bitmap& surface = gfx::Surface();
-    if (volumeBar.framesLeft > 0) {
-        volumeBar.frame = surface;
-        DrawVolumeBar(volumeBar.frame);
-        platform::ShowFrame(volumeBar.frame.Data(), surface.width, surface.height);
+    if (!overlays.paused && volumeBar.framesLeft == 0) {
+        platform::ShowFrame(surface.Data(), surface.width, surface.height);
         return;
     }
-    platform::ShowFrame(surface.Data(), surface.width, surface.height);
+    overlays.frame = surface;
+    if (overlays.paused) ShowPaused(overlays.frame);
+    if (volumeBar.framesLeft > 0) DrawVolumeBar(overlays.frame);
+    platform::ShowFrame(overlays.frame.Data(), surface.width, surface.height);
 }
 
 gfx::ResourceBytes BitmapFromExecutable(const char* name) {
@@ -126,6 +136,9 @@ bool CreateMainWindow(int32_t scale, bool fullscreen, platform::Renderer rendere
 
 Application::~Application() {
     currentScene_.reset();  // the scene's pictures go before the surface they draw on
+    parked_.reset();
+    overlays = Overlays{};
+    volumeBar = VolumeBar{};
     gfx::ReleaseSurface();
 }
 
@@ -134,7 +147,7 @@ bool Application::Init() {
     if (!CreateMainWindow(settings_.scale, settings_.fullscreen, settings_.renderer)) return false;
     gfx::InitSurface(kClientWidth, kClientHeight);
     // A slower game is a slower pacer: the rules per update stay the same.
-    pacer_.targetFps = FramePacer{}.targetFps * settings_.speed / kFullSpeed;
+    pacer_.targetFps = FramePacer{}.targetFps * settings_.speed / replay::kFullSpeed;
     currentScene_ = factory_(scene::kStay);
     return true;
 }
@@ -152,9 +165,10 @@ void Application::Frame() {
     // The sound device after the first frame is on the screen, so as not to hold it up.
     if (++frames_ == 2 && sound_ != nullptr) sound_->Open();
     if (volumeBar.framesLeft > 0 && --volumeBar.framesLeft == 0) platform::Invalidate();
-    // Where the window lends memory of its own, the frame is drawn straight into it.
+    // Where the window lends memory of its own, the frame is drawn straight into it; not while
+    // an overlay shows, whose copy the window then holds instead of the finished frame.
     gfx::Bitmap& surface = gfx::Surface();
-    surface.Lend(platform::FrameMemory(surface.width, surface.height));
+    surface.Lend(OverlaysUp() ? nullptr : platform::FrameMemory(surface.width, surface.height));
     lastKeys_ = keys_;
     platform::ReadKeyboard(keys_.keys);
     ShellKeys();
@@ -164,30 +178,70 @@ void Application::Frame() {
     scene::SceneResult result = scene::kStay;
     if (!paused_) {
         const scene::KeySnapshot seen = SeenKeys(keys_, settings_.controls, currentScene_->InPlay());
-        for (int32_t i = 0; i <= pacer_.skipFrames; ++i) result = currentScene_->Update(seen);
+        for (int32_t i = 0; i <= pacer_.skipFrames; ++i) {
+            result = currentScene_->Update(seen);
+            if (result == kOpenMenu) break;  // the title stands still behind the menu
+        }
         currentScene_->Draw();
+    }
+    overlays.paused = paused_ || currentScene_->Paused();
+    if (OverlaysUp()) {
+        // The finished frame, kept in pixels of the surface's own before any paint shows a copy.
+        surface.Lend(nullptr);
+    } else if (!paused_) {
         // The frame the paint after the wait will show: a backend may take it meanwhile.
         platform::FrameDrawn(surface.Data(), surface.width, surface.height);
     }
     pacer_.WaitNextFrame();
     platform::Invalidate();
 
-    if (result != scene::kStay) {
-        currentScene_.reset();  // the old scene's pictures go before the new ones load
-        currentScene_ = factory_(result);
-    }
+    if (result != scene::kStay) SwitchScene(result);
     ShowPausedTitle();
     ShowFrameRate();
 }
 
-bool Application::Pressed(int virtualKey) const {
-    return keys_.IsDown(virtualKey) && !lastKeys_.IsDown(virtualKey);
+bool Application::OverlaysUp() const { return overlays.paused || volumeBar.framesLeft > 0; }
+
+void Application::SwitchScene(scene::SceneResult result) {
+    if (result == kOpenMenu) {
+        parked_ = std::move(currentScene_);
+        currentScene_ = factory_(result);
+        return;
+    }
+    currentScene_.reset();  // the old scene's pictures go before the new ones load
+    if (result == kCloseMenu && parked_ != nullptr) {
+        currentScene_ = std::move(parked_);
+        return;
+    }
+    parked_.reset();
+    currentScene_ = factory_(result == kCloseMenu ? scene::kGoToTitle : result);
 }
 
-// The keys the shell keeps for itself; the scenes see them too, and have no use for them.
+void Application::ChangeSettings(const Settings& next) {
+    Settings changed = next;
+    if (changed.fullscreen != settings_.fullscreen) changed.fullscreen = platform::ToggleFullscreen();
+    if (sound_ != nullptr) {
+        sound_->SetVolume(changed.volume);
+        sound_->SetMusicVolume(changed.musicVolume);
+        sound_->SetMuted(changed.mute);
+    }
+    if (changed.speed != settings_.speed) {
+        pacer_ = FramePacer{};
+        pacer_.targetFps = FramePacer{}.targetFps * changed.speed / replay::kFullSpeed;
+    }
+    settings_ = changed;
+    if (save_) save_(settings_);
+}
+
+void Application::Quit() { platform::PostQuit(); }
+
+bool Application::Pressed(ShellAction action) const { return ShellKeyPressed(action, keys_, lastKeys_); }
+
+// The keys the shell keeps for itself (app/shell_keys.cpp); the scenes see them too, and
+// have no use for them.
 void Application::ShellKeys() {
-    const bool leaveFullscreen = settings_.fullscreen && Pressed(vk::Escape);
-    if (leaveFullscreen || Pressed(vk::F11) || (keys_.IsDown(vk::Menu) && Pressed(vk::Return))) {
+    const bool leaveFullscreen = settings_.fullscreen && Pressed(ShellAction::Escape);
+    if (leaveFullscreen || Pressed(ShellAction::Fullscreen)) {
         settings_.fullscreen = platform::ToggleFullscreen();
         if (save_) save_(settings_);
     }
@@ -195,9 +249,9 @@ void Application::ShellKeys() {
     // A gamepad's Start pauses a game and starts one from the title, as Space does.
     if (!pausable && keys_.IsDown(vk::GamepadStart)) keys_.Press(vk::Space);
     if (!pausable) return;
-    if (Pressed(vk::LetterP) || Pressed(vk::Pause) || Pressed(vk::GamepadStart)) {
+    if (Pressed(ShellAction::Pause)) {
         SetPaused(!paused_);
-    } else if (!paused_ && Pressed(vk::Escape)) {
+    } else if (!paused_ && Pressed(ShellAction::Escape)) {
         SetPaused(true);  // Esc only pauses: going on is P's, as the paused frame says
     } else if (!paused_ && settings_.pauseOnFocusLoss && !platform::WindowActive()) {
         SetPaused(true);
@@ -209,14 +263,14 @@ void Application::ShellKeys() {
 void Application::SoundKeys() {
     if (sound_ == nullptr) return;
     sound_->SetHushed(settings_.muteOnFocusLoss && !platform::WindowActive());
-    if (Pressed(vk::LetterM) && (currentScene_->Pausable() || paused_)) {
+    if (Pressed(ShellAction::Mute) && (currentScene_->Pausable() || paused_)) {
         settings_.mute = !settings_.mute;
         sound_->SetMuted(settings_.mute);
         SoundChanged();
     }
     int32_t step = 0;
-    if (Pressed(vk::OemMinus) || Pressed(vk::Subtract)) step = -10;
-    if (Pressed(vk::OemPlus) || Pressed(vk::Add)) step = 10;
+    if (Pressed(ShellAction::VolumeDown)) step = -10;
+    if (Pressed(ShellAction::VolumeUp)) step = 10;
     if (step != 0) {
         const int32_t volume = std::max(0, std::min(100, settings_.volume + step));
         settings_.volume = volume;
@@ -238,7 +292,6 @@ void Application::SetPaused(bool paused) {
     paused_ = paused;
     if (events_ != nullptr) events_->Report({paused ? scene::EventKind::Pause : scene::EventKind::Resume, 0});
     if (paused_) {
-        ShowPaused(gfx::Surface());
         ShowPausedTitle();
         return;
     }
@@ -255,8 +308,8 @@ void Application::ShowPausedTitle() {
 }
 
 void Application::ShowFrameRate() {
-    if (keys_.IsDown(vk::F1)) showFps_ = true;
-    if (keys_.IsDown(vk::F2)) {
+    if (ShellKeyDown(ShellAction::FrameRateOn, keys_)) showFps_ = true;
+    if (ShellKeyDown(ShellAction::FrameRateOff, keys_)) {
         showFps_ = false;  // the last frame-rate title stays
         return;
     }
@@ -268,13 +321,15 @@ void Application::ShowFrameRate() {
 }
 
 int Run(SceneFactory factory, Settings settings, Application::SettingsSaver save, scene::EventSink* events,
-        SoundOut* sound) {
+        SoundOut* sound, MenuHost** menuHost) {
     int status = 0;
     {
         Application application(std::move(factory), settings, std::move(save), events, sound);
-        if (application.Init()) {
-            application.RunMainLoop();
-        } else {
+        if (menuHost != nullptr) *menuHost = &application;
+        const bool ready = application.Init();
+        if (ready) application.RunMainLoop();
+        if (menuHost != nullptr) *menuHost = nullptr;
+        if (!ready) {
             std::fprintf(stderr, "kippeldash: %s\n", platform::Escaped(platform::LastError()).c_str());
             status = -1;
         }

@@ -4,7 +4,9 @@
 #include <memory>
 
 #include "app/frame_pacer.h"
+#include "app/menu/menu_host.h"
 #include "app/settings.h"
+#include "app/shell_keys.h"
 #include "app/sound_out.h"
 #include "scene/scene.h"
 #include "scene/services.h"
@@ -40,7 +42,7 @@ bool CreateMainWindow(int32_t scale = 0, bool fullscreen = false,
 
 // One run of the program, from the window to the last frame. The settings say how the
 // window starts; save, when given, keeps the player's later choices.
-class Application {
+class Application : public MenuHost {
 public:
     using SettingsSaver = std::function<void(const Settings&)>;
     // sound, when given, is opened after the first frame and follows the sound keys.
@@ -48,7 +50,7 @@ public:
                          scene::EventSink* events = nullptr, SoundOut* sound = nullptr)
         : factory_(std::move(factory)), settings_(settings), save_(std::move(save)), events_(events),
           sound_(sound) {}
-    ~Application();
+    ~Application() override;
 
     // The window, the back buffer and the first scene. False when the window cannot be made.
     bool Init();
@@ -57,10 +59,17 @@ public:
 
     bool Paused() const { return paused_; }
 
+    // The menu's door into the window (app/menu/menu_host.h).
+    const Settings& CurrentSettings() const override { return settings_; }
+    void ChangeSettings(const Settings& next) override;
+    void Quit() override;
+
 private:
     void Frame();
+    void SwitchScene(scene::SceneResult result);
+    bool OverlaysUp() const;
     void ShellKeys();
-    bool Pressed(int virtualKey) const;  // down now, not at the last read
+    bool Pressed(ShellAction action) const;  // down now, not at the last read
     void SetPaused(bool paused);
     void SoundKeys();
     void SoundChanged();
@@ -74,6 +83,7 @@ private:
     SoundOut* sound_;           // may be null: no sound at all
     int64_t frames_ = 0;
     std::unique_ptr<scene::Scene> currentScene_;
+    std::unique_ptr<scene::Scene> parked_;  // the title, kept as it was while the menu shows
     scene::KeySnapshot keys_;
     scene::KeySnapshot lastKeys_;
     FramePacer pacer_;
@@ -83,8 +93,9 @@ private:
 };
 
 // The whole program: 0 after the window is closed, -1 when it cannot be created; the
-// platform has the last word on the way out (platform::Shutdown).
+// platform has the last word on the way out (platform::Shutdown). menuHost, when given, is
+// pointed at the application for the run's length (the menu's ShellScenes::host).
 int Run(SceneFactory factory, Settings settings = {}, Application::SettingsSaver save = {},
-        scene::EventSink* events = nullptr, SoundOut* sound = nullptr);
+        scene::EventSink* events = nullptr, SoundOut* sound = nullptr, MenuHost** menuHost = nullptr);
 
 }  // namespace app

@@ -2,13 +2,16 @@
 
 #include "app/leaderboard.h"
 #include "app/replay_shelf.h"
+#include "app/shell_keys.h"
 #include "app/verify_command.h"
 #include "app/version.h"
-#include "app/whole_number.h"
+#include "parse/player_name.h"
+#include "parse/whole_number.h"
 #include "platform/common/escaped.h"
 #include "replay/format.h"
-#include "platform/platform.h"
-#include "store/high_score.h"
+#include "platform/display.h"
+#include "platform/files.h"
+#include "record/high_score.h"
 
 namespace app {
 
@@ -26,7 +29,7 @@ bool IsReplayFileName(const std::string& arg) {
     return true;
 }
 
-bool ParseScale(const std::string& text, int32_t* scale) { return ParseWholeNumber(text, 1, kMaxScale, scale); }
+bool ParseScale(const std::string& text, int32_t* scale) { return parse::ParseWholeNumber(text, 1, kMaxScale, scale); }
 
 bool ReadKeyList(const char* option, const std::string& value, std::optional<std::vector<int>>* keys,
                  std::string* error) {
@@ -93,8 +96,8 @@ const OptionRow kOptions[] = {
      }},
     {"--name", true,
      [](CommandLine* line, const std::string& value, std::string* error) {
-         if (ParsePlayerName(value, &line->name)) return true;
-         *error = "--name wants 1 to 16 letters, digits, spaces and -_.";
+         if (parse::CleanPlayerName(value, &line->name)) return true;
+         *error = std::string("--name wants ") + parse::kPlayerNameRule;
          return false;
      }},
     {"--top", false,
@@ -142,9 +145,9 @@ const OptionRow kOptions[] = {
     {"--speed", true,
      [](CommandLine* line, const std::string& value, std::string* error) {
          int32_t speed = 0;
-         if (!ParseWholeNumber(value, kMinSpeed, kFullSpeed, &speed)) {
+         if (!parse::ParseWholeNumber(value, kMinSpeed, replay::kFullSpeed, &speed)) {
              *error = "--speed wants a whole number from " + std::to_string(kMinSpeed) + " to " +
-                      std::to_string(kFullSpeed) + " (percent of full speed)";
+                      std::to_string(replay::kFullSpeed) + " (percent of full speed)";
              return false;
          }
          line->speed = speed;
@@ -167,13 +170,13 @@ const OptionRow kOptions[] = {
      }},
     {"--volume", true,
      [](CommandLine* line, const std::string& value, std::string* error) {
-         if (ParseWholeNumber(value, 0, 100, &line->volume)) return true;
+         if (parse::ParseWholeNumber(value, 0, 100, &line->volume)) return true;
          *error = "--volume wants a whole number from 0 to 100";
          return false;
      }},
     {"--music-volume", true,
      [](CommandLine* line, const std::string& value, std::string* error) {
-         if (ParseWholeNumber(value, 0, 100, &line->musicVolume)) return true;
+         if (parse::ParseWholeNumber(value, 0, 100, &line->musicVolume)) return true;
          *error = "--music-volume wants a whole number from 0 to 100";
          return false;
      }},
@@ -285,19 +288,12 @@ std::string HelpText(const std::string& recordPath) {
                        "  Up / Down                  steer\n"
                        "  1-9, 0                     practice: jump to level 0-8, 9 (the run is not recorded)\n"
                        "  W / Q                      practice: show / hide the hit boxes (W: not recorded)\n"
-                       "  F1 / F2                    frame rate in the title bar on / off (F2 stops updating\n"
-                       "                             the title, and its last text stays)\n"
-                       "  Alt+Enter / F11            fullscreen and back\n"
-                       "  P / Pause                  in a game: pause and go on\n"
-                       "  Escape                     leave fullscreen; in a game: pause\n"
-                       "  Enter                      on the title: watch the record's run; while\n"
-                       "                             watching, Enter or Esc ends it, Tab 1x / 4x\n"
-                       "  M                          in a game or paused: sound off and on\n"
-                       "  - / + / =                  volume down / up by 10 (the keypad's too), anywhere\n"
-                       "  a gamepad                  d-pad or left stick steer, A B X Y start, Start\n"
-                       "                             starts or pauses\n"
-                       "\n"
-                       "The record on this machine: ") +
+                       ) +
+           ShellKeyHelp(29) +
+           "  a gamepad                  d-pad or left stick steer, A B X Y start, Start\n"
+           "                             starts or pauses\n"
+           "\n"
+           "The record on this machine: " +
            recordPath + "\nEach game is kept as a replay in replays/ beside it, the record's run as " +
            kBestRunFile + ".\n";
 }

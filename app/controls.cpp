@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app/shell_keys.h"
 #include "platform/common/key_table.h"
+#include "scene/practice_keys.h"
 
 namespace app {
 
@@ -11,14 +13,6 @@ namespace {
 
 bool AnyDown(const scene::KeySnapshot& keys, const std::vector<int>& which) {
     return std::any_of(which.begin(), which.end(), [&keys](int key) { return keys.IsDown(key); });
-}
-
-bool IsPracticeKey(int key) { return (key >= vk::Digit0 && key <= vk::Digit0 + 9) || key == 'Q' || key == 'W'; }
-
-// Keys the shell answers before any scene sees them.
-bool IsShellKey(int key) {
-    return key == vk::LetterP || key == vk::Pause || key == vk::Escape || key == vk::F1 || key == vk::F2 ||
-           key == vk::F11 || key == vk::GamepadStart || key == vk::GamepadUp || key == vk::GamepadDown;
 }
 
 void Set(scene::KeySnapshot& keys, int key, bool down) { keys.keys[key & 0xFF] = down ? vk::DownBit : 0; }
@@ -53,8 +47,8 @@ std::string NameOfCode(int code) {
 scene::KeySnapshot SeenKeys(const scene::KeySnapshot& held, const Controls& controls, bool inGame) {
     scene::KeySnapshot seen = held;
     // A pad's d-pad and stick steer whatever keys are bound.
-    const bool up = AnyDown(held, controls.up) || held.IsDown(vk::GamepadUp);
-    const bool down = AnyDown(held, controls.down) || held.IsDown(vk::GamepadDown);
+    const bool up = AnyDown(held, controls.up) || ShellKeyDown(ShellAction::PadUp, held);
+    const bool down = AnyDown(held, controls.down) || ShellKeyDown(ShellAction::PadDown, held);
     if (!inGame) {
         // Any bound key starts a game, as the arrows do.
         if (up) seen.Press(vk::Up);
@@ -70,9 +64,7 @@ scene::KeySnapshot SeenKeys(const scene::KeySnapshot& held, const Controls& cont
         Set(seen, vk::Down, down);
     }
     if (!controls.practiceKeys) {
-        for (int key = vk::Digit0; key <= vk::Digit0 + 9; ++key) Set(seen, key, false);
-        Set(seen, 'Q', false);
-        Set(seen, 'W', false);
+        for (const scene::PracticeKey& p : scene::kPracticeKeyRows) Set(seen, p.key, false);
     }
     return seen;
 }
@@ -85,7 +77,7 @@ std::string CheckControls(const Controls& controls) {
             if (IsShellKey(key)) {
                 return std::string(which) + "=" + NameOfCode(key) + ": the game keeps that key for itself";
             }
-            if (controls.practiceKeys && IsPracticeKey(key)) {
+            if (controls.practiceKeys && scene::IsPracticeKey(key)) {
                 return std::string(which) + "=" + NameOfCode(key) +
                        ": that is a practice key; turn them off with practice_keys=0 or --practice-keys 0";
             }

@@ -1,6 +1,6 @@
 #include "app/frame_pacer.h"
 
-#include "platform/platform.h"
+#include "platform/clock.h"
 
 namespace app {
 

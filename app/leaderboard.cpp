@@ -10,7 +10,7 @@
 
 #include "app/replay_shelf.h"
 #include "platform/common/escaped.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "replay/format.h"
 
 namespace app {
@@ -166,9 +166,33 @@ std::string PercentEncoded(const std::string& text) {
 
 enum class Outcome { Stored, Refused, TryLater };
 
-Outcome OutcomeOf(int status) {
-    if (status == 201 || status == 409) return Outcome::Stored;  // 409: on the board already
-    if (status == 400 || status == 413 || status == 422) return Outcome::Refused;
+bool IsNumber(const Json* j) { return j && j->kind == Json::Number; }
+
+// Only the board's own answers let a run go: a 201 that names the stored run, or a refusal
+// with the board's reason. A proxy's page, another server or a garbage body keeps it.
+Outcome OutcomeOf(const platform::HttpReply& reply, std::string* reason) {
+    Json j;
+    const bool json = ParseJson(reply.body, &j) && j.kind == Json::Object;
+    if (reply.status == 201) {
+        if (json && IsNumber(j.Field("id")) && j.Field("id")->number >= 1 && IsNumber(j.Field("score")) &&
+            IsNumber(j.Field("rank"))) {
+            return Outcome::Stored;
+        }
+        *reason = "the leaderboard answered 201 without the stored run";
+        return Outcome::TryLater;
+    }
+    const bool refusal = reply.status == 400 || reply.status == 409 || reply.status == 413 || reply.status == 422;
+    const Json* error = json ? j.Field("error") : nullptr;
+    if (refusal && error && error->kind == Json::String && !error->text.empty()) {
+        *reason = error->text;
+        return reply.status == 409 ? Outcome::Stored : Outcome::Refused;  // 409: on the board already
+    }
+    if (reply.status == 0) {
+        *reason = reply.error;
+    } else {
+        *reason = "the leaderboard answered " + std::to_string(reply.status) +
+                  (refusal ? " without a reason of its own" : "");
+    }
     return Outcome::TryLater;
 }
 
@@ -243,24 +267,38 @@ struct LeaderboardClient::Shared {
     // False when the board cannot be reached: no more tries this time.
     bool Send(const std::string& path) {
         std::string bytes, why;
-        if (!ReadReplayFile(path, &bytes, &why)) return true;  // gone meanwhile
-        platform::HttpReply reply = post(PostUrl(target.url, target.name), bytes);
-        switch (OutcomeOf(reply.status)) {
+        // One byte over the most a board takes tells a file it would refuse: it is never sent.
+        switch (platform::ReadSmallFile(path, kMaxPostBytes + 1, &bytes, &why)) {
+            case platform::FileRead::Ok:
+                break;
+            case platform::FileRead::Missing:
+                return true;  // gone meanwhile
+            case platform::FileRead::Unreadable:
+                std::fprintf(stderr, "kippeldash: %s is not sent to the leaderboard: %s\n",
+                             platform::Escaped(path).c_str(), platform::Escaped(why).c_str());
+                return true;
+        }
+        if (bytes.size() > kMaxPostBytes) {
+            std::fprintf(stderr, "kippeldash: %s is not sent to the leaderboard: it is over 64 KB, which no board takes\n",
+                         platform::Escaped(path).c_str());
+            return true;
+        }
+        std::string reason;
+        switch (OutcomeOf(post(PostUrl(target.url, target.name), bytes), &reason)) {
             case Outcome::Stored:
                 platform::RemoveFile(path, &why);
                 return true;
             case Outcome::Refused:
                 std::fprintf(stderr, "kippeldash: the leaderboard refused the run: %s\n",
-                             platform::Escaped(ErrorOf(reply.body)).c_str());
+                             platform::Escaped(reason).c_str());
                 platform::RemoveFile(path, &why);
                 return true;
             case Outcome::TryLater:
                 break;
         }
         if (!toldFailure) {
-            std::string cause = reply.status ? "the leaderboard answered " + std::to_string(reply.status) : reply.error;
             std::fprintf(stderr, "kippeldash: the run was not sent to the leaderboard (%s); it waits in %s\n",
-                         platform::Escaped(cause).c_str(), platform::Escaped(outbox).c_str());
+                         platform::Escaped(reason).c_str(), platform::Escaped(outbox).c_str());
             toldFailure = true;
         }
         return false;
@@ -295,6 +333,10 @@ void LeaderboardClient::SendOutbox() {
 
 void LeaderboardClient::Post(const std::string& bytes) {
     std::string why;
+    if (bytes.size() > kMaxPostBytes) {
+        std::fprintf(stderr, "kippeldash: the run is over 64 KB, which no leaderboard takes: it is not sent\n");
+        return;
+    }
     char name[32];
     std::snprintf(name, sizeof name, "run-%08x%s",
                   replay::Crc32(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), kReplayExtension);

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "platform/http.h"
+#include "platform/network.h"
 
 // The game as a leaderboard's client, only when the player names a board and a name: each
 // record run is posted on a thread of its own, and one that cannot be sent waits in
@@ -13,6 +14,7 @@
 namespace app {
 
 constexpr const char* kOutboxFolder = "outbox";  // in replays/
+constexpr size_t kMaxPostBytes = 64 * 1024;       // the most a board takes
 
 struct LeaderboardTarget {
     std::string url;   // http://host:port or https://..., the board's root

@@ -8,7 +8,8 @@
 #include "app/leaderboard.h"
 #include "app/scene_factory.h"
 #include "app/sound_out.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/input.h"
 
 #ifndef KD_REPLAYS_KEPT
 #define KD_REPLAYS_KEPT 50
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
     static app::ShellScenes shell;
     shell.shelf = &shelf;
     shell.attract = start.settings.attract;
-    shell.keepsRecord = start.settings.speed == app::kFullSpeed;
+    shell.keepsRecord = start.settings.speed == replay::kFullSpeed;
     shell.conditions = app::ConditionsOf(start.settings);
     shell.firstReplay = start.replay;
     // The sound listens to what the scenes report; it lives until after the window is gone.
@@ -46,5 +47,5 @@ int main(int argc, char** argv) {
         [](scene::SceneResult result) { return app::MakeShellScene(result, app::TheServices().Get(), shell); },
         start.settings,
         [directory, &start](const app::Settings& settings) { app::SaveSettings(directory, app::SettingsToSave(settings, start)); },
-        &app::TheServices().events, &sound);
+        &app::TheServices().events, &sound, &shell.host);
 }

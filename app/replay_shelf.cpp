@@ -4,8 +4,10 @@
 #include <cstdio>
 
 #include "platform/common/escaped.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/files.h"
 #include "replay/format.h"
+#include "record/high_score.h"
 
 namespace app {
 
@@ -24,6 +26,29 @@ bool IsReplayName(const std::string& name) {
         if (i == 8 ? name[i] != '-' : (name[i] < '0' || name[i] > '9')) return false;
     }
     return true;
+}
+
+// How long the shelf waits for another game's save of the same record, as the record's own save.
+constexpr uint32_t kLockWaitMs = 500;
+
+// The record directory's lock, as hiscore.cfg's save takes it, held while this scope lasts.
+// Without it (a hung peer) the shelf goes on, as the record's save does.
+struct RecordLock {
+    explicit RecordLock(const std::string& path) {
+        std::string why;
+        platform::LockSmallFile(path, kLockWaitMs, &why);
+    }
+    ~RecordLock() { platform::UnlockSmallFile(); }
+    RecordLock(const RecordLock&) = delete;
+    RecordLock& operator=(const RecordLock&) = delete;
+};
+
+// The score a kept replay claims; 0 for none or one that cannot be read.
+uint32_t ScoreOf(const std::string& path) {
+    std::string bytes, why;
+    replay::Replay replay;
+    if (!ReadReplayFile(path, &bytes, &why) || !replay::Decode(bytes, &replay, &why)) return 0;
+    return replay.score;
 }
 
 bool Exists(const std::string& path) {
@@ -68,6 +93,11 @@ void ReplayShelf::Keep(const std::string& bytes, uint32_t score, bool newRecord)
         if (newRecord && onNewRecord) onNewRecord(bytes);
         return;
     }
+    // Two games on one record may both have set one: the better run is the record's, by the
+    // comparison hiscore.cfg's save makes (a higher score only), under the same lock, so that
+    // the look at both files and the writes go together.
+    const RecordLock lock(BestRunPath());
+    if (newRecord) newRecord = StillTheRecord(score);
     if (!platform::MakeDirectories(folder, &why)) {
         std::fprintf(stderr, "kippeldash: the replay was not kept: %s\n", platform::Escaped(why).c_str());
     } else {
@@ -88,6 +118,16 @@ void ReplayShelf::Keep(const std::string& bytes, uint32_t score, bool newRecord)
     }
     if (newRecord) Write(BestRunPath(), bytes);
     if (newRecord && onNewRecord) onNewRecord(bytes);
+}
+
+bool ReplayShelf::StillTheRecord(uint32_t score) const {
+    std::string stored, why;
+    const uint32_t saved =
+        platform::ReadSmallFile(platform::JoinPath(directory_, store::kHighScoreFile), 9, &stored, &why) ==
+                platform::FileRead::Ok
+            ? store::DecodeHighScore(stored, 0)
+            : 0;
+    return score >= saved && score > ScoreOf(BestRunPath());
 }
 
 std::string ReplayShelf::BestRunPath() const { return platform::JoinPath(directory_, kBestRunFile); }

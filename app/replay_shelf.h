@@ -27,17 +27,23 @@ public:
     explicit ReplayShelf(std::string directory, size_t keep = kReplaysKept)
         : directory_(std::move(directory)), keep_(keep) {}
 
-    // Keeps one finished game. What cannot be written is said in one line on stderr; play goes on.
+    // Keeps one finished game; a record run is the record's only while no other game on the
+    // same record kept a better one. What cannot be written is said in one line on stderr; play goes on.
     void Keep(const std::string& bytes, uint32_t score, bool newRecord);
     // The record's run; empty when there is none or it cannot be read.
     std::string BestRun() const;
     std::string BestRunPath() const;
+    // The record's directory ('' the current one): replays/ is inside it.
+    const std::string& Directory() const { return directory_; }
 
     // Told of each new record's run as it is kept (the leaderboard's client listens).
     std::function<void(const std::string& bytes)> onNewRecord;
 
 private:
     bool Write(const std::string& path, const std::string& bytes);
+    // A record this game set is the record's still: no other game's run on the same record
+    // (hiscore.cfg, best-run.kdreplay) is better. Under the record's lock.
+    bool StillTheRecord(uint32_t score) const;
 
     std::string directory_;
     size_t keep_;

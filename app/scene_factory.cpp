@@ -2,10 +2,13 @@
 
 #include <cstdint>
 
+#include "app/menu/menu_scene.h"
+#include "app/shell_title.h"
+#include "app/watched_replay.h"
 #include "game/game_scene.h"
 #include "game/spawner.h"
 #include "gfx/back_buffer.h"
-#include "store/high_score.h"
+#include "record/high_score.h"
 #include "title/title_scene.h"
 
 namespace app {
@@ -31,6 +34,7 @@ scene::Services ProcessServices::Get() {
     services.random = &random;
     services.surface = &gfx::Surface();
     services.events = &events;
+    services.pictures = &pictures;
     return services;
 }
 
@@ -78,21 +82,24 @@ RunConditions ConditionsOf(const Settings& settings) {
 
 std::unique_ptr<scene::Scene> MakeShellScene(scene::SceneResult result, const scene::Services& services,
                                              ShellScenes& shell) {
+    if (result == kOpenMenu) return std::make_unique<MenuScene>(services, shell);
     std::string watch;
     WatchedReplay::Mode mode = WatchedReplay::Mode::Watch;
-    if (result == scene::kStay && !shell.firstReplay.empty()) {
+    if (result == kWatchChosen) {
+        watch.swap(shell.chosenRun);
+    } else if (result == scene::kStay && !shell.firstReplay.empty()) {
         watch.swap(shell.firstReplay);
     } else if ((result == kWatchBestRun || result == kAttractMode) && shell.shelf != nullptr) {
         watch = shell.shelf->BestRun();
         if (result == kAttractMode) mode = WatchedReplay::Mode::Attract;
     }
     if (!watch.empty()) {
-        if (auto watched = WatchedReplay::Make(watch, services.surface, services.events, mode)) return watched;
+        if (auto watched = WatchedReplay::Make(watch, services, mode)) return watched;
     }
     if (result == scene::kGoToGame) {
         return std::make_unique<RecordedGame>(GameServices(services, shell.keepsRecord), shell.shelf, shell.conditions);
     }
-    return std::make_unique<ShellTitle>(services, shell.shelf, shell.attract);
+    return std::make_unique<ShellTitle>(services, shell.shelf, shell.attract, shell.host != nullptr);
 }
 
 }  // namespace app

@@ -4,15 +4,17 @@
 #include <memory>
 #include <vector>
 
-#include "app/replay_scenes.h"
+#include "app/menu/menu_host.h"
+#include "app/recorded_game.h"
 #include "app/settings.h"
 #include "app/replay_shelf.h"
+#include "gfx/pictures.h"
 #include "scene/scene.h"
 #include "scene/services.h"
 
 namespace app {
 
-// The record in hiscore.cfg, through store/ (the one record of the process).
+// The record in hiscore.cfg, through record/ (the one record of the process).
 class RecordFile : public scene::RecordStore {
 public:
     uint32_t Best() const override;
@@ -37,6 +39,7 @@ struct ProcessServices {
     RecordFile record;
     uint32_t random = 0;  // set from the game's first state
     EventHub events;
+    gfx::Pictures pictures;
     ProcessServices();
     scene::Services Get();
 };
@@ -51,13 +54,16 @@ std::unique_ptr<scene::Scene> MakeScene(scene::SceneResult result, const scene::
 std::unique_ptr<scene::Scene> MakeScene(scene::SceneResult result, bool keepsRecord = true);
 
 // The window's scenes around those: each game kept on the shelf, the title that plays the
-// record's run on Enter (and, left alone, as the attract mode), a replay asked for at start.
+// record's run on Enter (and, left alone, as the attract mode), a replay asked for at start,
+// the menu Esc opens on the title and the run it chose.
 struct ShellScenes {
     ReplayShelf* shelf = nullptr;  // null: nothing kept, nothing to watch
     bool attract = true;
     bool keepsRecord = true;  // as for MakeScene
     RunConditions conditions;
     std::string firstReplay;  // the bytes of a replay to watch before the title
+    MenuHost* host = nullptr;  // the window the menu acts on (app::Run sets it); null: none
+    std::string chosenRun;     // the bytes of the run the menu chose to watch (kWatchChosen)
 };
 // What a game's replay says of how it was played, from the settings.
 RunConditions ConditionsOf(const Settings& settings);

@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <set>
 
-#include "app/whole_number.h"
+#include "parse/player_name.h"
+#include "parse/whole_number.h"
 #include "platform/common/escaped.h"
-#include "platform/platform.h"
+#include "platform/display.h"
+#include "platform/files.h"
 
 namespace app {
 
@@ -25,7 +27,7 @@ constexpr int kLinesShown = 3;
 
 bool ParseFlag(const std::string& text, bool* value) {
     int32_t n = 0;
-    if (!ParseWholeNumber(text, 0, 1, &n)) return false;
+    if (!parse::ParseWholeNumber(text, 0, 1, &n)) return false;
     *value = n == 1;
     return true;
 }
@@ -39,17 +41,6 @@ bool ParseLeaderboard(const std::string& text, std::string* url) {
         if (c <= ' ' || c >= 0x7f) return false;
     }
     *url = text;
-    return true;
-}
-
-bool ParsePlayerName(const std::string& text, std::string* name) {
-    if (text.empty() || text.size() > 16) return false;
-    for (char c : text) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
-                  c == '-' || c == '_' || c == '.';
-        if (!ok) return false;
-    }
-    *name = text;
     return true;
 }
 
@@ -97,21 +88,21 @@ Settings ParseSettings(const std::string& text, std::string* warnings) {
                 settings.scale = 0;
                 good = true;
             } else if (key == "scale") {
-                good = ParseWholeNumber(value, 1, kMaxScale, &settings.scale);
+                good = parse::ParseWholeNumber(value, 1, kMaxScale, &settings.scale);
             }
             if (key == "fullscreen") good = ParseFlag(value, &settings.fullscreen);
             if (key == "pause_on_focus_loss") good = ParseFlag(value, &settings.pauseOnFocusLoss);
             if (key == "practice_keys") good = ParseFlag(value, &settings.controls.practiceKeys);
             if (key == "one_button") good = ParseFlag(value, &settings.controls.oneButton);
-            if (key == "speed") good = ParseWholeNumber(value, kMinSpeed, kFullSpeed, &settings.speed);
+            if (key == "speed") good = parse::ParseWholeNumber(value, kMinSpeed, replay::kFullSpeed, &settings.speed);
             if (key == "up") good = ParseKeyList(value, &settings.controls.up, &why);
             if (key == "down") good = ParseKeyList(value, &settings.controls.down, &why);
             if (key == "attract") good = ParseFlag(value, &settings.attract);
             if (key == "leaderboard") good = ParseLeaderboard(value, &settings.leaderboard);
-            if (key == "player_name") good = ParsePlayerName(value, &settings.playerName);
+            if (key == "player_name") good = parse::CleanPlayerName(value, &settings.playerName);
             if (key == "renderer") good = ParseRenderer(value, &settings.renderer);
-            if (key == "volume") good = ParseWholeNumber(value, 0, 100, &settings.volume);
-            if (key == "music_volume") good = ParseWholeNumber(value, 0, 100, &settings.musicVolume);
+            if (key == "volume") good = parse::ParseWholeNumber(value, 0, 100, &settings.volume);
+            if (key == "music_volume") good = parse::ParseWholeNumber(value, 0, 100, &settings.musicVolume);
             if (key == "mute") good = ParseFlag(value, &settings.mute);
             if (key == "mute_on_focus_loss") good = ParseFlag(value, &settings.muteOnFocusLoss);
         }

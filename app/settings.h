@@ -4,16 +4,17 @@
 #include <string>
 
 #include "app/controls.h"
-#include "platform/platform.h"
+#include "platform/display.h"
+#include "replay/format.h"
 
 // The player's window, sound and control choices, kept beside the record in "settings.cfg": key=value lines.
 namespace app {
 
 constexpr const char* kSettingsFile = "settings.cfg";
 constexpr int32_t kMaxScale = 16;
-// The pace of play in percent of 30 frames a second.
+// The pace of play in percent of 30 frames a second, up to full speed (replay::kFullSpeed,
+// which the replays keep).
 constexpr int32_t kMinSpeed = 50;
-constexpr int32_t kFullSpeed = 100;
 
 struct Settings {
     int32_t scale = 0;  // 0: chosen from the screen's size ("scale=auto", or no line)
@@ -24,7 +25,7 @@ struct Settings {
     bool mute = false;
     bool muteOnFocusLoss = true;  // silent while another window has the keyboard
     Controls controls;
-    int32_t speed = kFullSpeed;  // below full speed no game keeps a record
+    int32_t speed = replay::kFullSpeed;  // below full speed no game keeps a record
     bool attract = true;  // the record's run plays on a title left alone
     platform::Renderer renderer = platform::Renderer::Auto;
     // A leaderboard to post record runs to: nothing is sent unless both are set.
@@ -35,10 +36,9 @@ struct Settings {
 // "auto", "software" or "gpu", as settings.cfg and --renderer spell them.
 bool ParseRenderer(const std::string& text, platform::Renderer* renderer);
 const char* RendererName(platform::Renderer renderer);
-// A leaderboard's root (http:// or https://, no spaces) and a name it takes (1 to 16 letters,
-// digits, spaces and -_.); false leaves *out as it was.
+// A leaderboard's root (http:// or https://, no spaces); false leaves *url as it was. The
+// player's name is read by the board's own rule (parse/player_name.h).
 bool ParseLeaderboard(const std::string& text, std::string* url);
-bool ParsePlayerName(const std::string& text, std::string* name);
 
 // Reads the lines of a settings file over the defaults. A line that is not a known key with
 // a good value is left out and named in *warnings, one line each.

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/platform.h"
+#include "platform/sound.h"
 
 namespace app {
 
@@ -59,6 +59,10 @@ void SoundOut::SetMuted(bool muted) {
 void SoundOut::SetVolume(int32_t volume) {
     volume_ = volume < 0 ? 0 : (volume > 100 ? 100 : volume);
     Send(audio::Op::Volume, volume_);
+}
+
+void SoundOut::SetMusicVolume(int32_t volume) {
+    Send(audio::Op::MusicVolume, volume < 0 ? 0 : (volume > 100 ? 100 : volume));
 }
 
 void SoundOut::SetHushed(bool hushed) {

@@ -36,6 +36,8 @@ public:
     // 0..100, the game's volume (effects, and the music's share of it).
     void SetVolume(int32_t volume);
     int32_t Volume() const { return volume_; }
+    // 0..100, the music's share of the volume.
+    void SetMusicVolume(int32_t volume);
     // Silent while another window has the keyboard, when the settings ask for it.
     void SetHushed(bool hushed);
     bool Hushed() const { return hushed_; }

@@ -13,7 +13,7 @@
 
 #include "audio/command_ring.h"
 #include "audio/player.h"
-#include "platform/platform.h"
+#include "platform/sound.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "replay/format.h"
 #include "replay/game_state.h"
 #include "replay/verify.h"
-#include "tools/sim/random_keys.h"
+#include "runner/random_keys.h"
 
 namespace {
 

@@ -9,7 +9,9 @@
 #     in 4 s, so that most of those frames are the "ouch" over the whole screen and a new
 #     game's pictures being made;
 #   - at 3x (a 3840 x 2160 screen) and fullscreen on it (6x): the same while playing, and the
-#     resident memory then;
+#     resident memory then; at every scale, the resident memory while watching a record's run
+#     (a long run played here on the rules, tests/server/make_replays.cpp) beside playing, and
+#     on the title at 3x;
 #   - the references: bench_redraw_floor (the least an SDL2 program does to draw its whole
 #     480 x 360 frame every frame, six masked sprites on a background, repeated to the same
 #     scale, at 30 fps) and bench_floor (a static frame sent every frame, at 1x only);
@@ -19,7 +21,7 @@
 #   bench/runtime.sh [--foreign] [BUILD_DIR [WIN_EXE [WEB_DIR]]]
 #       (default: build, build-win/app/kippeldash.exe, build-web; needs kippeldash,
 #        bench_runtime, bench_floor and bench_redraw_floor built, a Release build for figures)
-# Goals: under 20 MB; under 100 ms to the first frame; CPU at 1x within 1.3 x the redraw
+# Goals: under 20 MB on the title at 1x and at 3x; watching within 1 MB of playing at every scale; under 100 ms to the first frame; CPU at 1x within 1.3 x the redraw
 # floor; at every scale a mean period of 33.3 to 33.5 ms (F1 reads 30); under Wine within
 # 2 x the native title; the page at most the put-every-frame page. The failed starts in 500:
 # bench/start_loop.sh. Needs xvfb and python3-xlib; --foreign also wine and chromium.
@@ -48,6 +50,8 @@ cleanup() {
 }
 trap cleanup EXIT
 cd "$work"  # hiscore.cfg and settings.cfg stay out of the tree
+"$build/tests/kd_make_replays" "$work/runs" 2 >/dev/null
+export KD_RUNTIME_REPLAY="$work/runs/run-002.kdreplay"
 
 # field NAME: the value of NAME=... on standard input.
 field() { tr ' ' '\n' | awk -F= -v k="$1" '$1 == k { print $2 }'; }
@@ -73,12 +77,16 @@ for i in $(seq "$runs"); do
     counters >>"$work/title"
     KD_RUNTIME_SCENE=game counters >>"$work/play"
     KD_RUNTIME_SCENE=falls counters >>"$work/falls"
+    KD_RUNTIME_SCENE=watch counters >>"$work/watch"
     "$redraw" 11 1 >>"$work/redraw"
     "$floor" >>"$work/floor"
     on 3840x2160x24
+    /usr/bin/python3 "$root/bench/start_figures.py" "$game" --data-dir "$work" --scale 3 >>"$work/game_start3"
     KD_RUNTIME_SCENE=game KD_RUNTIME_SCALE=3 counters >>"$work/play3"
+    KD_RUNTIME_SCENE=watch KD_RUNTIME_SCALE=3 counters >>"$work/watch3"
     "$redraw" 11 3 >>"$work/redraw3"
     KD_RUNTIME_SCENE=game KD_RUNTIME_FULLSCREEN=1 counters >>"$work/play6"
+    KD_RUNTIME_SCENE=watch KD_RUNTIME_FULLSCREEN=1 counters >>"$work/watch6"
     "$redraw" 11 0 >>"$work/redraw6"
 done
 xvfb_stop
@@ -114,12 +122,15 @@ row "  frame period, playing (mean ms)" 1 play:mean_ms redraw:mean_ms floor:mean
 row "  frame period, playing (worst off)" 1 play:worst_offset_ms redraw:worst_offset_ms floor:worst_offset_ms
 row "  CPU, games left alone (% of a core)" 1 falls:cpu_pct redraw:cpu_pct floor:cpu_pct
 row "  frame period, left alone (mean ms)" 1 falls:mean_ms redraw:mean_ms floor:mean_ms
+row "  RSS watching a run, playing (MB)" 1024 watch:rss_kb play:rss_kb
 for scale in 3 6; do
     [[ $scale == 3 ]] && echo "at 3x (3840 x 2160)" || echo "fullscreen, 6x (3840 x 2160)"
     row "  CPU while playing (% of a core)" 1 "play$scale:cpu_pct" "redraw$scale:cpu_pct"
     row "  frame period, playing (mean ms)" 1 "play$scale:mean_ms" "redraw$scale:mean_ms"
     row "  frame period, playing (worst off)" 1 "play$scale:worst_offset_ms" "redraw$scale:worst_offset_ms"
     row "  RSS while playing (MB)" 1024 "play$scale:rss_kb" "redraw$scale:rss_kb"
+    row "  RSS watching a run, playing (MB)" 1024 "watch$scale:rss_kb" "play$scale:rss_kb"
+    [[ $scale == 3 ]] && row "  RSS on the title (MB)" 1024 game_start3:rss_kb -
 done
 
 [[ $foreign == 1 ]] || exit 0

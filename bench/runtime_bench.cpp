@@ -5,6 +5,8 @@
 //                          as a player steers (tests/autopilot.h), so that most frames are play
 //   KD_RUNTIME_SCENE=falls games with no key down: each falls onto its first tree, so most
 //                          frames are the "ouch" over the whole screen and a game starts every 4 s
+//   KD_RUNTIME_SCENE=watch KD_RUNTIME_REPLAY=FILE  watches that replay (again from its start
+//                          when it ends), as Enter on the title does
 //   KD_RUNTIME_SCALE=N     the window N times over (default: chosen from the screen)
 //   KD_RUNTIME_FULLSCREEN=1  on the whole screen
 #include <benchmark/benchmark.h>
@@ -21,10 +23,13 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/watched_replay.h"
 #include "app/scene_factory.h"
 #include "app/settings.h"
 #include "game/game_scene.h"
-#include "platform/platform.h"
+#include "platform/display.h"
+#include "platform/files.h"
+#include "replay/format.h"
 #include "tests/autopilot.h"
 
 namespace {
@@ -62,6 +67,7 @@ struct Recording {
 Recording recording;
 bool playGames = false;
 bool steered = false;
+std::string watched;  // the bytes of the replay watched, when one is
 
 // The real scene inside, the stopwatch around it; it never hands over to another scene.
 class TimedScene : public scene::Scene {
@@ -71,11 +77,11 @@ public:
         scene::KeySnapshot seen = keys;
         const auto* game = dynamic_cast<const game::GameScene*>(inner_.get());
         if (steered && game != nullptr) {
-            const autopilot::Steer steer = autopilot::Steering(*game, games_, updates_++);
+            const autopilot::Steer steer = autopilot::Steering(game->state, games_, updates_++);
             if (steer == autopilot::Steer::Up) seen.Press(vk::Up);
             if (steer == autopilot::Steer::Down) seen.Press(vk::Down);
         }
-        if (inner_->Update(seen) != scene::kStay && playGames) {  // game over: the next game
+        if (inner_->Update(seen) != scene::kStay && (playGames || !watched.empty())) {  // over: the next
             ++games_;
             updates_ = 0;
             Rebuild();
@@ -99,7 +105,13 @@ public:
     }
 
 private:
-    void Rebuild() { inner_ = app::MakeScene(playGames ? scene::kGoToGame : scene::kGoToTitle); }
+    void Rebuild() {
+        if (!watched.empty()) {
+            inner_ = app::WatchedReplay::Make(watched, app::TheServices().Get());
+            return;
+        }
+        inner_ = app::MakeScene(playGames ? scene::kGoToGame : scene::kGoToTitle);
+    }
     std::unique_ptr<scene::Scene> inner_;
     uint32_t games_ = 1;
     uint32_t updates_ = 0;
@@ -111,6 +123,15 @@ void BM_RunningProgram(benchmark::State& state) {
     const char* scene = std::getenv("KD_RUNTIME_SCENE");
     steered = scene != nullptr && std::strcmp(scene, "game") == 0;
     playGames = steered || (scene != nullptr && std::strcmp(scene, "falls") == 0);
+    if (scene != nullptr && std::strcmp(scene, "watch") == 0) {
+        const char* file = std::getenv("KD_RUNTIME_REPLAY");
+        std::string why;
+        if (file == nullptr || platform::ReadSmallFile(file, replay::kMaxFileBytes, &watched, &why) != platform::FileRead::Ok ||
+            app::WatchedReplay::Make(watched, app::TheServices().Get()) == nullptr) {
+            state.SkipWithError("KD_RUNTIME_REPLAY names no replay to watch");
+            return;
+        }
+    }
     for (auto _ : state) {
         app::Settings settings;
         if (const char* scale = std::getenv("KD_RUNTIME_SCALE")) settings.scale = std::atoi(scale);

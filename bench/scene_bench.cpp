@@ -25,21 +25,21 @@ void EnsureSurface() {
 void BM_HeaviestGameFrame(benchmark::State& state) {
     EnsureSurface();
     GameScene scene(Services());
-    scene.level = 9;
-    scene.showHitBoxes = 1;
+    scene.state.level = 9;
+    scene.state.showHitBoxes = 1;
     for (int i = 0; i < 40; ++i) {  // fill the field; keep the hero in play meanwhile
-        scene.hitTimer = 0;
+        scene.state.hitTimer = 0;
         scene.Update(noKeys);
     }
     for (auto _ : state) {
-        scene.hitTimer = 10;  // the ouch picture in view, the sequence never running out
-        scene.heroFrame1.x = scene.heroFrame2.x = 10;
+        scene.state.hitTimer = 10;  // the ouch picture in view, the sequence never running out
+        scene.state.heroX = 10;
         scene.bannerTimer = 1;
         benchmark::DoNotOptimize(scene.Update(noKeys));
         scene.Draw();
         benchmark::ClobberMemory();
     }
-    state.counters["trees"] = scene.obstacleCount;
+    state.counters["trees"] = scene.state.obstacleCount;
 }
 BENCHMARK(BM_HeaviestGameFrame);
 

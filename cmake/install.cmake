@@ -77,11 +77,17 @@ endforeach()
 
 # The leaderboard server, for whoever runs one: neither in the game's install nor in its
 # package, only with `cmake --install build --component server` (with --prefix /usr, the
-# paths its systemd unit names).
+# paths its systemd unit names), which is what the kippeldash-server package holds.
 if(TARGET kippeldash-server)
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/kippeldash-server.8.in
+                 ${CMAKE_BINARY_DIR}/packaging/kippeldash-server.8 @ONLY)
   install(TARGETS kippeldash-server RUNTIME DESTINATION bin COMPONENT server EXCLUDE_FROM_ALL)
   install(FILES ${CMAKE_SOURCE_DIR}/packaging/kippeldash-server.service
           DESTINATION lib/systemd/system COMPONENT server EXCLUDE_FROM_ALL)
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/kippeldash-server.sysusers
+          DESTINATION lib/sysusers.d RENAME kippeldash-server.conf COMPONENT server EXCLUDE_FROM_ALL)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/kippeldash-server.8
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man8 COMPONENT server EXCLUDE_FROM_ALL)
   install(FILES ${CMAKE_SOURCE_DIR}/docs/leaderboard.md
-          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/kippeldash COMPONENT server EXCLUDE_FROM_ALL)
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/kippeldash-server COMPONENT server EXCLUDE_FROM_ALL)
 endif()

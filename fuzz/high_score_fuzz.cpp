@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fuzz/require.h"
-#include "store/high_score.h"
+#include "record/high_score.h"
 
 namespace {
 

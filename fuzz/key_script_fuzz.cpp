@@ -10,7 +10,7 @@
 
 #include "fuzz/require.h"
 #include "platform/keys.h"
-#include "tools/sim/key_script.h"
+#include "runner/key_script.h"
 
 namespace {
 

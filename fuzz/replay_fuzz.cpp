@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fuzz/require.h"
-#include "game/game_scene.h"
+#include "game/rules.h"
 #include "game/spawner.h"
 #include "replay/format.h"
 #include "replay/game_state.h"
@@ -57,11 +57,11 @@ void AsKeys(const uint8_t* data, size_t size) {
     // The bytes are the keys of the first updates (practice keys now and then), nothing after.
     const replay::Replay played = replay::PlayRecorded(
         start,
-        [data, size](uint32_t update, const game::GameScene&) {
+        [data, size](uint32_t update, const game::State&) {
             const size_t i = update - 1;
             uint16_t keys = 0;
             if (i < size) keys = data[i] & 0x0F ? static_cast<uint16_t>(data[i] & 0x03) : data[i] << 4;
-            return static_cast<uint16_t>(keys & replay::kKnownKeys);
+            return static_cast<uint16_t>(keys & game::kKnownKeys);
         },
         "fuzz", kMostUpdates);
     if (played.updates == kMostUpdates) return;  // a game that has not ended yet

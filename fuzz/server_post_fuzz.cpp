@@ -10,7 +10,7 @@
 #include "fuzz/require.h"
 #include "replay/verify.h"
 #include "server/digest.h"
-#include "server/names.h"
+#include "parse/player_name.h"
 #include "server/replay_check.h"
 #include "server/service.h"
 
@@ -37,6 +37,12 @@ public:
     std::optional<std::string> Replay(int64_t) override { return std::nullopt; }
     int SchemaVersion() override { return server::kSchemaVersion; }
     bool Healthy() override { return true; }
+    // No name is banned here.
+    server::SqlRows Query(const char*, const std::vector<server::SqlValue>&) override { return {}; }
+    void InTransaction(const std::function<void(const server::SqlRun&)>& body) override {
+        body([](const char*, const std::vector<server::SqlValue>&) { return server::SqlRows{}; });
+    }
+    void Backup(const std::string&) override { throw server::StoreError("no backup of a map"); }
 
 private:
     std::map<std::string, int64_t> digests_;
@@ -72,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(reply.contentType == "application/json" && PlainJson(reply.body), "a JSON body without markup");
 
     std::string clean;
-    const bool goodName = name && server::CleanName(*name, &clean);
+    const bool goodName = name && parse::CleanPlayerName(*name, &clean);
     const replay::Verification v = replay::Verify(body, server::kMaxUpdates);
     const bool record = v.verdict == replay::Verdict::Verified && v.recordRun;
     int expected = 201;

@@ -4,26 +4,16 @@
 
 #include "scene/scene.h"
 #include "scene/services.h"
-#include "game/level_tables.h"
+#include "game/rules.h"
 #include "gfx/sprite.h"
 
 namespace game {
 
-enum class ObstacleKind : int32_t {
-    Bottom,  // grows up from the bottom edge, drawn with bottomObstacle
-    Top,     // hangs from the top edge, drawn with topObstacle
-};
-
-struct Obstacle {
-    ObstacleKind kind = ObstacleKind::Bottom;
-    int32_t x = 0;  // the picture's top left corner
-    int32_t y = 0;
-};
-
-const HitBox& HitBoxOf(ObstacleKind kind);
-
 // The play screen: steer between the trees, score near misses, climb ten levels; the
 // first touch starts the game-over sequence, after which Update asks for the title.
+// The rules act on `state` (game/rules.h); this scene feeds them the keys and the shell's
+// generator, and draws the state. The sprites hold pictures only: where each goes is read
+// from the state at each Draw.
 class GameScene : public scene::Scene {
 public:
     gfx::Sprite background;
@@ -37,23 +27,11 @@ public:
     gfx::Sprite hitBoxOverlay;
     gfx::Sprite ouchPicture;
 
-    int32_t level = 0;
-    // Kept unsigned so that a very long run wraps instead of overflowing; it is compared
-    // with the high score as unsigned and shown as a signed 32-bit number.
-    uint32_t score = 0;
-    int32_t recordEnabled = 1;  // cleared for good by W or a digit key
-    int32_t levelLength = kLevelLength;
-    int32_t levelTimer = kLevelLength;
+    State state;
+
+    // Drawing only: what no rule reads.
     int32_t bannerTimer = 0;  // 0: no banner; else frames it has been shown
-    Obstacle obstacles[kObstacleSlots];
-    Obstacle nextObstacle;  // what the next spawn places
-    Obstacle lastObstacle;  // what the last spawn placed
-    int32_t obstacleCount = 0;
-    int32_t spawnDelay = 0;
-    int32_t scrollX = 0;  // in (-background.width, 0]
-    int32_t animCounter = 0;
-    int32_t hitTimer = 0;  // 0 while playing
-    int32_t showHitBoxes = 0;
+    int32_t scrollX = 0;      // in (-background.width, 0]
 
     // The services must outlive the scene.
     explicit GameScene(const scene::Services& services);
@@ -63,14 +41,7 @@ public:
     bool Pausable() const override { return true; }
     bool InPlay() const override { return true; }
 
-    // Places nextObstacle and draws the one after it (spawner.cpp).
-    void SpawnObstacle();
-
 private:
-    void Report(scene::EventKind kind, uint32_t value = 0) { services_.events->Report({kind, value}); }
-    void MoveHero(const scene::KeySnapshot& keys);
-    void MoveObstacles();
-    void ReadPracticeKeys(const scene::KeySnapshot& keys);
     void DrawHitBoxes();
 
     scene::Services services_;

@@ -1,6 +1,6 @@
 #include "game/spawner.h"
 
-#include "game/game_scene.h"
+#include "game/rules.h"
 
 namespace game {
 
@@ -34,19 +34,21 @@ bool SpacingAllows(const Obstacle& last, const Obstacle& next, int32_t delay, in
     return reach + next.y - kSpacingMargin >= last.y + kObstacleHeight;
 }
 
-void GameScene::SpawnObstacle() {
-    if (obstacleCount >= kMaxObstacles) return;  // full: try again next update
-    obstacles[obstacleCount] = nextObstacle;
-    ++obstacleCount;
-    lastObstacle = nextObstacle;
+void SpawnObstacle(State& s) {
+    if (s.obstacleCount >= kMaxObstacles) return;  // full: try again next update
+    s.obstacles[s.obstacleCount] = s.nextObstacle;
+    ++s.obstacleCount;
+    s.lastObstacle = s.nextObstacle;
 
     // Each attempt draws kind, height and delay, in that order, rejected or not.
+    Obstacle& next = s.nextObstacle;
+    const int32_t level = s.level;
     do {
-        nextObstacle.kind = (NextRandom(*services_.random) % 2 == 0) ? ObstacleKind::Bottom : ObstacleKind::Top;
-        const int32_t h = NextRandom(*services_.random) % 230 + 30;
-        nextObstacle.y = nextObstacle.kind == ObstacleKind::Bottom ? kScreenHeight - h : h - kObstacleHeight;
-        spawnDelay = spawnDelayMin[level] + NextRandom(*services_.random) % (spawnDelayMax[level] - spawnDelayMin[level]);
-    } while (!SpacingAllows(lastObstacle, nextObstacle, spawnDelay, level));
+        next.kind = (NextRandom(s.random) % 2 == 0) ? ObstacleKind::Bottom : ObstacleKind::Top;
+        const int32_t h = NextRandom(s.random) % 230 + 30;
+        next.y = next.kind == ObstacleKind::Bottom ? kScreenHeight - h : h - kObstacleHeight;
+        s.spawnDelay = spawnDelayMin[level] + NextRandom(s.random) % (spawnDelayMax[level] - spawnDelayMin[level]);
+    } while (!SpacingAllows(s.lastObstacle, next, s.spawnDelay, level));
 }
 
 }  // namespace game

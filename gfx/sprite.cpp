@@ -5,8 +5,7 @@
 #include <cstdio>
 
 #include "gfx/back_buffer.h"
-#include "gfx/dib.h"
-#include "gfx/resources.h"
+#include "gfx/pictures.h"
 
 namespace gfx {
 
@@ -17,37 +16,31 @@ int32_t Sprite::liveSpriteCount = 0;
 Sprite::Sprite() { ++liveSpriteCount; }
 Sprite::~Sprite() { --liveSpriteCount; }
 
-namespace {
+bool Sprite::Load(const char* imageName, const char* maskName) { return Load(nullptr, imageName, maskName); }
 
-// A picture that is not there is no reason to stop the game, but it should not go unseen.
-std::unique_ptr<Bitmap> LoadPicture(const char* name) {
-    const ResourceBytes bytes = FindBitmapResource(name);
-    if (bytes.data == nullptr) {
-        std::fprintf(stderr, "kippeldash: no picture named %s\n", name);
-        return nullptr;
-    }
-    auto picture = std::make_unique<Bitmap>();
-    if (!DecodeDib(bytes.data, bytes.size, picture.get())) {
-        std::fprintf(stderr, "kippeldash: the picture %s cannot be decoded\n", name);
-        return nullptr;
-    }
-    return picture;
-}
-
-}  // namespace
-
-bool Sprite::Load(const char* imageName, const char* maskName) {
+bool Sprite::Load(Pictures* pictures, const char* imageName, const char* maskName) {
     if (!SurfaceReady()) return false;
+    const auto find = [pictures](const char* name) {
+        return pictures != nullptr ? pictures->Find(name) : DecodePicture(name);
+    };
 
     // The old image goes first: a failed load leaves the sprite without one, its size as it was.
-    image_ = LoadPicture(imageName);
-    if (image_ == nullptr) return false;
+    image_ = find(imageName);
+    if (image_ == nullptr) {
+        runs_ = nullptr;
+        return false;
+    }
     width = image_->width;
     height = image_->height;
 
     // Without a mask name the mask (if any) is left as it is.
-    if (maskName != nullptr) mask_ = LoadPicture(maskName);
-    runs_ = mask_ != nullptr ? MakeMaskRuns(*mask_, *image_) : MaskRuns();
+    if (maskName != nullptr) mask_ = find(maskName);
+    if (mask_ == nullptr) {
+        runs_ = nullptr;
+    } else {
+        runs_ = pictures != nullptr ? pictures->RunsOf(mask_, image_)
+                                    : std::make_shared<const MaskRuns>(MakeMaskRuns(*mask_, *image_));
+    }
     return maskName == nullptr || mask_ != nullptr;
 }
 
@@ -83,7 +76,7 @@ bool Sprite::Draw(Bitmap& surface) const {
     if (mask_ != nullptr) {
         // Mask first: opaque pixels turn white, then the image's colour is ANDed into them;
         // one pass when the pair has one size, as every pair of the game does.
-        if (BlitRuns(surface, X, Y, W, H, runs_, *mask_, *image_, SX, SY)) return true;
+        if (runs_ != nullptr && BlitRuns(surface, X, Y, W, H, *runs_, *mask_, *image_, SX, SY)) return true;
         Blit(surface, X, Y, W, H, *mask_, SX, SY, RasterOp::Or);
         return Blit(surface, X, Y, W, H, *image_, SX, SY, RasterOp::And);
     }

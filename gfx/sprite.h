@@ -7,6 +7,8 @@
 
 namespace gfx {
 
+class Pictures;
+
 // A picture (and optional mask) loaded from a bitmap resource, drawn into the back buffer.
 // The owner moves it through x and y, picks a glyph out of a strip through srcX and crops
 // it through width and height.
@@ -28,6 +30,9 @@ public:
     // height from the image. A missing picture leaves the sprite empty, so it draws nothing,
     // and says so on stderr. Fails while there is no back buffer.
     bool Load(const char* imageName, const char* maskName = nullptr);
+    // The same through the run's pictures, decoded once for every sprite that shows them
+    // (null: decoded anew, as above).
+    bool Load(Pictures* pictures, const char* imageName, const char* maskName = nullptr);
 
     // Draws into target (the back buffer), clipped to it. With a mask: OR the mask, then AND the
     // image; without: copy. Never changes the fields. True when rejected outright (off the
@@ -41,9 +46,10 @@ public:
     static int32_t liveSpriteCount;
 
 private:
-    std::unique_ptr<Bitmap> image_;
-    std::unique_ptr<Bitmap> mask_;
-    MaskRuns runs_;  // of mask_ over image_, when they have one size
+    // Shared with the run's Pictures, which never change them.
+    std::shared_ptr<const Bitmap> image_;
+    std::shared_ptr<const Bitmap> mask_;
+    std::shared_ptr<const MaskRuns> runs_;  // of mask_ over image_, when they have one size
 };
 
 }  // namespace gfx

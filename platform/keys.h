@@ -38,6 +38,10 @@ constexpr int F2 = 0x71;
 constexpr int F11 = 0x7A;
 constexpr int OemPlus = 0xBB;   // the = and + key of the main block
 constexpr int OemMinus = 0xBD;  // the - key of the main block
+constexpr int GamepadA = 0xC3;  // VK_GAMEPAD_A..Y: a button by itself, besides the Space it also
+constexpr int GamepadB = 0xC4;  // gives (the menu's back, a binding of its own)
+constexpr int GamepadX = 0xC5;
+constexpr int GamepadY = 0xC6;
 constexpr int GamepadUp = 0xCB;     // VK_GAMEPAD_DPAD_UP: the d-pad and the left stick, apart from
 constexpr int GamepadDown = 0xCC;   // the arrows, so that they steer whatever keys are bound
 constexpr int GamepadStart = 0xCF;  // VK_GAMEPAD_MENU: the shell decides what it means

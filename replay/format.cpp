@@ -192,7 +192,7 @@ bool Decode(const std::string& bytes, Replay* replay, std::string* reason) {
     uint64_t total = 0;
     for (size_t i = 0; i < replay->keys.size(); ++i) {
         const KeyRun& run = replay->keys[i];
-        if ((run.keys & ~kKnownKeys) != 0) return fail("damaged (unknown keys)");
+        if ((run.keys & ~game::kKnownKeys) != 0) return fail("damaged (unknown keys)");
         if (run.length == 0 || (i > 0 && run.keys == replay->keys[i - 1].keys)) {
             return fail("damaged (key run)");
         }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "game/rules.h"
+
 // The replay file (docs/replay.md): the keys the game read at each update, the generator's
 // state at the start, and digests of the rules' state to check a replay against.
 namespace replay {
@@ -24,13 +26,7 @@ constexpr uint32_t kHitBoxesShown = 1u << 1;  // W showed the hit boxes at some 
 constexpr uint32_t kOneButton = 1u << 2;      // played with the one-button control
 constexpr uint32_t kKnownFlags = kPracticeUsed | kHitBoxesShown | kOneButton;
 
-// The keys the game reads, one bit each.
-constexpr uint16_t kKeyUp = 1u << 0;
-constexpr uint16_t kKeyDown = 1u << 1;
-constexpr uint16_t kKeyQ = 1u << 2;
-constexpr uint16_t kKeyW = 1u << 3;
-constexpr uint16_t kKeyDigit0 = 1u << 4;  // digits 0..9 are bits 4..13
-constexpr uint16_t kKnownKeys = 0x3FFF;
+// The keys of a run are the rules' key bits (game::Keys: game::kKeyUp, ...).
 
 // The same keys held for `length` updates in a row.
 struct KeyRun {

@@ -3,38 +3,51 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/game_scene.h"
+#include "game/rules.h"
 #include "replay/format.h"
-#include "scene/key_snapshot.h"
 
 // What a replay takes from a game and gives back to one: the keys the rules read, and the
 // rules' state as one number.
 namespace replay {
 
-// The keys of a snapshot that the game reads (the format's key bits).
-uint16_t KeysOf(const scene::KeySnapshot& snapshot);
-// A snapshot with just those keys down.
-scene::KeySnapshot SnapshotOf(uint16_t keys);
+using game::KeysOf;
+using game::SnapshotOf;
 
-// A digest of the state the rules keep: what the next updates depend on and what they report.
-// Drawing-only state stays out (the banner's counter, which Draw advances, and the backdrop's
-// offset, which only Draw reads and which needs the picture's width).
-uint32_t StateDigest(const game::GameScene& game, uint32_t randomState);
+// A digest of the state the rules keep (game::VisitFields, in its order): what the next
+// updates depend on and what they report. Drawing-only state is not in game::State (the
+// banner's counter, which Draw advances, and the backdrop's offset, which only Draw reads).
+uint32_t StateDigest(const game::State& state);
 
 // The checked flags the game has earned so far, given those before this update.
-uint32_t RuleFlags(const game::GameScene& game, uint32_t soFar);
+inline uint32_t RuleFlags(const game::State& state, uint32_t soFar) {
+    uint32_t flags = soFar;
+    if (!state.recordEnabled) flags |= kPracticeUsed;
+    if (state.showHitBoxes) flags |= kHitBoxesShown;
+    return flags;
+}
 
 // Hands out a replay's keys update by update.
 class KeyFeed {
 public:
     explicit KeyFeed(const std::vector<KeyRun>& runs) : runs_(runs) {}
     // The keys of the next update; none past the end.
-    uint16_t Next();
+    uint16_t Next() {
+        if (left_ == 0) {
+            while (run_ < runs_.size() && runs_[run_].length == 0) ++run_;
+            if (run_ == runs_.size()) return 0;
+            keys_ = runs_[run_].keys;
+            left_ = runs_[run_].length;
+            ++run_;
+        }
+        --left_;
+        return keys_;
+    }
 
 private:
     const std::vector<KeyRun>& runs_;
-    size_t run_ = 0;
-    uint32_t usedOfRun_ = 0;
+    size_t run_ = 0;        // the next run to start
+    uint32_t left_ = 0;     // updates left of the current one
+    uint16_t keys_ = 0;
 };
 
 }  // namespace replay

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "game/game_scene.h"
+#include "game/rules.h"
 #include "replay/format.h"
 #include "scene/key_snapshot.h"
 
@@ -15,11 +15,11 @@ namespace replay {
 class Recorder {
 public:
     void Start(uint32_t startState);
-    // After each update of the game, with the keys it was handed and the generator's state.
-    void Step(const scene::KeySnapshot& keys, const game::GameScene& game, uint32_t randomState);
+    // After each update of the game, with the keys it was handed and the state after it.
+    void Step(game::Keys keys, const game::State& state);
     // The game as a replay, after its last update. shellFlags: what the shell knows of the run
     // (kOneButton); speed: percent of full speed.
-    Replay Finish(const game::GameScene& game, uint32_t randomState, const std::string& gameVersion,
+    Replay Finish(const game::State& state, const std::string& gameVersion,
                   uint32_t shellFlags = 0, uint16_t speed = kFullSpeed) const;
 
     bool Started() const { return started_; }
@@ -30,11 +30,11 @@ private:
     bool started_ = false;
 };
 
-// Plays one game on the rules from startState, with keys(update, game) held (the key bits
+// Plays one game on the rules from startState, with keys(update, state) held (the key bits
 // above) at each update, and records it as the shell does; no record is saved. It stops at
 // the game's end, or after maxUpdates (then the replay is of an unfinished game). For the
 // tests and tools that make replays.
-using KeysFor = std::function<uint16_t(uint32_t update, const game::GameScene& game)>;
+using KeysFor = std::function<uint16_t(uint32_t update, const game::State& state)>;
 Replay PlayRecorded(uint32_t startState, const KeysFor& keys, const std::string& gameVersion,
                     uint32_t maxUpdates = UINT32_MAX);
 

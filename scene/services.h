@@ -4,6 +4,7 @@
 
 namespace gfx {
 struct Bitmap;
+class Pictures;
 }
 
 // What the shell hands every scene it makes: the scenes reach nothing process-wide themselves.
@@ -50,6 +51,7 @@ struct Services {
     uint32_t* random = nullptr;  // the game's one generator state, shared by every game of a run
     gfx::Bitmap* surface = nullptr;  // the back buffer every frame is drawn into
     EventSink* events = nullptr;
+    gfx::Pictures* pictures = nullptr;  // decoded once a run; null: each scene decodes its own
 };
 
 }  // namespace scene

@@ -6,17 +6,22 @@
 #include <vector>
 
 #include "app/version.h"
+#include "platform/process.h"
+#include "server/admin.h"
 #include "server/http_server.h"
 #include "server/options.h"
 #include "server/replay_check.h"
 #include "server/service.h"
-#include "server/store.h"
+#include "server/board_store.h"
 
 int main(int argc, char** argv) {
     using namespace server;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "admin") return AdminCommand({args.begin() + 1, args.end()});
+    if (!args.empty() && args[0] == "backup") return BackupCommand({args.begin() + 1, args.end()});
     Options options;
     std::string error;
-    if (!ParseOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
+    if (!ParseOptions(args, &options, &error)) {
         std::fprintf(stderr, "kippeldash-server: %s\n", error.c_str());
         return 2;
     }
@@ -43,8 +48,19 @@ int main(int argc, char** argv) {
     Service service(*store, pool, limiter, SystemClocks(), options.verifyTimeoutS * 1000);
     HttpOptions http;
     http.threads = options.threads;
-    http.behindProxy = options.behindProxy;
+    http.trustedProxies = options.trustedProxies;
     http.webDir = options.webDir;
+    http.loopThreads = std::min(platform::UsableCores(), 16);
+    http.maxConnections = options.maxConnections;
+    // Every connection is a descriptor; the database's connections, the log and the listening
+    // socket need some too.
+    if (uint64_t files = platform::RaiseDescriptorLimit()) {
+        uint64_t room = files > 64 + options.dbConnections ? files - 64 - options.dbConnections : 16;
+        http.maxConnections = static_cast<uint32_t>(std::min<uint64_t>(http.maxConnections, room));
+    }
+    http.connectionsPerAddress = options.connectionsPerAddress;
+    http.requestMs = options.requestTimeoutS * 1000;
+    http.idleMs = options.idleTimeoutS * 1000;
     std::unique_ptr<HttpServer> made;
     try {
         made = std::make_unique<HttpServer>(service, http);
@@ -53,13 +69,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     HttpServer& server = *made;
-    int port = server.Bind(options.host, options.port);
+    std::string why;
+    int port = server.Bind(options.host, options.port, &why);
     if (port < 0) {
-        std::fprintf(stderr, "kippeldash-server: cannot listen on %s:%d\n", options.host.c_str(), options.port);
+        std::fprintf(stderr, "kippeldash-server: %s\n", why.c_str());
         return 1;
     }
-    std::printf("kippeldash-server: listening on %s:%d, schema version %d, %u workers\n", options.host.c_str(),
-                port, store->SchemaVersion(), workers);
+    std::printf("kippeldash-server: listening on %s, schema version %d, %u workers\n",
+                HostPort(options.host, port).c_str(), store->SchemaVersion(), workers);
     std::fflush(stdout);
     return server.Run() ? 0 : 1;
 }

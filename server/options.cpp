@@ -1,22 +1,10 @@
 #include "server/options.h"
 
+#include "parse/whole_number.h"
+
 namespace server {
 
-namespace {
-
-bool ParseCount(const std::string& text, uint32_t low, uint32_t high, uint32_t* value) {
-    if (text.empty() || text.size() > 6) return false;
-    uint32_t n = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        n = n * 10 + static_cast<uint32_t>(c - '0');
-    }
-    if (n < low || n > high) return false;
-    *value = n;
-    return true;
-}
-
-}  // namespace
+using parse::ParseWholeNumber;
 
 bool ParseListen(const std::string& text, std::string* host, int* port) {
     size_t colon = text.rfind(':');
@@ -24,7 +12,7 @@ bool ParseListen(const std::string& text, std::string* host, int* port) {
     std::string h = text.substr(0, colon);
     if (h.size() >= 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
     uint32_t p;
-    if (!ParseCount(text.substr(colon + 1), 0, 65535, &p)) return false;
+    if (!ParseWholeNumber(text.substr(colon + 1), 0u, 65535u, &p)) return false;
     *host = h.empty() ? "0.0.0.0" : h;
     *port = static_cast<int>(p);
     return true;
@@ -50,7 +38,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
         };
         auto count = [&](uint32_t low, uint32_t high, uint32_t* out) {
             if (!take()) return false;
-            if (ParseCount(value, low, high, out)) return true;
+            if (ParseWholeNumber(value, low, high, out)) return true;
             *error = arg + " takes a number from " + std::to_string(low) + " to " + std::to_string(high);
             return false;
         };
@@ -60,7 +48,27 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
         } else if (arg == "--version") {
             o->version = true;
         } else if (arg == "--behind-proxy") {
-            o->behindProxy = true;
+            // It trusted X-Forwarded-For from anyone: a client could post as any address.
+            *error = "--behind-proxy is gone: name the proxies with --trusted-proxy CIDR (such as --trusted-proxy 127.0.0.1)";
+            return false;
+        } else if (arg == "--trusted-proxy") {
+            if (!take()) return false;
+            Cidr block;
+            if (!ParseCidr(value, &block)) {
+                *error = "--trusted-proxy takes an address or ADDRESS/BITS, such as 10.0.0.0/8 or fd00::/8";
+                return false;
+            }
+            o->trustedProxies.push_back(block);
+        } else if (arg == "--max-connections") {
+            if (!count(1, 1000000, &o->maxConnections)) return false;
+        } else if (arg == "--connections-per-address") {
+            if (!count(1, 1000000, &o->connectionsPerAddress)) return false;
+        } else if (arg == "--request-timeout") {
+            if (!count(1, 600, &o->requestTimeoutS)) return false;
+        } else if (arg == "--idle-timeout") {
+            if (!count(1, 3600, &o->idleTimeoutS)) return false;
+        } else if (arg == "--tracked-addresses") {
+            if (!count(1, 10000000, &o->limits.addresses)) return false;
         } else if (arg == "--listen") {
             if (!take()) return false;
             if (!ParseListen(value, &o->host, &o->port)) {
@@ -105,14 +113,21 @@ std::string UsageText() {
            "                          a password from the URL, PGPASSWORD or ~/.pgpass\n"
            "  --workers N             threads that re-play runs (one a core)\n"
            "  --queue N               runs waiting to be re-played before a post gets 503 (64)\n"
-           "  --threads N             connections served at once (128)\n"
+           "  --threads N             requests waiting on the database or a check at once (128)\n"
+           "  --max-connections N     connections open at once (10000)\n"
+           "  --connections-per-address N  from one address, a trusted proxy's not counted (64)\n"
+           "  --request-timeout S     from a request's first byte to its last (5)\n"
+           "  --idle-timeout S        a kept connection between requests (10)\n"
            "  --db-connections N      connections to the database (16)\n"
            "  --verify-timeout S      the longest a post waits for its check (20)\n"
            "  --posts-per-minute N    posts from one address a minute, 0 for no limit (6)\n"
            "  --burst N               posts from one address at once (3)\n"
+           "  --tracked-addresses N   addresses the limits remember, the least recent\n"
+           "                          forgotten first (50000)\n"
            "  --web DIR               serve the game's page (the web build in DIR) at /play/,\n"
            "                          with this board under it\n"
-           "  --behind-proxy          the poster's address is the last of X-Forwarded-For\n"
+           "  --trusted-proxy CIDR    a proxy in front (repeatable): from it, the poster is the\n"
+           "                          rightmost X-Forwarded-For address that is no such proxy\n"
            "  --help, --version\n";
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "server/proxies.h"
 #include "server/rate_limiter.h"
 
 namespace server {
@@ -15,11 +16,13 @@ struct Options {
     std::string db = "sqlite:leaderboard.db";
     uint32_t workers = 0;  // 0: one a core
     uint32_t queue = 64;
-    int threads = 128;  // enough that a keep-alive client never waits for a free one
+    int threads = 128;  // requests waiting on the database or a check at once
     uint32_t dbConnections = 16;
     uint32_t verifyTimeoutS = 20;
     RateLimits limits;
-    bool behindProxy = false;
+    std::vector<Cidr> trustedProxies;  // --trusted-proxy CIDR, repeated
+    uint32_t maxConnections = 10000, connectionsPerAddress = 64;
+    uint32_t requestTimeoutS = 5, idleTimeoutS = 10;
     std::string webDir;  // --web DIR
 };
 

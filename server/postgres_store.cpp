@@ -30,15 +30,23 @@ std::string Numbered(const char* sql) {
 struct Params {
     std::vector<std::string> values;
     std::vector<int> binary;
+    std::vector<bool> null;
+    Params& Null() {
+        Text("");
+        null.back() = true;
+        return *this;
+    }
     Params& Text(const std::string& v) {
         values.push_back(v);
         binary.push_back(0);
+        null.push_back(false);
         return *this;
     }
     Params& Number(int64_t v) { return Text(std::to_string(v)); }
     Params& Bytes(const std::string& v) {
         values.push_back(v);
         binary.push_back(1);
+        null.push_back(false);
         return *this;
     }
 };
@@ -69,9 +77,9 @@ public:
         }
         std::vector<const char*> values;
         std::vector<int> lengths;
-        for (const std::string& v : params.values) {
-            values.push_back(v.data());
-            lengths.push_back(static_cast<int>(v.size()));
+        for (size_t i = 0; i < params.values.size(); ++i) {
+            values.push_back(params.null[i] ? nullptr : params.values[i].data());
+            lengths.push_back(static_cast<int>(params.values[i].size()));
         }
         return Check(Result(PQexecPrepared(conn_, found->second.c_str(), static_cast<int>(values.size()),
                                            values.data(), lengths.data(), params.binary.data(),
@@ -133,6 +141,32 @@ const char* const kMigrations[] = {
     " run_id BIGINT NOT NULL, score BIGINT NOT NULL, PRIMARY KEY (period, start, name));"
     "CREATE INDEX period_bests_score ON period_bests (period, start, score DESC, run_id);"
     "UPDATE schema_version SET version = 3;",  // then queries::kFillWeekBests, kFillDayBests
+    // 4: moderation: runs taken off the board (kept for restore), banned names, the audit log
+    "ALTER TABLE runs ADD COLUMN removed INTEGER NOT NULL DEFAULT 0;"
+    "CREATE INDEX runs_name ON runs (name, score DESC, id);"
+    "CREATE TABLE bans (name TEXT PRIMARY KEY, created BIGINT NOT NULL);"
+    "CREATE TABLE audit (id BIGSERIAL PRIMARY KEY, at BIGINT NOT NULL, action TEXT NOT NULL,"
+    " run_id BIGINT, name TEXT NOT NULL, reason TEXT NOT NULL);"
+    "UPDATE schema_version SET version = 4;",
+    // 5: how many bests stand at each score and in each bucket of 1024 scores, kept by a
+    // trigger on the bests, so that a run's rank sums a bounded number of rows however many
+    // names there are. The counts' rows are locked in one order (the scores', then the
+    // buckets', each ascending: a best only rises) so that two posts never wait on each other.
+    "CREATE TABLE score_counts (score BIGINT PRIMARY KEY, n BIGINT NOT NULL);"
+    "CREATE TABLE score_buckets (bucket BIGINT PRIMARY KEY, n BIGINT NOT NULL);"
+    "INSERT INTO score_counts (score, n) SELECT score, COUNT(*) FROM bests GROUP BY score;"
+    "INSERT INTO score_buckets (bucket, n) SELECT score / 1024, COUNT(*) FROM bests GROUP BY score / 1024;"
+    "CREATE OR REPLACE FUNCTION count_bests() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+    " IF TG_OP <> 'INSERT' THEN UPDATE score_counts SET n = n - 1 WHERE score = OLD.score; END IF;"
+    " IF TG_OP <> 'DELETE' THEN INSERT INTO score_counts (score, n) VALUES (NEW.score, 1)"
+    "  ON CONFLICT (score) DO UPDATE SET n = score_counts.n + 1; END IF;"
+    " IF TG_OP <> 'INSERT' THEN UPDATE score_buckets SET n = n - 1 WHERE bucket = OLD.score / 1024; END IF;"
+    " IF TG_OP <> 'DELETE' THEN INSERT INTO score_buckets (bucket, n) VALUES (NEW.score / 1024, 1)"
+    "  ON CONFLICT (bucket) DO UPDATE SET n = score_buckets.n + 1; END IF;"
+    " RETURN NULL; END $$;"
+    "CREATE TRIGGER bests_counted AFTER INSERT OR DELETE OR UPDATE OF score ON bests"
+    " FOR EACH ROW EXECUTE FUNCTION count_bests();"
+    "UPDATE schema_version SET version = 5;",
 };
 static_assert(sizeof kMigrations / sizeof kMigrations[0] == kSchemaVersion, "one step a version");
 
@@ -171,10 +205,13 @@ public:
             }
             return result;
         });
-        // The rank counts the names ahead, which takes longer the bigger the board: after the commit.
+        // The rank: after the commit, beside other writers.
         if (stored.id) {
+            const int64_t bucket = run.score / queries::kScoreBucket;
             Result r = Query(queries::kAhead, Params()
+                                                  .Number(bucket)
                                                   .Number(run.score)
+                                                  .Number((bucket + 1) * queries::kScoreBucket)
                                                   .Number(run.score)
                                                   .Number(stored.id)
                                                   .Text(run.name)
@@ -228,7 +265,44 @@ public:
         }
     }
 
+    SqlRows Query(const char* sql, const std::vector<SqlValue>& params) override {
+        auto c = pool_.Take();
+        c->Revive();
+        return Rows(*c, sql, params);
+    }
+
+    void InTransaction(const std::function<void(const SqlRun& run)>& body) override {
+        Transaction([&](Connection& c) {
+            body([&c](const char* sql, const std::vector<SqlValue>& params) { return Rows(c, sql, params); });
+            return Inserted{};
+        });
+    }
+
+    void Backup(const std::string&) override {
+        throw StoreError("a PostgreSQL board is copied with pg_dump -Fc and put back with pg_restore "
+                         "(docs/leaderboard.md)");
+    }
+
 private:
+    static SqlRows Rows(Connection& c, const char* sql, const std::vector<SqlValue>& values) {
+        Params params;
+        for (const SqlValue& v : values) {
+            switch (v.kind) {
+                case SqlValue::Number: params.Number(v.number); break;
+                case SqlValue::Text: params.Text(v.string); break;
+                case SqlValue::Null: params.Null(); break;
+            }
+        }
+        Result r = c.Run(sql, params);
+        SqlRows rows;
+        for (int i = 0; i < PQntuples(r.get()); ++i) {
+            std::vector<std::string> row;
+            for (int j = 0; j < PQnfields(r.get()); ++j) row.emplace_back(PQgetvalue(r.get(), i, j));
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    }
+
     Result Query(const char* sql, const Params& params, bool binaryResult = false) {
         auto c = pool_.Take();
         c->Revive();

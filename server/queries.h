@@ -2,6 +2,11 @@
 
 // The statements both databases run, with "?" for each bound parameter (PostgreSQL's
 // connection numbers them). Only the table definitions differ, in each store's migrations.
+
+#include <cstdint>
+
+#include "server/periods.h"
+
 namespace server::queries {
 
 constexpr const char* kKnown = "SELECT 1 FROM runs WHERE digest = ?";
@@ -12,10 +17,15 @@ constexpr const char* kInsertRun =
 constexpr const char* kUpsertBest =
     "INSERT INTO bests (name, run_id, score) VALUES (?, ?, ?) ON CONFLICT (name) DO UPDATE "
     "SET run_id = excluded.run_id, score = excluded.score WHERE excluded.score > bests.score";
-// The bests ahead of a run, less the run's own name's if it is one of them (score, score, id,
-// name, score, score, id): each count a range of the score index alone, no row read.
+// The bests ahead of a run, less the run's own name's if it is one of them: the counts of the
+// buckets above the run's, of the scores above it in its own bucket, and of the runs before it
+// at its score (bucket, score, the next bucket's first score, score, id, name, score, score, id).
+// However many names, at most the buckets in use and 1024 scores are read.
+constexpr int64_t kScoreBucket = 1024;  // as in the counts' triggers
 constexpr const char* kAhead =
-    "SELECT (SELECT COUNT(*) FROM bests WHERE score > ?) + (SELECT COUNT(*) FROM bests WHERE score = ? AND run_id < ?)"
+    "SELECT (SELECT COALESCE(SUM(n), 0) FROM score_buckets WHERE bucket > ?)"
+    " + (SELECT COALESCE(SUM(n), 0) FROM score_counts WHERE score > ? AND score < ?)"
+    " + (SELECT COUNT(*) FROM bests WHERE score = ? AND run_id < ?)"
     " - (SELECT COUNT(*) FROM bests WHERE name = ? AND (score > ? OR (score = ? AND run_id < ?)))";
 constexpr const char* kTopAll =
     "SELECT r.id, r.name, r.score, r.updates, r.flags, r.created FROM bests b JOIN runs r ON r.id = b.run_id "
@@ -29,10 +39,14 @@ constexpr const char* kUpsertPeriodBest =
 constexpr const char* kTopOfPeriod =
     "SELECT r.id, r.name, r.score, r.updates, r.flags, r.created FROM period_bests b JOIN runs r ON r.id = b.run_id "
     "WHERE b.period = ? AND b.start = ? ORDER BY b.score DESC, b.run_id LIMIT ?";
-constexpr const char* kFind = "SELECT id, name, score, updates, flags, created FROM runs WHERE id = ?";
-constexpr const char* kReplay = "SELECT replay FROM runs WHERE id = ?";
-// Fill bests and period_bests from the runs of a database made before they existed. A week
-// starts on Monday at 00:00 UTC (the first second of 1970 was a Thursday), a day at 00:00 UTC.
+// A removed run is gone from the API too; its row stays for restore.
+constexpr const char* kFind = "SELECT id, name, score, updates, flags, created FROM runs WHERE id = ? AND removed = 0";
+constexpr const char* kReplay = "SELECT replay FROM runs WHERE id = ? AND removed = 0";
+// Fill bests and period_bests from the runs of a database made before they existed, the
+// periods by the rule of server/periods.h.
+// A row's week and day (for the tests: the same rule as PeriodStart).
+constexpr const char* kWeekStart = KD_SQL_WEEK_START;
+constexpr const char* kDayStart = KD_SQL_DAY_START;
 constexpr const char* kFillBests =
     "INSERT INTO bests (name, run_id, score) SELECT name, id, score FROM ("
     "SELECT name, id, score, ROW_NUMBER() OVER (PARTITION BY name ORDER BY score DESC, id) AS place FROM runs"
@@ -40,12 +54,49 @@ constexpr const char* kFillBests =
 constexpr const char* kFillWeekBests =
     "INSERT INTO period_bests (period, start, name, run_id, score) SELECT 1, start, name, id, score FROM ("
     "SELECT name, id, score, start, ROW_NUMBER() OVER (PARTITION BY name, start ORDER BY score DESC, id) AS place "
-    "FROM (SELECT name, id, score, created - (created + 259200) % 604800 AS start FROM runs) AS dated"
+    "FROM (SELECT name, id, score, " KD_SQL_WEEK_START " AS start FROM runs) AS dated"
     ") AS ranked WHERE place = 1";
 constexpr const char* kFillDayBests =
     "INSERT INTO period_bests (period, start, name, run_id, score) SELECT 2, start, name, id, score FROM ("
     "SELECT name, id, score, start, ROW_NUMBER() OVER (PARTITION BY name, start ORDER BY score DESC, id) AS place "
-    "FROM (SELECT name, id, score, created - created % 86400 AS start FROM runs) AS dated"
+    "FROM (SELECT name, id, score, " KD_SQL_DAY_START " AS start FROM runs) AS dated"
     ") AS ranked WHERE place = 1";
+
+// Moderation (moderation.cpp). A name's bests are made again from its runs that stand: not
+// removed, and the name not banned (each rebuild binds the name twice).
+#define KD_STANDING "removed = 0 AND name = ? AND NOT EXISTS (SELECT 1 FROM bans WHERE bans.name = ?)"
+constexpr const char* kDropBests = "DELETE FROM bests WHERE name = ?";
+constexpr const char* kDropPeriodBests = "DELETE FROM period_bests WHERE name = ?";
+constexpr const char* kRefillBest = "INSERT INTO bests (name, run_id, score) SELECT name, id, score FROM runs WHERE "
+    KD_STANDING " ORDER BY score DESC, id LIMIT 1";
+constexpr const char* kRefillWeekBests =
+    "INSERT INTO period_bests (period, start, name, run_id, score) SELECT 1, start, name, id, score FROM ("
+    "SELECT name, id, score, start, ROW_NUMBER() OVER (PARTITION BY start ORDER BY score DESC, id) AS place "
+    "FROM (SELECT name, id, score, " KD_SQL_WEEK_START " AS start FROM runs WHERE " KD_STANDING
+    ") AS dated) AS ranked WHERE place = 1";
+constexpr const char* kRefillDayBests =
+    "INSERT INTO period_bests (period, start, name, run_id, score) SELECT 2, start, name, id, score FROM ("
+    "SELECT name, id, score, start, ROW_NUMBER() OVER (PARTITION BY start ORDER BY score DESC, id) AS place "
+    "FROM (SELECT name, id, score, " KD_SQL_DAY_START " AS start FROM runs WHERE " KD_STANDING
+    ") AS dated) AS ranked WHERE place = 1";
+#undef KD_STANDING
+constexpr const char* kRunState = "SELECT name, removed FROM runs WHERE id = ?";
+constexpr const char* kSetRemoved = "UPDATE runs SET removed = ? WHERE id = ?";
+constexpr const char* kIsBanned = "SELECT 1 FROM bans WHERE name = ?";
+constexpr const char* kBan = "INSERT INTO bans (name, created) VALUES (?, ?)";
+constexpr const char* kUnban = "DELETE FROM bans WHERE name = ?";
+constexpr const char* kAudit = "INSERT INTO audit (at, action, run_id, name, reason) VALUES (?, ?, ?, ?, ?)";
+constexpr const char* kAuditLog =
+    "SELECT id, at, action, run_id, name, reason FROM audit ORDER BY id DESC LIMIT ?";
+// The runs as an operator looks at them, newest first: each with whether it is removed and
+// whether its name is banned (limit; name, limit; limit).
+#define KD_LISTED                                                                                          \
+    "SELECT id, name, score, updates, flags, created, removed,"                                           \
+    " (SELECT COUNT(*) FROM bans WHERE bans.name = runs.name) FROM runs "
+constexpr const char* kListRecent = KD_LISTED "ORDER BY id DESC LIMIT ?";
+constexpr const char* kListByName = KD_LISTED "WHERE name = ? ORDER BY id DESC LIMIT ?";
+constexpr const char* kListFlagged =
+    KD_LISTED "WHERE removed <> 0 OR EXISTS (SELECT 1 FROM bans WHERE bans.name = runs.name) ORDER BY id DESC LIMIT ?";
+#undef KD_LISTED
 
 }  // namespace server::queries

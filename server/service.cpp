@@ -3,8 +3,11 @@
 #include <chrono>
 #include <cstdio>
 
+#include "parse/player_name.h"
+#include "parse/whole_number.h"
 #include "server/digest.h"
-#include "server/names.h"
+#include "server/moderation.h"
+#include "server/periods.h"
 #include "server/text.h"
 
 namespace server {
@@ -28,16 +31,9 @@ Reply Unavailable(const StoreError& e) {
     return r;
 }
 
-// Digits only, without a sign or leading zero, and in range.
+// A run's id or a count: digits from 1 on, as every number is read (parse/whole_number.h).
 bool ParseId(const std::string& text, int64_t* id) {
-    if (text.empty() || text.size() > 18 || text[0] == '0') return false;
-    int64_t n = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        n = n * 10 + (c - '0');
-    }
-    *id = n;
-    return true;
+    return parse::ParseWholeNumber(text, int64_t{1}, int64_t{999999999999999999}, id);
 }
 
 bool ParsePeriod(const std::optional<std::string>& text, Period* period) {
@@ -67,8 +63,8 @@ std::string ErrorJson(const std::string& message) { return "{\"error\":" + JsonS
 
 std::string UtcTime(int64_t seconds) {
     // Days to a civil date (proleptic Gregorian), as in Howard Hinnant's days_from_civil inverse.
-    int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
-    int64_t rest = seconds - days * 86400;
+    int64_t days = seconds >= 0 ? seconds / kDaySeconds : (seconds - kDaySeconds + 1) / kDaySeconds;
+    int64_t rest = seconds - days * kDaySeconds;
     int64_t z = days + 719468;
     int64_t era = (z >= 0 ? z : z - 146096) / 146097;
     int64_t doe = z - era * 146097;
@@ -108,11 +104,12 @@ Reply Service::PostRun(const std::optional<std::string>& rawName, const std::str
     }
     if (body.size() > kMaxReplayBytes) return Error(413, "a replay is at most 64 KB");
     std::string name;
-    if (!rawName || !CleanName(*rawName, &name)) {
-        return Error(400, "a name is 1 to 16 letters, digits, spaces and -_.");
+    if (!rawName || !parse::CleanPlayerName(*rawName, &name)) {
+        return Error(400, std::string("a name is ") + parse::kPlayerNameRule);
     }
     std::string digest = Sha256(body);
     try {
+        if (IsBanned(store_, name)) return Error(403, "this name may not post to the board");
         if (store_.Known(digest)) return Error(409, "this replay is on the board already");
     } catch (const StoreError& e) {
         return Unavailable(e);
@@ -163,13 +160,37 @@ Reply Service::Stored(const std::string& name, const RunCheck& check, const std:
     return r;
 }
 
-Reply Service::Top(const std::optional<std::string>& limitText, const std::optional<std::string>& periodText) {
-    int64_t limit = kDefaultTop;
-    if (limitText && (!ParseId(*limitText, &limit) || limit > kMaxTop)) {
+namespace {
+
+// limit and period from a query, or the error to answer.
+std::optional<Reply> TopQuery(const std::optional<std::string>& limitText, const std::optional<std::string>& periodText,
+                              int64_t* limit, Period* period) {
+    *limit = kDefaultTop;
+    if (limitText && (!ParseId(*limitText, limit) || *limit > kMaxTop)) {
         return Error(400, "limit is a number from 1 to " + std::to_string(kMaxTop));
     }
+    if (!ParsePeriod(periodText, period)) return Error(400, "period is all, week or day");
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Reply> Service::TopWithoutStore(const std::optional<std::string>& limitText,
+                                              const std::optional<std::string>& periodText) {
+    int64_t limit;
     Period period;
-    if (!ParsePeriod(periodText, &period)) return Error(400, "period is all, week or day");
+    if (std::optional<Reply> bad = TopQuery(limitText, periodText, &limit, &period)) return bad;
+    const std::pair<int, int64_t> key(static_cast<int>(period), limit);
+    std::lock_guard<std::mutex> lock(cacheMutex_);
+    auto cached = topCache_.find(key);
+    if (cached != topCache_.end() && clocks_.steadyMs() < cached->second.untilMs) return Json(200, cached->second.body);
+    return std::nullopt;
+}
+
+Reply Service::Top(const std::optional<std::string>& limitText, const std::optional<std::string>& periodText) {
+    int64_t limit;
+    Period period;
+    if (std::optional<Reply> bad = TopQuery(limitText, periodText, &limit, &period)) return std::move(*bad);
     const std::pair<int, int64_t> key(static_cast<int>(period), limit);
     const int64_t nowMs = clocks_.steadyMs();
     {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "server/rate_limiter.h"
-#include "server/store.h"
+#include "server/board_store.h"
 #include "server/verify_pool.h"
 
 // What each address of the API answers, apart from HTTP itself, so that tests and the fuzz
@@ -44,6 +44,9 @@ public:
     Reply PostRun(const std::optional<std::string>& name, const std::string& body, const std::string& address);
     // GET /api/v1/top?limit=N&period=all|week|day
     Reply Top(const std::optional<std::string>& limit, const std::optional<std::string>& period);
+    // The same when it needs no store: a bad query, or the board answered within the second.
+    std::optional<Reply> TopWithoutStore(const std::optional<std::string>& limit,
+                                         const std::optional<std::string>& period);
     // GET /api/v1/runs/ID and GET /api/v1/runs/ID/replay
     Reply Run(const std::string& id);
     Reply RunReplay(const std::string& id);

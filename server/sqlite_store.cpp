@@ -2,8 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <exception>
+#include <thread>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -110,6 +113,35 @@ const char* const kMigrations[] = {
     " run_id INTEGER NOT NULL, score INTEGER NOT NULL, PRIMARY KEY (period, start, name));"
     "CREATE INDEX period_bests_score ON period_bests (period, start, score DESC, run_id);"
     "UPDATE schema_version SET version = 3;",  // then queries::kFillWeekBests, kFillDayBests
+    // 4: moderation: runs taken off the board (kept for restore), banned names, the audit log
+    "ALTER TABLE runs ADD COLUMN removed INTEGER NOT NULL DEFAULT 0;"
+    "CREATE INDEX runs_name ON runs (name, score DESC, id);"
+    "CREATE TABLE bans (name TEXT PRIMARY KEY, created INTEGER NOT NULL);"
+    "CREATE TABLE audit (id INTEGER PRIMARY KEY AUTOINCREMENT, at INTEGER NOT NULL, action TEXT NOT NULL,"
+    " run_id INTEGER, name TEXT NOT NULL, reason TEXT NOT NULL);"
+    "UPDATE schema_version SET version = 4;",
+    // 5: how many bests stand at each score and in each bucket of 1024 scores, kept by the
+    // bests' own triggers, so that a run's rank sums a bounded number of rows however many
+    // names there are
+    "CREATE TABLE score_counts (score INTEGER PRIMARY KEY, n INTEGER NOT NULL);"
+    "CREATE TABLE score_buckets (bucket INTEGER PRIMARY KEY, n INTEGER NOT NULL);"
+    "INSERT INTO score_counts (score, n) SELECT score, COUNT(*) FROM bests GROUP BY score;"
+    "INSERT INTO score_buckets (bucket, n) SELECT score / 1024, COUNT(*) FROM bests GROUP BY score / 1024;"
+    "CREATE TRIGGER bests_counted AFTER INSERT ON bests BEGIN"
+    " INSERT INTO score_counts (score, n) VALUES (NEW.score, 1) ON CONFLICT (score) DO UPDATE SET n = n + 1;"
+    " INSERT INTO score_buckets (bucket, n) VALUES (NEW.score / 1024, 1) ON CONFLICT (bucket) DO UPDATE SET n = n + 1;"
+    " END;"
+    "CREATE TRIGGER bests_uncounted AFTER DELETE ON bests BEGIN"
+    " UPDATE score_counts SET n = n - 1 WHERE score = OLD.score;"
+    " UPDATE score_buckets SET n = n - 1 WHERE bucket = OLD.score / 1024;"
+    " END;"
+    "CREATE TRIGGER bests_recounted AFTER UPDATE OF score ON bests BEGIN"
+    " UPDATE score_counts SET n = n - 1 WHERE score = OLD.score;"
+    " INSERT INTO score_counts (score, n) VALUES (NEW.score, 1) ON CONFLICT (score) DO UPDATE SET n = n + 1;"
+    " UPDATE score_buckets SET n = n - 1 WHERE bucket = OLD.score / 1024;"
+    " INSERT INTO score_buckets (bucket, n) VALUES (NEW.score / 1024, 1) ON CONFLICT (bucket) DO UPDATE SET n = n + 1;"
+    " END;"
+    "UPDATE schema_version SET version = 5;",
 };
 static_assert(sizeof kMigrations / sizeof kMigrations[0] == kSchemaVersion, "one step a version");
 
@@ -150,8 +182,7 @@ public:
         }
         if (mine.error) std::rethrow_exception(mine.error);
         lock.unlock();
-        // The rank counts the names ahead, which takes longer the bigger the board: read after
-        // the commit, beside other writers.
+        // The rank: read after the commit, beside other writers.
         if (mine.result.id) mine.result.rank = Rank(run, mine.result.id);
         return mine.result;
     }
@@ -159,12 +190,13 @@ public:
     int64_t Rank(const NewRun& run, int64_t id) {
         auto c = pool_.Take();
         sqlite3_stmt* s = c->Prepare(queries::kAhead);
-        for (int at : {1, 5}) {
-            sqlite3_bind_int64(s, at, run.score);
-            sqlite3_bind_int64(s, at + 1, run.score);
-            sqlite3_bind_int64(s, at + 2, id);
+        const int64_t bucket = run.score / queries::kScoreBucket;
+        int at = 0;
+        for (int64_t v : {bucket, int64_t{run.score}, (bucket + 1) * queries::kScoreBucket, int64_t{run.score}, id}) {
+            sqlite3_bind_int64(s, ++at, v);
         }
-        BindText(s, 4, run.name);
+        BindText(s, ++at, run.name);
+        for (int64_t v : {int64_t{run.score}, int64_t{run.score}, id}) sqlite3_bind_int64(s, ++at, v);
         c->Step(s);
         int64_t ahead = sqlite3_column_int64(s, 0);
         sqlite3_reset(s);
@@ -235,7 +267,80 @@ public:
         }
     }
 
+    SqlRows Query(const char* sql, const std::vector<SqlValue>& params) override {
+        auto c = pool_.Take();
+        return Rows(*c, sql, params);
+    }
+
+    void InTransaction(const std::function<void(const SqlRun& run)>& body) override {
+        auto c = pool_.Take();
+        c->Exec("BEGIN IMMEDIATE");
+        try {
+            body([&c](const char* sql, const std::vector<SqlValue>& params) { return Rows(*c, sql, params); });
+            c->Exec("COMMIT");
+        } catch (...) {
+            sqlite3_exec(c->db(), "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+
+    // In one step, so that the copy is the board as one read transaction saw it: in WAL mode
+    // that holds up no writer, and every run committed before it began is in the copy. Made
+    // beside the file and renamed to it, so that a copy cut short never has its name.
+    void Backup(const std::string& file) override {
+        const std::string partial = file + ".partial";
+        std::remove(partial.c_str());
+        sqlite3* into = nullptr;
+        if (sqlite3_open_v2(partial.c_str(), &into, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+            std::string why = into ? sqlite3_errmsg(into) : "out of memory";
+            sqlite3_close(into);
+            throw StoreError("cannot make " + partial + ": " + why);
+        }
+        auto c = pool_.Take();
+        sqlite3_backup* copy = sqlite3_backup_init(into, "main", c->db(), "main");
+        int rc = copy ? SQLITE_OK : sqlite3_errcode(into);
+        for (int tries = 0; copy && tries < 1000; ++tries) {
+            rc = sqlite3_backup_step(copy, -1);
+            if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (copy) sqlite3_backup_finish(copy);
+        std::string why = rc == SQLITE_DONE ? "" : sqlite3_errstr(rc);
+        if (why.empty() && sqlite3_exec(into, "PRAGMA integrity_check", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            why = sqlite3_errmsg(into);
+        }
+        sqlite3_close(into);
+        if (why.empty() && std::rename(partial.c_str(), file.c_str()) != 0) why = "cannot name it " + file;
+        if (!why.empty()) {
+            std::remove(partial.c_str());
+            throw StoreError("the backup failed: " + why);
+        }
+    }
+
 private:
+    static SqlRows Rows(Connection& c, const char* sql, const std::vector<SqlValue>& params) {
+        sqlite3_stmt* s = c.Prepare(sql);
+        for (size_t i = 0; i < params.size(); ++i) {
+            const int at = static_cast<int>(i + 1);
+            switch (params[i].kind) {
+                case SqlValue::Number: sqlite3_bind_int64(s, at, params[i].number); break;
+                case SqlValue::Text: BindText(s, at, params[i].string); break;
+                case SqlValue::Null: sqlite3_bind_null(s, at); break;
+            }
+        }
+        SqlRows rows;
+        while (c.Step(s) == SQLITE_ROW) {
+            std::vector<std::string> row;
+            for (int i = 0; i < sqlite3_column_count(s); ++i) {
+                const unsigned char* text = sqlite3_column_text(s, i);
+                row.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+            }
+            rows.push_back(std::move(row));
+        }
+        sqlite3_reset(s);
+        return rows;
+    }
+
     static int VersionOf(Connection& c) {
         sqlite3_stmt* s = c.Prepare("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'schema_version'");
         c.Step(s);

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "server/store.h"
+#include "server/board_store.h"
 
 namespace server {
 

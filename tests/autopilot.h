@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "game/game_scene.h"
+#include "game/rules.h"
 
 // A player for tools and benchmarks, reading the game as a player reads the screen: it steers
 // for the middle of the gap ahead, a little off by the seed so that games differ, and slips
@@ -12,7 +12,7 @@ namespace autopilot {
 
 enum class Steer { Hold, Up, Down };
 
-inline Steer Steering(const game::GameScene& game, uint32_t seed, uint32_t update) {
+inline Steer Steering(const game::State& game, uint32_t seed, uint32_t update) {
     int32_t low = 0, high = 290;
     for (int32_t i = 0; i < game.obstacleCount; ++i) {
         const game::Obstacle& o = game.obstacles[i];
@@ -21,7 +21,7 @@ inline Steer Steering(const game::GameScene& game, uint32_t seed, uint32_t updat
         if (o.kind == game::ObstacleKind::Top) low = std::max(low, o.y + 198);
     }
     const int32_t target = (low + high) / 2 + static_cast<int32_t>(seed % 7) - 3;
-    const int32_t y = game.heroFrame1.y;
+    const int32_t y = game.heroY;
     if ((update * 2654435761u + seed) % 4000 < update / 600) return Steer::Up;
     return y > target + 3 ? Steer::Up : y < target - 3 ? Steer::Down : Steer::Hold;
 }

@@ -11,8 +11,8 @@
 #include "app/command_line.h"
 #include "app/version.h"
 #include "fake_platform.h"
-#include "platform/platform.h"
-#include "store/high_score.h"
+#include "platform/display.h"
+#include "record/high_score.h"
 
 namespace {
 

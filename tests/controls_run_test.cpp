@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "replay/format.h"
-#include "tools/sim/sim.h"
+#include "tests/data_dir.h"
+#include "runner/sim.h"
 
 namespace {
 
@@ -18,20 +19,8 @@ namespace fs = std::filesystem;
 
 fs::path Fixture(const char* name) { return fs::path(KD_SOURCE_DIR) / "tests" / name; }
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// A data directory of its own, with the settings.cfg given.
-fs::path DataDir(const std::string& name, const std::string& settings) {
-    std::string pattern = (fs::temp_directory_path() / ("kd_controls_" + name + "_XXXXXX")).string();
-    const fs::path dir = mkdtemp(pattern.data());
-    if (!settings.empty()) std::ofstream(dir / "settings.cfg") << settings;
-    return dir;
-}
+using fixture::DataDir;
+using fixture::ReadFile;
 
 std::string Trace(std::vector<std::string> args, const fs::path& dir = {}) {
     args.push_back("--trace");

@@ -9,6 +9,9 @@
 #include "app/command_line.h"
 #include "app/controls.h"
 #include "app/settings.h"
+#include "app/shell_keys.h"
+#include "platform/common/key_table.h"
+#include "scene/practice_keys.h"
 
 namespace {
 
@@ -75,6 +78,53 @@ TEST(ControlsTest, BindingsThatCannotWorkAreRefusedInOneLine) {
     EXPECT_EQ(line.find('\n'), std::string::npos) << line;
     EXPECT_NE(app::CheckControls(shell), "");
     EXPECT_NE(app::CheckControls(none), "");
+}
+
+// Every key of the shell's table, bound up or down, by name on the command line where the
+// key table names it: refused in one line, as the game keeps it for itself.
+TEST(ControlsTest, EveryKeyTheShellAnswersIsRefusedAsABinding) {
+    int keys = 0;
+    for (size_t i = 0; i < app::kShellKeyCount; ++i) {
+        for (const app::ShellKey& k : app::kShellKeys[i].keys) {
+            if (k.key == 0) continue;
+            ++keys;
+            for (const bool up : {true, false}) {
+                app::Controls controls;
+                (up ? controls.up : controls.down) = {k.key};
+                const std::string line = app::CheckControls(controls);
+                EXPECT_NE(line.find("keeps that key for itself"), std::string::npos) << k.key << ": " << line;
+            }
+            for (size_t r = 0; r < platform::keys::kKeyRowCount; ++r) {
+                const platform::keys::KeyRow& row = platform::keys::kKeyRows[r];
+                if (row.virtualKey != k.key) continue;
+                app::CommandLine line;
+                std::string error;
+                std::string warning;
+                ASSERT_TRUE(app::ParseCommandLine({"--up", row.name}, &line, &error)) << row.name << ": " << error;
+                app::Settings settings;
+                EXPECT_FALSE(app::ApplyOptions(line, &settings, &error, &warning)) << "--up " << row.name;
+                EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+            }
+        }
+    }
+    EXPECT_GE(keys, 16);
+    // And a key of no row is taken.
+    app::Controls controls;
+    controls.up = {'S'};
+    EXPECT_EQ(app::CheckControls(controls), "");
+}
+
+// The practice keys, from their table: refused while on, taken once off, hidden from a game then.
+TEST(ControlsTest, EveryPracticeKeyIsRefusedWhileOnAndHiddenWhenOff) {
+    for (const scene::PracticeKey& p : scene::kPracticeKeyRows) {
+        app::Controls controls;
+        controls.up = {p.key};
+        EXPECT_NE(app::CheckControls(controls).find("practice key"), std::string::npos) << p.key;
+        controls.practiceKeys = false;
+        EXPECT_EQ(app::CheckControls(controls), "") << p.key;
+        controls.up = {vk::Up};
+        EXPECT_FALSE(app::SeenKeys(Held({p.key}), controls, true).IsDown(p.key)) << p.key;
+    }
 }
 
 TEST(ControlsTest, KeyListsReadAndWriteBack) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/platform.h"  // the whole door, faked
+
 namespace fake {
 
 namespace {
@@ -85,12 +87,19 @@ void Invalidate() {
 }
 
 void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
+    if (current.lendsMemory && pixels != current.windowMemory.data()) {
+        current.windowMemory.assign(pixels, pixels + static_cast<size_t>(width) * height);
+    }
     current.frames.push_back(width > 0 && height > 0 ? pixels[0] : 0);
     current.lastFrame.assign(pixels, pixels + static_cast<size_t>(width > 0 ? width : 0) * (height > 0 ? height : 0));
 }
 
-// No memory of its own to lend, and no thread to take a frame early.
-uint32_t* FrameMemory(int32_t, int32_t) { return nullptr; }
+// Memory of its own to lend only when the test asks; no thread to take a frame early.
+uint32_t* FrameMemory(int32_t width, int32_t height) {
+    if (!current.lendsMemory) return nullptr;
+    current.windowMemory.resize(static_cast<size_t>(width) * height);
+    return current.windowMemory.data();
+}
 void FrameDrawn(const uint32_t*, int32_t, int32_t) {}
 
 void ReadKeyboard(uint8_t keys[256]) {

@@ -10,7 +10,7 @@
 #include "game/game_scene.h"
 #include "game/spawner.h"
 #include "gfx/back_buffer.h"
-#include "store/high_score.h"
+#include "record/high_score.h"
 #include "tests/scene_support.h"
 
 namespace {
@@ -45,9 +45,9 @@ protected:
 
     // One tree alone on the field, placed so that this update's move brings it to x.
     void PlaceAlone(ObstacleKind kind, int32_t xAfterMove, int32_t y) {
-        scene->obstacleCount = 1;
-        scene->obstacles[0] = Obstacle{kind, xAfterMove + game::obstacleSpeed[scene->level], y};
-        scene->spawnDelay = 5;  // no spawn in this update
+        scene->state.obstacleCount = 1;
+        scene->state.obstacles[0] = Obstacle{kind, xAfterMove + game::obstacleSpeed[scene->state.level], y};
+        scene->state.spawnDelay = 5;  // no spawn in this update
     }
 
     fixture::ScratchDir scratch;
@@ -55,20 +55,19 @@ protected:
 };
 
 TEST_F(GameRulesTest, StartsAsAFreshRun) {
-    EXPECT_EQ(scene->heroFrame1.x, 10);
-    EXPECT_EQ(scene->heroFrame1.y, 130);
-    EXPECT_EQ(scene->heroFrame2.y, 130);
-    EXPECT_EQ(scene->ouchPicture.y, 360);
-    EXPECT_EQ(scene->levelTimer, 300);
-    EXPECT_EQ(scene->recordEnabled, 1);
-    EXPECT_EQ(scene->nextObstacle.x, 490);
-    EXPECT_EQ(scene->nextObstacle.y, 200);
-    EXPECT_EQ(scene->nextObstacle.kind, kBottom);
+    EXPECT_EQ(scene->state.heroX, 10);
+    EXPECT_EQ(scene->state.heroY, 130);
+    EXPECT_EQ(scene->state.ouchY, 360);
+    EXPECT_EQ(scene->state.levelTimer, 300);
+    EXPECT_EQ(scene->state.recordEnabled, 1);
+    EXPECT_EQ(scene->state.nextObstacle.x, 490);
+    EXPECT_EQ(scene->state.nextObstacle.y, 200);
+    EXPECT_EQ(scene->state.nextObstacle.kind, kBottom);
     // The first update places the prepared tree.
     EXPECT_EQ(scene->Update(keys), kStay);
-    ASSERT_EQ(scene->obstacleCount, 1);
-    EXPECT_EQ(scene->obstacles[0].x, 490);
-    EXPECT_EQ(scene->animCounter, 1);
+    ASSERT_EQ(scene->state.obstacleCount, 1);
+    EXPECT_EQ(scene->state.obstacles[0].x, 490);
+    EXPECT_EQ(scene->state.animCounter, 1);
 }
 
 TEST_F(GameRulesTest, WorkedRunOfTheFirstGame) {
@@ -78,24 +77,24 @@ TEST_F(GameRulesTest, WorkedRunOfTheFirstGame) {
     int ouchMoves = 0;
     int ends = 0;
     for (int update = 1; update <= 200 && ends == 0; ++update) {
-        const int32_t ouchBefore = scene->ouchPicture.y;
+        const int32_t ouchBefore = scene->state.ouchY;
         if (scene->Update(keys) == kGoToTitle) ends = update;
-        if (scene->hitTimer == 1) {
+        if (scene->state.hitTimer == 1) {
             if (firstHit == 0) {
                 firstHit = update;
-                EXPECT_EQ(scene->score, 9u);
-                EXPECT_EQ(scene->heroFrame1.y, 130);
-                const Obstacle* begin = scene->obstacles;
-                const Obstacle* end = begin + scene->obstacleCount;
+                EXPECT_EQ(scene->state.score, 9u);
+                EXPECT_EQ(scene->state.heroY, 130);
+                const Obstacle* begin = scene->state.obstacles;
+                const Obstacle* end = begin + scene->state.obstacleCount;
                 EXPECT_NE(std::find_if(begin, end,
                                        [](const Obstacle& o) { return o.kind == kBottom && o.x == 25 && o.y == 108; }),
                           end);
             }
             lastReset = update;
         }
-        if (ouchMoves == 0 && scene->ouchPicture.y != ouchBefore) {
+        if (ouchMoves == 0 && scene->state.ouchY != ouchBefore) {
             ouchMoves = update;
-            EXPECT_EQ(scene->ouchPicture.y, 26);
+            EXPECT_EQ(scene->state.ouchY, 26);
         }
     }
     EXPECT_EQ(firstHit, 50);
@@ -139,10 +138,10 @@ TEST_F(GameRulesTest, WorkedRunReportsEachFactOnce) {
 
 TEST_F(GameRulesTest, LevelStepsAreReportedWithTheNewLevel) {
     std::vector<uint32_t> levels;
-    scene->hitTimer = 0;
+    scene->state.hitTimer = 0;
     for (int update = 1; update <= 300 * 10; ++update) {
         fixture::Services().events.seen.clear();
-        scene->obstacleCount = 0;  // nothing to meet
+        scene->state.obstacleCount = 0;  // nothing to meet
         scene->Update(keys);
         for (const scene::Event& e : fixture::Services().events.seen) {
             if (e.kind == scene::EventKind::LevelUp) levels.push_back(e.value);
@@ -174,15 +173,13 @@ TEST_F(GameRulesTest, SteeringMovesByTheLevelSpeedAndClamps) {
     };
     for (const SteerCase& c : cases) {
         SetUp();
-        scene->level = c.level;
-        scene->heroFrame1.y = c.startY;
-        scene->heroFrame2.y = 0;  // only frame 1 is read; both are written
+        scene->state.level = c.level;
+        scene->state.heroY = c.startY;
         keys = {};
         if (c.up) keys.Press(vk::Up);
         if (c.down) keys.Press(vk::Down);
         scene->Update(keys);
-        EXPECT_EQ(scene->heroFrame1.y, c.expectedY) << c.name;
-        EXPECT_EQ(scene->heroFrame2.y, c.expectedY) << c.name;
+        EXPECT_EQ(scene->state.heroY, c.expectedY) << c.name;
     }
 }
 
@@ -197,13 +194,13 @@ TEST_F(GameRulesTest, LevelsRiseEvery300UpdatesUpToNine) {
     int update = 0;
     for (const Mark& mark : marks) {
         while (update < mark.update) {
-            scene->obstacleCount = 0;  // nothing to hit
+            scene->state.obstacleCount = 0;  // nothing to hit
             scene->bannerTimer = 0;
             ASSERT_EQ(scene->Update(keys), kStay);
             ++update;
         }
-        EXPECT_EQ(scene->level, mark.level) << "update " << update;
-        EXPECT_EQ(scene->levelTimer, mark.levelTimer) << "update " << update;
+        EXPECT_EQ(scene->state.level, mark.level) << "update " << update;
+        EXPECT_EQ(scene->state.levelTimer, mark.levelTimer) << "update " << update;
         const bool levelUp = mark.levelTimer == 300;
         EXPECT_EQ(scene->bannerTimer, levelUp ? 1 : 0) << "update " << update;
     }
@@ -234,13 +231,13 @@ TEST_F(GameRulesTest, PracticeKeys) {
     };
     for (const PracticeCase& c : cases) {
         SetUp();
-        scene->showHitBoxes = c.showHitBoxesBefore;
+        scene->state.showHitBoxes = c.showHitBoxesBefore;
         Hold(c.keys);
         scene->Update(keys);
-        EXPECT_EQ(scene->level, c.level) << c.name;
-        EXPECT_EQ(scene->showHitBoxes, c.showHitBoxes) << c.name;
-        EXPECT_EQ(scene->recordEnabled, c.recordEnabled) << c.name;
-        EXPECT_EQ(scene->levelTimer, 299) << c.name;
+        EXPECT_EQ(scene->state.level, c.level) << c.name;
+        EXPECT_EQ(scene->state.showHitBoxes, c.showHitBoxes) << c.name;
+        EXPECT_EQ(scene->state.recordEnabled, c.recordEnabled) << c.name;
+        EXPECT_EQ(scene->state.levelTimer, 299) << c.name;
     }
 }
 
@@ -249,21 +246,21 @@ TEST_F(GameRulesTest, QDoesNotRestoreRecording) {
     scene->Update(keys);
     Hold({'Q'});
     scene->Update(keys);
-    EXPECT_EQ(scene->showHitBoxes, 0);
-    EXPECT_EQ(scene->recordEnabled, 0);
+    EXPECT_EQ(scene->state.showHitBoxes, 0);
+    EXPECT_EQ(scene->state.recordEnabled, 0);
 }
 
 TEST_F(GameRulesTest, ChosenLevelGoesUpWhenTheRunningTimerRunsOut) {
-    scene->levelTimer = 3;
+    scene->state.levelTimer = 3;
     Hold({'5'});
     scene->Update(keys);  // timer 2, level 4
     keys = {};
-    scene->obstacleCount = 0;
+    scene->state.obstacleCount = 0;
     scene->Update(keys);
-    scene->obstacleCount = 0;
+    scene->state.obstacleCount = 0;
     scene->Update(keys);
-    EXPECT_EQ(scene->level, 5);
-    EXPECT_EQ(scene->levelTimer, 300);
+    EXPECT_EQ(scene->state.level, 5);
+    EXPECT_EQ(scene->state.levelTimer, 300);
 }
 
 struct RecordCase {
@@ -292,10 +289,10 @@ TEST_F(GameRulesTest, CollisionRecordsOnlyRecordedRunsAboveTheHighScore) {
         Hold(c.key ? std::vector<int>{c.key} : std::vector<int>{});
         scene->Update(keys);
         keys = {};
-        scene->score = c.score;
+        scene->state.score = c.score;
         PlaceAlone(kBottom, 20, 130);
         scene->Update(keys);
-        ASSERT_EQ(scene->hitTimer, 1) << c.name;
+        ASSERT_EQ(scene->state.hitTimer, 1) << c.name;
         EXPECT_EQ(store::highScore, c.written ? c.score : c.highScoreBefore) << c.name;
         EXPECT_EQ(std::filesystem::exists(store::kHighScoreFile), c.written) << c.name;
         if (c.written) {
@@ -336,11 +333,11 @@ TEST_F(GameRulesTest, NearMissPointsAndCollisions) {
     };
     for (const PassCase& c : cases) {
         SetUp();
-        scene->level = c.level;
+        scene->state.level = c.level;
         PlaceAlone(c.kind, c.x, c.y);
         scene->Update(keys);
-        EXPECT_EQ(scene->score, c.points) << c.name;
-        EXPECT_EQ(scene->hitTimer, c.collides ? 1 : 0) << c.name;
+        EXPECT_EQ(scene->state.score, c.points) << c.name;
+        EXPECT_EQ(scene->state.hitTimer, c.collides ? 1 : 0) << c.name;
     }
 }
 
@@ -348,66 +345,65 @@ TEST_F(GameRulesTest, PointsComeOnEveryUpdateOfThePass) {
     PlaceAlone(kBottom, 85, 131);  // box 135..145 after the move: not yet over the hero's
     int32_t scored = 0;
     for (int i = 0; i < 8; ++i) {
-        const uint32_t before = scene->score;
-        scene->spawnDelay = 5;
+        const uint32_t before = scene->state.score;
+        scene->state.spawnDelay = 5;
         scene->Update(keys);
-        if (scene->score > before) ++scored;
+        if (scene->state.score > before) ++scored;
     }
     // The hero's box columns 50..90 meet the tree's for x in (-10, 40): x = 25, 10 and -5.
     EXPECT_EQ(scored, 3);
-    EXPECT_EQ(scene->score, 6u);
+    EXPECT_EQ(scene->state.score, 6u);
 }
 
 TEST_F(GameRulesTest, ScoreWrapsAt32Bits) {
-    scene->score = 0xFFFFFFFFu;
+    scene->state.score = 0xFFFFFFFFu;
     PlaceAlone(kBottom, 20, 131);
     scene->Update(keys);
-    EXPECT_EQ(scene->score, 1u);
+    EXPECT_EQ(scene->state.score, 1u);
 }
 
 TEST_F(GameRulesTest, RemovedTreeGivesItsSlotToTheLastOne) {
-    scene->obstacleCount = 3;
-    scene->obstacles[0] = {kBottom, -105, 300};  // reaches -120: removed
-    scene->obstacles[1] = {kBottom, 300, 300};
-    scene->obstacles[2] = {kTop, 400, -200};
-    scene->spawnDelay = 5;
+    scene->state.obstacleCount = 3;
+    scene->state.obstacles[0] = {kBottom, -105, 300};  // reaches -120: removed
+    scene->state.obstacles[1] = {kBottom, 300, 300};
+    scene->state.obstacles[2] = {kTop, 400, -200};
+    scene->state.spawnDelay = 5;
     scene->Update(keys);
-    ASSERT_EQ(scene->obstacleCount, 2);
+    ASSERT_EQ(scene->state.obstacleCount, 2);
     // The last tree moved into slot 0 this update and was not moved again.
-    EXPECT_EQ(scene->obstacles[0].kind, kTop);
-    EXPECT_EQ(scene->obstacles[0].x, 400);
-    EXPECT_EQ(scene->obstacles[1].x, 285);
+    EXPECT_EQ(scene->state.obstacles[0].kind, kTop);
+    EXPECT_EQ(scene->state.obstacles[0].x, 400);
+    EXPECT_EQ(scene->state.obstacles[1].x, 285);
 
     // A tree at -119 stays; the last slot itself can go too.
-    scene->obstacles[0] = {kBottom, -104, 300};
-    scene->obstacles[1] = {kBottom, -105, 300};
-    scene->spawnDelay = 5;
+    scene->state.obstacles[0] = {kBottom, -104, 300};
+    scene->state.obstacles[1] = {kBottom, -105, 300};
+    scene->state.spawnDelay = 5;
     scene->Update(keys);
-    ASSERT_EQ(scene->obstacleCount, 1);
-    EXPECT_EQ(scene->obstacles[0].x, -119);
+    ASSERT_EQ(scene->state.obstacleCount, 1);
+    EXPECT_EQ(scene->state.obstacles[0].x, -119);
 }
 
 TEST_F(GameRulesTest, OuchPictureSlidesInThenWaits) {
-    scene->hitTimer = 1;
+    scene->state.hitTimer = 1;
     std::vector<int32_t> ouchY;
     for (int i = 0; i < 12; ++i) {
-        scene->obstacleCount = 0;
+        scene->state.obstacleCount = 0;
         scene->Update(keys);
-        ouchY.push_back(scene->ouchPicture.y);
+        ouchY.push_back(scene->state.ouchY);
     }
     EXPECT_EQ(ouchY, (std::vector<int32_t>{360, 26, 23, 20, 17, 14, 11, 8, 5, 2, 2, 2}));
-    EXPECT_EQ(scene->heroFrame1.x, 10 - 12 * 15);
-    EXPECT_EQ(scene->heroFrame2.x, scene->heroFrame1.x);
+    EXPECT_EQ(scene->state.heroX, 10 - 12 * 15);
 }
 
 TEST_F(GameRulesTest, ScoreStaysAfterTheCollision) {
-    scene->hitTimer = 1;
-    scene->score = 7;
+    scene->state.hitTimer = 1;
+    scene->state.score = 7;
     // The hero has drifted to x = -100 (box -60..-20), level with a tree it passes over.
     PlaceAlone(kBottom, -100, 131);
-    scene->heroFrame1.x = scene->heroFrame2.x = -100 + 15;
+    scene->state.heroX = -100 + 15;
     scene->Update(keys);
-    EXPECT_EQ(scene->score, 7u);
+    EXPECT_EQ(scene->state.score, 7u);
 }
 
 // Pictures drawn from small fixtures into a real back buffer.
@@ -459,7 +455,7 @@ TEST_F(GameBackgroundTest, ScrollWrapsAtThePictureWidth) {
     const Case cases[] = {{0, 0, -30}, {-950, 0, -20}, {-930, 0, 0}, {-900, 9, -60}, {-840, 9, 0}};
     for (const Case& c : cases) {
         scene->scrollX = c.before;
-        scene->level = c.level;
+        scene->state.level = c.level;
         scene->Update(keys);
         EXPECT_EQ(scene->scrollX, c.after) << c.before << " at level " << c.level;
     }
@@ -482,19 +478,19 @@ TEST_F(GameBackgroundTest, TwoCopiesMeetWithoutAGap) {
 }
 
 TEST_F(GameBackgroundTest, UpdateThatEndsTheGameOnlyScrollsAndDrifts) {
-    scene->hitTimer = 199;
-    scene->obstacleCount = 1;
-    scene->obstacles[0] = {kBottom, 300, 300};
-    scene->spawnDelay = 0;
-    scene->animCounter = 2;
+    scene->state.hitTimer = 199;
+    scene->state.obstacleCount = 1;
+    scene->state.obstacles[0] = {kBottom, 300, 300};
+    scene->state.spawnDelay = 0;
+    scene->state.animCounter = 2;
     EXPECT_EQ(scene->Update(keys), kGoToTitle);
-    EXPECT_EQ(scene->hitTimer, 202);
+    EXPECT_EQ(scene->state.hitTimer, 202);
     EXPECT_EQ(scene->scrollX, -30);
-    EXPECT_EQ(scene->heroFrame1.x, -5);
-    EXPECT_EQ(scene->animCounter, 2);
-    EXPECT_EQ(scene->obstacles[0].x, 300);
-    EXPECT_EQ(scene->obstacleCount, 1);
-    EXPECT_EQ(scene->levelTimer, 300);
+    EXPECT_EQ(scene->state.heroX, -5);
+    EXPECT_EQ(scene->state.animCounter, 2);
+    EXPECT_EQ(scene->state.obstacles[0].x, 300);
+    EXPECT_EQ(scene->state.obstacleCount, 1);
+    EXPECT_EQ(scene->state.levelTimer, 300);
     // It keeps asking, so a catch-up frame cannot lose the request.
     EXPECT_EQ(scene->Update(keys), kGoToTitle);
     EXPECT_EQ(scene->Update(keys), kGoToTitle);
@@ -525,7 +521,7 @@ TEST_F(GameReadoutTest, ScoreShowsAsEightOrNineDigits) {
     };
     for (const Case& c : cases) {
         Clear();
-        scene->score = c.score;
+        scene->state.score = c.score;
         scene->Draw();
         for (int k = 0; k < 9; ++k) {
             const uint32_t expected = c.glyphs[k] == ' ' ? kPaper : Code(c.glyphs[k] - '0' + 1);
@@ -572,27 +568,27 @@ class GameHitBoxTest : public GameDrawTest {
 
 TEST_F(GameSpriteTest, HeroShowsTheRaisedWingsOneUpdateInFour) {
     for (int32_t counter = 1; counter <= 4; ++counter) {
-        scene->animCounter = counter;
+        scene->state.animCounter = counter;
         scene->Draw();
         EXPECT_EQ(At(60, 160), counter < 2 ? 0x111111u : 0x222222u) << counter;
     }
 }
 
 TEST_F(GameSpriteTest, OuchPictureOnlyAfterACollision) {
-    scene->ouchPicture.y = 26;
+    scene->state.ouchY = 26;
     scene->Draw();
     EXPECT_NE(At(240, 300), 0x333333u);
-    scene->hitTimer = 1;
+    scene->state.hitTimer = 1;
     scene->Draw();
     EXPECT_EQ(At(240, 26), 0x333333u);
     EXPECT_NE(At(240, 25), 0x333333u);
 }
 
 TEST_F(GameHitBoxTest, HitBoxesAreAnchoredToTheirCornersWhenClipped) {
-    scene->showHitBoxes = 1;
-    scene->obstacleCount = 2;
-    scene->obstacles[0] = {kTop, -55, -100};     // box x -5..5, y -100..120
-    scene->obstacles[1] = {kBottom, 200, 101};  // box x 250..260, y 150..360
+    scene->state.showHitBoxes = 1;
+    scene->state.obstacleCount = 2;
+    scene->state.obstacles[0] = {kTop, -55, -100};     // box x -5..5, y -100..120
+    scene->state.obstacles[1] = {kBottom, 200, 101};  // box x 250..260, y 150..360
     scene->Draw();
     struct Probe {
         int32_t x;

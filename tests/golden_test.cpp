@@ -14,12 +14,12 @@
 #include "audio/wave_file.h"
 #include "gfx/dib.h"
 #include "platform/headless/headless.h"
-#include "store/high_score.h"
+#include "record/high_score.h"
 #include "tests/scene_support.h"
 #include "title/title_scene.h"
 #include "replay/format.h"
 #include "replay/verify.h"
-#include "tools/sim/sim.h"
+#include "runner/sim.h"
 
 // Golden runs: each tests/golden/NAME.keys is a key script whose first line reads
 // "# kippeldash-sim OPTIONS..."; the run with those options, --keys and --trace must print

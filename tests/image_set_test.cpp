@@ -14,7 +14,7 @@
 
 #include "gfx/bitmap.h"
 #include "gfx/dib.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -54,6 +54,7 @@ const Picture kPictures[] = {
     {"PAUSED", 190, 56, 4, kBiRgb, MaskTable::BlackFirst, false},
     {"GOON", 150, 24, 4, kBiRgb, MaskTable::BlackFirst, false},
     {"REPLAY", 72, 19, 4, kBiRle4, MaskTable::BlackFirst, false},  // the mark of a replay watched
+    {"MENUFONT", 352, 288, 4, kBiRgb, MaskTable::BlackFirst, false},  // the menu's lettering, two styles
 };
 
 // Failures name the picture rather than dumping its table row.
@@ -271,14 +272,14 @@ INSTANTIATE_TEST_SUITE_P(EveryPicture, StoredForm, ::testing::ValuesIn(kPictures
                              return std::string(info.param.name);
                          });
 
-TEST(ImageSet, ExactlyThirtyTwoBitmapsAreNamed) {
+TEST(ImageSet, ExactlyThirtyFourBitmapsAreNamed) {
     int found = 0;
     for (const Picture& p : kPictures) {
         found += platform::BitmapResource(p.name).data != nullptr;
         if (p.mask != MaskTable::None)
             found += platform::BitmapResource((std::string(p.name) + "_MASK").c_str()).data != nullptr;
     }
-    EXPECT_EQ(found, 32);
+    EXPECT_EQ(found, 34);
 }
 
 // ---------------------------------------------------------------- geometry the game relies on

@@ -2,6 +2,7 @@
 // replays/outbox/, and the board as --top prints it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -19,7 +20,7 @@ struct FakeBoard {
     std::mutex mutex;
     std::vector<std::pair<std::string, std::string>> posts;  // url, body
     int status = 201;
-    std::string body = "{\"id\":1}";
+    std::string body = "{\"id\":1,\"score\":7,\"updates\":9,\"rank\":1}";
 
     app::Poster Poster() {
         return [this](const std::string& url, const std::string& bytes) {
@@ -96,6 +97,69 @@ TEST(LeaderboardClient, ARunTheBoardRefusesOrHoldsAlreadyIsNotSentAgain) {
         client.WaitIdle();
         EXPECT_TRUE(Outbox(dir).empty()) << status;
     }
+}
+
+TEST(LeaderboardClient, ARunLeavesTheOutboxOnlyOnTheBoardsOwnAnswers) {
+    // What a wrong or hostile address answers keeps the run, with one line naming the status.
+    const struct {
+        int status;
+        const char* body;
+        bool kept;
+        const char* said;
+    } cases[] = {
+        {201, "{\"id\":4,\"score\":7,\"updates\":9,\"rank\":2}", false, ""},
+        {409, "{\"error\":\"this replay is on the board already\"}", false, ""},
+        {422, "{\"error\":\"a practice run does not go on the board\"}", false, "refused the run: a practice run"},
+        {201, "", true, "answered 201 without the stored run"},
+        {201, "<html>created</html>", true, "answered 201 without the stored run"},
+        {201, "{\"id\":0,\"score\":1,\"rank\":1}", true, "answered 201 without the stored run"},
+        {400, "<html><h1>400 Bad Request</h1></html>", true, "answered 400 without a reason of its own"},
+        {400, "{\"error\":\"\"}", true, "answered 400 without a reason of its own"},
+        {413, "", true, "answered 413 without a reason of its own"},
+        {200, "{\"id\":4,\"score\":7,\"rank\":2}", true, "answered 200"},
+        {302, "", true, "answered 302"},
+        {404, "{\"error\":\"no such page\"}", true, "answered 404"},
+        {0, "", true, "Could not establish connection"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        FakeBoard board;
+        board.status = c.status;
+        board.body = c.body;
+        testing::internal::CaptureStderr();
+        {
+            app::LeaderboardClient client({"http://127.0.0.1:1", "ann"}, dir.File(""), board.Poster());
+            client.Post("bytes");
+            client.WaitIdle();
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Outbox(dir).size(), c.kept ? 1u : 0u) << c.status << " " << c.body;
+        EXPECT_NE(said.find(c.said), std::string::npos) << c.status << " " << c.body << ": " << said;
+        EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    }
+}
+
+TEST(LeaderboardClient, NothingOver64KBIsEverSent) {
+    TempDir dir;
+    FakeBoard board;
+    fs::create_directories(fs::path(dir.File("replays")) / "outbox");
+    std::ofstream(fs::path(dir.File("replays")) / "outbox" / "huge.kdreplay", std::ios::binary)
+        << std::string(64 * 1024 + 1, 'x');
+    std::ofstream(fs::path(dir.File("replays")) / "outbox" / "small.kdreplay", std::ios::binary) << "bytes";
+    testing::internal::CaptureStderr();
+    {
+        app::LeaderboardClient client({"http://board", "ann"}, dir.File(""), board.Poster());
+        client.SendOutbox();
+        client.WaitIdle();
+        client.Post(std::string(64 * 1024 + 1, 'y'));  // a record run too long for any board
+        client.WaitIdle();
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(board.posts.size(), 1u);
+    EXPECT_EQ(board.posts[0].second, "bytes");
+    EXPECT_EQ(Outbox(dir), std::vector<std::string>{"huge.kdreplay"}) << "set aside, not deleted";
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
+    EXPECT_NE(said.find("huge.kdreplay is not sent to the leaderboard: it is over 64 KB"), std::string::npos) << said;
 }
 
 TEST(LeaderboardText, TheBoardAsTextAndTheAddresses) {

@@ -8,10 +8,11 @@
 #include <tuple>
 #include <vector>
 
-#include "app/paused_frame.h"
-#include "app/replay_scenes.h"
+#include "app/recorded_game.h"
 #include "app/replay_shelf.h"
 #include "app/scene_factory.h"
+#include "app/shell_title.h"
+#include "app/watched_replay.h"
 #include "gfx/back_buffer.h"
 #include "replay/verify.h"
 #include "tests/scene_support.h"
@@ -218,10 +219,10 @@ TEST(ReplayScenes, AGameClosedAfterTheTouchIsKeptAsIfPlayedOut) {
             auto scene = app::MakeShellScene(scene::kGoToGame, fixture.services.Get(), fixture.shell);
             auto* game = dynamic_cast<app::RecordedGame*>(scene.get());
             ASSERT_NE(game, nullptr);
-            for (int32_t update = 0; update < (touched ? 1000 : 5) && game->Game().hitTimer == 0; ++update) {
+            for (int32_t update = 0; update < (touched ? 1000 : 5) && game->Game().state.hitTimer == 0; ++update) {
                 ASSERT_EQ(game->Update({}), scene::kStay);
             }
-            ASSERT_EQ(game->Game().hitTimer != 0, touched);
+            ASSERT_EQ(game->Game().state.hitTimer != 0, touched);
         }  // the window closes
         if (!touched) {
             EXPECT_FALSE(fs::exists("replays"));
@@ -238,7 +239,8 @@ TEST(ReplayScenes, AGameClosedAfterTheTouchIsKeptAsIfPlayedOut) {
 
 // Paused, a watched replay looks as a paused game does: its frame dimmed and lettered, kept
 // while it waits; going on draws the game again.
-TEST(ReplayScenes, APausedReplayShowsThePausedFrame) {
+// The dimming and lettering over it are the shell's, as for a paused game (shell_overlays_test).
+TEST(ReplayScenes, APausedReplayHoldsItsFrameAndSaysItIsPaused) {
     Shell fixture;
     gfx::InitSurface(480, 360);
     fixture::UseGamePictures();
@@ -253,9 +255,7 @@ TEST(ReplayScenes, APausedReplayShowsThePausedFrame) {
         ASSERT_EQ(watched->Update({}), scene::kStay);
         watched->Draw();
     }
-    gfx::Bitmap paused = frame;
-    app::ShowPaused(paused);
-    ASSERT_NE(paused.pixels, frame.pixels);
+    const gfx::Bitmap paused = frame;
     fixture.services.events.seen.clear();
     for (const scene::KeySnapshot& keys : {With('P'), scene::KeySnapshot{}, scene::KeySnapshot{}}) {
         ASSERT_EQ(watched->Update(keys), scene::kStay);

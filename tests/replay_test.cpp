@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
-#include "game/game_scene.h"
+#include "game/rules.h"
 #include "game/spawner.h"
 #include "replay/format.h"
 #include "replay/game_state.h"
@@ -16,15 +19,15 @@
 namespace {
 
 // Plays one game to its end with keys(update) held, recording it as the shell does.
-using KeysFor = uint32_t (*)(uint32_t update, const game::GameScene& game);
+using KeysFor = uint32_t (*)(uint32_t update, const game::State& game);
 replay::Replay PlayGame(KeysFor keys, uint32_t random = game::kFirstRandomState) {
     return replay::PlayRecorded(
-        random, [keys](uint32_t update, const game::GameScene& game) { return static_cast<uint16_t>(keys(update, game)); },
+        random, [keys](uint32_t update, const game::State& game) { return static_cast<uint16_t>(keys(update, game)); },
         "test");
 }
 
 // Steers for the middle of the gap the trees just ahead leave: a game of some length.
-uint32_t Weaving(uint32_t, const game::GameScene& game) {
+uint32_t Weaving(uint32_t, const game::State& game) {
     int32_t low = 0;
     int32_t high = 290;
     for (int32_t i = 0; i < game.obstacleCount; ++i) {
@@ -34,12 +37,12 @@ uint32_t Weaving(uint32_t, const game::GameScene& game) {
         if (o.kind == game::ObstacleKind::Top) low = std::max(low, o.y + 198);
     }
     const int32_t target = (low + high) / 2;
-    const int32_t y = game.heroFrame1.y;
-    return y > target + 3 ? replay::kKeyUp : y < target - 3 ? replay::kKeyDown : 0;
+    const int32_t y = game.heroY;
+    return y > target + 3 ? game::kKeyUp : y < target - 3 ? game::kKeyDown : 0;
 }
-uint32_t Nothing(uint32_t, const game::GameScene&) { return 0; }
-uint32_t LevelKeyAt40(uint32_t update, const game::GameScene&) { return update == 40 ? replay::kKeyDigit0 << 5 : 0; }
-uint32_t HitBoxes(uint32_t update, const game::GameScene&) { return update < 3 ? replay::kKeyW : 0; }
+uint32_t Nothing(uint32_t, const game::State&) { return 0; }
+uint32_t LevelKeyAt40(uint32_t update, const game::State&) { return update == 40 ? game::kKeyDigit0 << 5 : 0; }
+uint32_t HitBoxes(uint32_t update, const game::State&) { return update < 3 ? game::kKeyW : 0; }
 
 std::string Bytes(const replay::Replay& r) { return replay::Encode(r); }
 
@@ -121,10 +124,10 @@ TEST(ReplayVerify, AFlippedKeyBitIsCaughtAtTheNextDigest) {
     int flips = 0;
     int atTheDigest = 0;
     for (size_t run = 0; run + 1 < runs.size() && at < 300; ++run) {
-        const uint16_t flipped = runs[run].keys ^ replay::kKeyDown;
+        const uint16_t flipped = runs[run].keys ^ game::kKeyDown;
         if (runs[run].length < 128 && run > 0 && runs[run - 1].keys != flipped && runs[run + 1].keys != flipped) {
             std::string bytes = good;
-            bytes[offset] = static_cast<char>(bytes[offset] ^ replay::kKeyDown);
+            bytes[offset] = static_cast<char>(bytes[offset] ^ game::kKeyDown);
             MendCrc(&bytes);
             const replay::Verification v = replay::Verify(bytes);
             ++flips;
@@ -182,6 +185,87 @@ TEST(ReplayVerify, EveryCutOfAFileIsUnreadableNotACrash) {
     for (size_t size = 0; size < good.size(); ++size) {
         EXPECT_EQ(replay::Verify(good.substr(0, size)).verdict, replay::Verdict::Unreadable) << size;
     }
+}
+
+// A state of a game under way: every field off its start, a few trees in play.
+game::State GameUnderWay() {
+    game::State state;
+    for (uint32_t update = 1; update <= 140; ++update) {
+        game::Step(state, static_cast<game::Keys>(Weaving(update, state)), game::Hooks{});
+    }
+    state.showHitBoxes = 1;
+    state.hitTimer = 4;
+    state.ouchY = 26;
+    return state;
+}
+
+TEST(ReplayDigest, TheVisitedFieldsMakeUpTheWholeState) {
+    // With every slot in play the visit covers every byte of State: a field added to State
+    // and not to game::VisitFields leaves bytes over.
+    game::State state;
+    state.obstacleCount = game::kObstacleSlots;
+    size_t visited = 0;
+    game::VisitFields(state, [&visited](const char*, const auto& field) { visited += sizeof field; });
+    EXPECT_EQ(visited, sizeof(game::State)) << "a field of game::State is not in game::VisitFields";
+}
+
+TEST(ReplayDigest, EveryFieldChangesTheDigest) {
+    const game::State base = GameUnderWay();
+    ASSERT_GE(base.obstacleCount, 2);
+    const uint32_t digest = replay::StateDigest(base);
+    size_t fields = 0;
+    game::VisitFields(base, [&fields](const char*, const auto&) { ++fields; });
+    // Each field in turn (each part of a tree on its own), changed alone.
+    for (size_t target = 0; target < fields; ++target) {
+        for (int part = 0; part < 3; ++part) {
+            game::State changed = base;
+            size_t at = 0;
+            const char* name = "";
+            game::VisitFields(changed, [&](const char* fieldName, auto& field) {
+                if (at++ != target) return;
+                name = fieldName;
+                using Field = std::decay_t<decltype(field)>;
+                if constexpr (std::is_same_v<Field, game::Obstacle>) {
+                    if (part == 0) field.kind = field.kind == game::ObstacleKind::Bottom ? game::ObstacleKind::Top
+                                                                                         : game::ObstacleKind::Bottom;
+                    if (part == 1) field.x += 1;
+                    if (part == 2) field.y += 1;
+                } else {
+                    field += static_cast<Field>(1 + part);
+                }
+            });
+            EXPECT_NE(replay::StateDigest(changed), digest) << name << " (field " << target << ", part " << part << ")";
+        }
+    }
+}
+
+TEST(ReplayDigest, TheFormatPageListsTheFieldsInTheirOrder) {
+    std::ifstream file(KD_SOURCE_DIR "/docs/replay.md");
+    std::stringstream text;
+    text << file.rdbuf();
+    std::string page = text.str();
+    for (char& c : page) c = c == '\n' ? ' ' : c;
+    const std::string intro = "in this order: ";
+    const size_t from = page.find(intro, page.find("**Digests**"));
+    ASSERT_NE(from, std::string::npos) << "docs/replay.md has no list of the digest's fields";
+    const size_t to = page.find(". ", from);
+    std::string list = page.substr(from + intro.size(), to - from - intro.size());
+    // A tree is its kind, x and y, in that order (the digest's Obstacle).
+    const std::string treeParts = " (kind, x, y)";
+    const size_t parts = list.find(treeParts);
+    ASSERT_NE(parts, std::string::npos);
+    list.erase(parts, treeParts.size());
+    std::vector<std::string> documented;
+    for (size_t at = 0; at <= list.size();) {
+        const size_t comma = std::min(list.find(", ", at), list.size());
+        documented.push_back(list.substr(at, comma - at));
+        at = comma + 2;
+    }
+    game::State oneTree;
+    oneTree.obstacleCount = 1;
+    std::vector<std::string> visited;
+    game::VisitFields(oneTree, [&visited](const char* name, const auto&) { visited.push_back(name); });
+    EXPECT_EQ(documented, visited);
 }
 
 }  // namespace

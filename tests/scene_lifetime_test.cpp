@@ -7,6 +7,7 @@
 #include "gfx/back_buffer.h"
 #include "gfx/sprite.h"
 #include "tests/fake_platform.h"
+#include "tests/largest_allocation.h"
 #include "tests/scene_support.h"
 
 namespace {
@@ -39,6 +40,29 @@ TEST(SceneLifetime, HundredsOfSwitchesKeepMemoryFlatAndTheBackBufferAlive) {
         }
     }
     EXPECT_EQ(gfx::Sprite::liveSpriteCount, 0) << "the program's end frees the last scene";
+}
+
+// Each picture is decoded once a run: the second game, and the title after it, take their
+// pictures from the first ones, so that no game start is late for its decoding. A fresh
+// decode of the background alone would allocate its 480 x 360 pixels.
+TEST(SceneLifetime, PicturesAreDecodedOnceARun) {
+    fixture::ScratchDir scratch;
+    fake::Reset();
+    gfx::ReleaseSurface();
+    app::Application application([](scene::SceneResult result) { return app::MakeScene(result); });
+    ASSERT_TRUE(application.Init());
+    const size_t background = 480u * 360u * sizeof(uint32_t);
+    app::ProcessServices run;  // a run of its own, with no picture decoded yet
+    for (const scene::SceneResult first : {scene::kGoToTitle, scene::kGoToGame}) {
+        testing_memory::largestAllocation = 0;
+        auto scene = app::MakeScene(first, run.Get());
+        ASSERT_GE(testing_memory::largestAllocation, background) << "the fixture's backdrop is no full frame";
+    }
+    for (const scene::SceneResult next : {scene::kGoToGame, scene::kGoToTitle, scene::kGoToGame}) {
+        testing_memory::largestAllocation = 0;
+        auto again = app::MakeScene(next, run.Get());
+        EXPECT_LT(testing_memory::largestAllocation, background) << "scene " << next << " decoded its pictures again";
+    }
 }
 
 }  // namespace

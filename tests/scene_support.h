@@ -12,9 +12,9 @@
 #include "game/spawner.h"
 #include "gfx/back_buffer.h"
 #include "gfx/resources.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "scene/services.h"
-#include "store/high_score.h"
+#include "record/high_score.h"
 
 // What the scene tests share: small stand-in pictures (8-bit DIBs whose colours tell which
 // picture, and which part of it, landed where) and a scratch directory for "hiscore.cfg".
@@ -44,7 +44,7 @@ private:
 };
 
 // The services a scene is handed, as the shell would hand them: the record in hiscore.cfg
-// through store/, one generator, the back buffer, and a list of the events reported.
+// through record/, one generator, the back buffer, and a list of the events reported.
 struct SceneServices {
     struct Record : scene::RecordStore {
         uint32_t Best() const override { return store::highScore; }

@@ -6,6 +6,7 @@
 
 #include "app/command_line.h"
 #include "app/settings.h"
+#include "parse/player_name.h"
 
 namespace {
 
@@ -200,6 +201,39 @@ TEST(SettingsTest, AScaleReadsTheSameOnTheCommandLineAndInTheFile) {
         EXPECT_EQ(given, warnings.empty()) << "'" << text << "': " << error << warnings;
         if (given) {
             EXPECT_EQ(line.scale, kept.scale) << "'" << text << "'";
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// One rule for a player's name on both sides (parse/player_name.h): what settings.cfg and
+// --name keep is what the board would store, spaces at the ends trimmed alike.
+TEST(SettingsTest, APlayerNameIsReadByTheBoardsRule) {
+    struct Case {
+        const char* raw;
+        const char* kept;  // null: refused
+    };
+    const Case cases[] = {
+        {"Ann", "Ann"},          {"  Ann  ", "Ann"},   {"Ann Lee", "Ann Lee"}, {"a-b_c.d 09", "a-b_c.d 09"},
+        {"0123456789abcdef", "0123456789abcdef"},      {"  0123456789abcdef ", "0123456789abcdef"},
+        {"0123456789abcdefg", nullptr},                {"   ", nullptr},        {"<b>", nullptr},
+        {"tab\there", nullptr},  {"J\xc3\xbcrgen", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string board = "unchanged";
+        EXPECT_EQ(parse::CleanPlayerName(c.raw, &board), c.kept != nullptr) << c.raw;
+        std::string warnings;
+        const app::Settings settings = app::ParseSettings(std::string("player_name=") + c.raw + "\n", &warnings);
+        EXPECT_EQ(settings.playerName, c.kept != nullptr ? c.kept : "") << c.raw;
+        EXPECT_EQ(warnings.empty(), c.kept != nullptr) << c.raw;
+        app::CommandLine line;
+        std::string error;
+        EXPECT_EQ(app::ParseCommandLine({"--name", c.raw}, &line, &error), c.kept != nullptr) << c.raw;
+        if (c.kept != nullptr) {
+            EXPECT_EQ(line.name, c.kept) << c.raw;
         }
     }
 }

@@ -228,6 +228,28 @@ TEST_F(ShellKeysTest, AltEnterAndF11ToggleFullscreenOnAFreshPressAndAreSaved) {
     EXPECT_EQ(toggles, (std::vector<std::string>{"fullscreen", "windowed"}));
 }
 
+// The shell answers the keys of its table and no other: any other key, alone or with Alt,
+// on a game in fullscreen with sound, neither pauses, toggles, sounds, saves nor titles.
+TEST_F(ShellKeysTest, TheShellAnswersNoKeyOutsideItsTable) {
+    for (int key = 1; key < 256; ++key) {
+        if (app::IsShellKey(key) || key == vk::Menu) continue;
+        SetUp();
+        pausable = true;
+        held[2] = {key};
+        held[4] = {vk::Menu, key};
+        app::Settings settings;
+        settings.fullscreen = true;
+        app::SoundOut sound(settings);
+        int saves = 0;
+        ASSERT_EQ(app::Run(MakeKeyScene, settings, [&saves](const app::Settings&) { ++saves; }, nullptr, &sound), 0);
+        for (int read = 1; read < quitAtRead; ++read) EXPECT_EQ(Updates(read), 1) << "key " << key << ", read " << read;
+        EXPECT_EQ(saves, 0) << "key " << key;
+        EXPECT_TRUE(fake::state().titles.empty()) << "key " << key;
+        EXPECT_EQ(sound.Volume(), settings.volume) << "key " << key;
+        EXPECT_FALSE(sound.Muted()) << "key " << key;
+    }
+}
+
 }  // namespace
 
 namespace {

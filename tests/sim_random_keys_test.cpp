@@ -9,10 +9,10 @@
 
 #include "game/spawner.h"
 #include "platform/keys.h"
-#include "store/high_score.h"
+#include "record/high_score.h"
 #include "tests/scene_support.h"
-#include "tools/sim/random_keys.h"
-#include "tools/sim/sim.h"
+#include "runner/random_keys.h"
+#include "runner/sim.h"
 
 namespace {
 

@@ -38,25 +38,25 @@ TEST_F(SpawnerTest, FirstTreesOfARunAreAlwaysTheSame) {
         // The first candidate that passes it.
         MakeObstacle(kBottom, 328)};
     for (size_t i = 0; i < expected.size(); ++i) {
-        scene.SpawnObstacle();
-        EXPECT_EQ(scene.lastObstacle.kind, expected[i].kind) << "tree " << i + 1;
-        EXPECT_EQ(scene.lastObstacle.y, expected[i].y) << "tree " << i + 1;
-        EXPECT_EQ(scene.lastObstacle.x, 490) << "tree " << i + 1;
+        game::SpawnObstacle(scene.state);
+        EXPECT_EQ(scene.state.lastObstacle.kind, expected[i].kind) << "tree " << i + 1;
+        EXPECT_EQ(scene.state.lastObstacle.y, expected[i].y) << "tree " << i + 1;
+        EXPECT_EQ(scene.state.lastObstacle.x, 490) << "tree " << i + 1;
     }
-    EXPECT_EQ(scene.obstacleCount, 11);
+    EXPECT_EQ(scene.state.obstacleCount, 11);
 }
 
 TEST_F(SpawnerTest, FirstSpawnRejectsTheTopCandidateAndTakesTheBottomOne) {
     GameScene scene(fixture::Services().Get());
-    scene.SpawnObstacle();
+    game::SpawnObstacle(scene.state);
     // (4 - 140/15) * 10 + 200 - 80 = 70 < -163 + 260: redrawn.
     EXPECT_FALSE(SpacingAllows(MakeObstacle(kBottom, 200), MakeObstacle(kTop, -163), 4, 0));
-    EXPECT_EQ(scene.nextObstacle.kind, kBottom);
-    EXPECT_EQ(scene.nextObstacle.y, 251);
-    EXPECT_EQ(scene.spawnDelay, 4);
+    EXPECT_EQ(scene.state.nextObstacle.kind, kBottom);
+    EXPECT_EQ(scene.state.nextObstacle.y, 251);
+    EXPECT_EQ(scene.state.spawnDelay, 4);
     uint32_t sixDraws = 1;
     for (int i = 0; i < 6; ++i) sixDraws = sixDraws * 214013u + 2531011u;
-    EXPECT_EQ(fixture::Services().random, sixDraws);
+    EXPECT_EQ(scene.state.random, sixDraws);
 }
 
 struct SpacingCase {
@@ -94,38 +94,38 @@ TEST_F(SpawnerTest, SpacingRuleTable) {
 TEST_F(SpawnerTest, EveryLevelDrawsHeightsAndDelaysInRange) {
     for (int32_t level = 0; level < game::kLevelCount; ++level) {
         GameScene scene(fixture::Services().Get());
-        scene.level = level;
+        scene.state.level = level;
         for (int i = 0; i < 200; ++i) {
-            scene.obstacleCount = 0;
-            scene.SpawnObstacle();
-            const Obstacle& o = scene.nextObstacle;
+            scene.state.obstacleCount = 0;
+            game::SpawnObstacle(scene.state);
+            const Obstacle& o = scene.state.nextObstacle;
             if (o.kind == kBottom) {
                 EXPECT_TRUE(o.y >= 101 && o.y <= 330) << o.y;
             } else {
                 EXPECT_TRUE(o.y >= -230 && o.y <= -1) << o.y;
             }
-            EXPECT_GE(scene.spawnDelay, game::spawnDelayMin[level]);
-            EXPECT_LT(scene.spawnDelay, game::spawnDelayMax[level]);
-            EXPECT_TRUE(SpacingAllows(scene.lastObstacle, o, scene.spawnDelay, level));
+            EXPECT_GE(scene.state.spawnDelay, game::spawnDelayMin[level]);
+            EXPECT_LT(scene.state.spawnDelay, game::spawnDelayMax[level]);
+            EXPECT_TRUE(SpacingAllows(scene.state.lastObstacle, o, scene.state.spawnDelay, level));
         }
     }
 }
 
 TEST_F(SpawnerTest, FullListPlacesNothingAndDrawsNothing) {
     GameScene scene(fixture::Services().Get());
-    scene.obstacleCount = game::kMaxObstacles;
-    scene.spawnDelay = 0;
-    const Obstacle before = scene.nextObstacle;
-    scene.SpawnObstacle();
-    EXPECT_EQ(scene.obstacleCount, 255);
-    EXPECT_EQ(scene.spawnDelay, 0);
-    EXPECT_EQ(scene.nextObstacle.y, before.y);
-    EXPECT_EQ(fixture::Services().random, 1u);
+    scene.state.obstacleCount = game::kMaxObstacles;
+    scene.state.spawnDelay = 0;
+    const Obstacle before = scene.state.nextObstacle;
+    game::SpawnObstacle(scene.state);
+    EXPECT_EQ(scene.state.obstacleCount, 255);
+    EXPECT_EQ(scene.state.spawnDelay, 0);
+    EXPECT_EQ(scene.state.nextObstacle.y, before.y);
+    EXPECT_EQ(scene.state.random, 1u);
     // One below full still places, into the last usable slot.
-    scene.obstacleCount = 254;
-    scene.SpawnObstacle();
-    EXPECT_EQ(scene.obstacleCount, 255);
-    EXPECT_EQ(scene.obstacles[254].y, 200);
+    scene.state.obstacleCount = 254;
+    game::SpawnObstacle(scene.state);
+    EXPECT_EQ(scene.state.obstacleCount, 255);
+    EXPECT_EQ(scene.state.obstacles[254].y, 200);
 }
 
 }  // namespace

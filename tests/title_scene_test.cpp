@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "gfx/back_buffer.h"
-#include "store/high_score.h"
+#include "record/high_score.h"
 #include "tests/scene_support.h"
 #include "title/title_scene.h"
 

@@ -8,9 +8,9 @@
 
 #include "app/command_line.h"
 #include "app/settings.h"
-#include "app/whole_number.h"
-#include "tools/sim/key_script.h"
-#include "tools/sim/sim.h"
+#include "parse/whole_number.h"
+#include "runner/key_script.h"
+#include "runner/sim.h"
 
 namespace {
 
@@ -37,17 +37,17 @@ TEST(WholeNumberTest, DigitsAloneWithinTheirBoundsAndNoLeadingZero) {
     };
     for (const Case& c : cases) {
         int64_t value = -1;
-        EXPECT_EQ(app::ParseWholeNumber(c.text, 0, 1000, &value), c.ok) << "'" << c.text << "'";
+        EXPECT_EQ(parse::ParseWholeNumber(c.text, 0, 1000, &value), c.ok) << "'" << c.text << "'";
         if (c.ok) {
             EXPECT_EQ(value, c.value) << c.text;
         }
     }
     int64_t value = 0;
-    EXPECT_TRUE(app::ParseWholeNumber("9223372036854775807", 0, INT64_MAX, &value));
+    EXPECT_TRUE(parse::ParseWholeNumber("9223372036854775807", 0, INT64_MAX, &value));
     EXPECT_EQ(value, INT64_MAX);
-    EXPECT_FALSE(app::ParseWholeNumber("9223372036854775808", 0, INT64_MAX, &value));
+    EXPECT_FALSE(parse::ParseWholeNumber("9223372036854775808", 0, INT64_MAX, &value));
     int32_t small = 0;
-    EXPECT_FALSE(app::ParseWholeNumber("0", 1, 16, &small)) << "below low";
+    EXPECT_FALSE(parse::ParseWholeNumber("0", 1, 16, &small)) << "below low";
 }
 
 // "016" where each reader takes a number: refused by all, as "16" is taken by all.

@@ -21,11 +21,11 @@ bool StartKeyDown(const scene::KeySnapshot& keys) {
 }  // namespace
 
 TitleScene::TitleScene(const scene::Services& services) : services_(services) {
-    logo.Load("TITLE", "TITLE_MASK");
-    backdrop.Load("TITLE_BACK");
-    pushAnyKey.Load("PUSHANYKEY", "PUSHANYKEY_MASK");
-    highScoreLabel.Load("HISCORE", "HISCORE_MASK");
-    digits.Load("NUMBER", "NUMBER_MASK");
+    logo.Load(services_.pictures, "TITLE", "TITLE_MASK");
+    backdrop.Load(services_.pictures, "TITLE_BACK");
+    pushAnyKey.Load(services_.pictures, "PUSHANYKEY", "PUSHANYKEY_MASK");
+    highScoreLabel.Load(services_.pictures, "HISCORE", "HISCORE_MASK");
+    digits.Load(services_.pictures, "NUMBER", "NUMBER_MASK");
 
     logo.x = 80;
     logo.y = -50;

@@ -56,7 +56,7 @@ endforeach()
 set(text "// Generated from kippeldash.rc by tools/embed_resources.cmake. Do not edit.
 #include <cstring>
 
-#include \"platform/platform.h\"
+#include \"platform/files.h\"
 
 namespace {
 ${arrays}

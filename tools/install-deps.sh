@@ -4,11 +4,12 @@
 #   tools/install-deps.sh --game    the game alone (./play.sh)
 #   tools/install-deps.sh --windows also the Windows cross-build and Wine check
 #   tools/install-deps.sh --web     also the page for browsers and its check in Chromium
-#   tools/install-deps.sh --package also the Debian package build, lintian and the validators,
-#                                   and diffoscope for the reproducible check
+#   tools/install-deps.sh --package also the Debian package build, lintian and the validators
+#                                   (systemd-analyze among them), and diffoscope for the
+#                                   reproducible check
 #   tools/install-deps.sh --fuzz    also libFuzzer and the sanitizers' runtime for clang (fuzz/)
 #   tools/install-deps.sh --sound   also a sound server and what the sound check measures with
-#   tools/install-deps.sh --server  also PostgreSQL, curl and wrk for the leaderboard's check
+#   tools/install-deps.sh --server  also PostgreSQL, curl, wrk, slowhttptest and nginx for the leaderboard's checks
 # (they can be given together)
 # Installs only what is missing; runs apt-get as root (through sudo when not root).
 set -euo pipefail
@@ -17,7 +18,7 @@ game=(build-essential cmake pkg-config libsdl2-dev libcpp-httplib-dev)  # cpp-ht
 tests=(
   googletest libgtest-dev libbenchmark-dev clang # tests and benchmarks (clang: the -Werror build)
   xvfb xdotool x11-utils imagemagick python3-xlib openbox  # the window check, bare and under a window manager
-  libsqlite3-dev libpq-dev libssl-dev  # the leaderboard server
+  libsqlite3-dev libpq-dev libssl-dev libboost1.74-dev  # the leaderboard server (HTTP: Boost.Beast)
 )
 with_tests=yes
 extra=()
@@ -26,11 +27,12 @@ for mode in "$@"; do
     --game) with_tests="" ;;
     --windows) extra+=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 wine nsis) ;;
     --web) extra+=(emscripten nodejs chromium python3-websocket) ;;
-    --package) extra+=(dpkg-dev debhelper lintian desktop-file-utils appstream man-db xdg-utils libfile-mimeinfo-perl shared-mime-info
+    --package) extra+=(dpkg-dev debhelper lintian desktop-file-utils appstream man-db systemd  # systemd: the server unit's verify
+                         xdg-utils libfile-mimeinfo-perl shared-mime-info  # the replays' file type
                          diffoscope-minimal) ;;  # diffoscope: where two builds differ
     --fuzz) extra+=(libclang-rt-14-dev) ;;
     --sound) extra+=(pulseaudio pulseaudio-utils python3-numpy) ;;
-    --server) extra+=(postgresql curl wrk) ;;
+    --server) extra+=(postgresql curl wrk slowhttptest nginx) ;;
     *) echo "install-deps: unknown option $mode" >&2; exit 2 ;;
   esac
 done

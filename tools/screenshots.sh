@@ -4,7 +4,7 @@
 # Needs ImageMagick's convert to pack the PNGs (the pixels stay as the game drew them).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-sim=$(realpath "${1:-$root/build/tools/sim/kippeldash-sim}")
+sim=$(realpath "${1:-$root/build/runner/kippeldash-sim}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -21,7 +21,37 @@ rm -f hiscore.cfg
 rm -f hiscore.cfg
 "$sim" --start game --updates 80 --shot 80:ouch.png
 
-for shot in title play hitboxes ouch; do
+# The menu over the title, each of its screens, with the golden runs kept under names of a
+# fixed date (the shelf names them by the clock).
+rm -f hiscore.cfg
+mkdir -p menu/replays
+printf '\x5a\x00\x00\x00' > menu/hiscore.cfg
+keep() { cp "$root/tests/golden/$1.kdreplay" "menu/replays/$2.kdreplay"; }
+keep title_then_game.1 20261218-192251-score-00000003-record
+keep two_games.1 20261218-192740-score-00000009-record
+keep two_games.2 20261218-192801-score-00000006
+keep practice.1 20261219-081502-score-00000069
+keep level_up.1 20261219-082230-score-00000090-record
+# key N KEY: KEY pressed at update N, let go at N + 1.
+key() { printf '%d %s\n%d\n' "$1" "$2" $(($1 + 1)); }
+{ key 30 ESCAPE; } > menu_top.keys
+"$sim" --data-dir menu --keys menu_top.keys --updates 34 --shot 34:menu_top.png
+{ key 30 ESCAPE; key 32 DOWN; key 34 ENTER; key 36 DOWN; } > menu_runs.keys
+"$sim" --data-dir menu --keys menu_runs.keys --updates 40 --shot 40:menu_runs.png
+{ cat menu_runs.keys; key 38 RIGHT; } > menu_best.keys
+"$sim" --data-dir menu --keys menu_best.keys --updates 42 --shot 42:menu_best.png
+{ key 30 ESCAPE; key 32 DOWN; key 34 DOWN; key 36 ENTER; } > menu_options.keys
+"$sim" --data-dir menu --keys menu_options.keys --updates 40 --shot 40:menu_options.png
+{ cat menu_options.keys; n=38; for _ in $(seq 11); do key $n DOWN; n=$((n + 2)); done
+  key 62 ENTER; key 64 P; } > menu_refused.keys
+"$sim" --data-dir menu --keys menu_refused.keys --updates 68 --shot 68:menu_refused.png
+{ key 30 ESCAPE; key 32 UP; key 34 UP; key 36 ENTER; } > menu_keys.keys
+"$sim" --data-dir menu --keys menu_keys.keys --updates 40 --shot 40:menu_keys.png
+{ cat menu_runs.keys; key 38 ENTER; } > menu_watch.keys
+"$sim" --data-dir menu --keys menu_watch.keys --updates 140 --shot 140:menu_watch.png
+
+shots="title play hitboxes ouch menu_top menu_runs menu_best menu_options menu_refused menu_keys menu_watch"
+for shot in $shots; do
   convert "$shot.png" -strip -define png:compression-level=9 -define png:exclude-chunks=date,time "$root/docs/$shot.png"
 done
-echo "docs/{title,play,hitboxes,ouch}.png redrawn"
+echo "docs/{${shots// /,}}.png redrawn"

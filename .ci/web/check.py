@@ -9,7 +9,7 @@ page is installable and plays offline, and that a new build served is what the n
 takes a screenshot and, with --measure, prints the figures: time to the first frame and the
 renderer's CPU on the title.
 
-    check.py --page build-web --sim build/tools/sim/kippeldash-sim [--screenshot FILE] [--measure]
+    check.py --page build-web --sim build/runner/kippeldash-sim [--screenshot FILE] [--measure]
 """
 import argparse
 import base64

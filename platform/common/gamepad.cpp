@@ -21,6 +21,11 @@ void AddKeys(const Pad& pad, uint8_t keys[256]) {
     for (int b = 0; b < kButtonCount; ++b) {
         if (pad.held[b]) keys[KeyFor(static_cast<Button>(b))] = vk::DownBit;
     }
+    // Each face button also by itself: the menu goes back with B, and a binding may take one.
+    constexpr int kFace[] = {vk::GamepadA, vk::GamepadB, vk::GamepadX, vk::GamepadY};
+    for (int b = kA; b <= kY; ++b) {
+        if (pad.held[b]) keys[kFace[b - kA]] = vk::DownBit;
+    }
     if (pad.stickY < -kDeadZone) keys[vk::GamepadUp] = vk::DownBit;
     if (pad.stickY > kDeadZone) keys[vk::GamepadDown] = vk::DownBit;
 }

@@ -4,7 +4,7 @@
 
 // A game controller as the game's keys, the same on every backend: the d-pad and the left
 // stick give vk::GamepadUp and GamepadDown (the shell steers with them whatever keys are
-// bound), A, B, X and Y give Space, Start gives vk::GamepadStart. Each
+// bound), A, B, X and Y give Space (and vk::GamepadA..Y each), Start gives vk::GamepadStart. Each
 // backend only says which of these it finds held.
 namespace platform::pads {
 

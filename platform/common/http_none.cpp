@@ -1,4 +1,4 @@
-#include "platform/http.h"
+#include "platform/network.h"
 
 // Builds without a network library (Windows, the page, a system without cpp-httplib).
 namespace platform {

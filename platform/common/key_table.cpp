@@ -31,10 +31,10 @@ const KeyRow kKeyRows[] = {
     {"Right", vk::Right, vk::Right, "ArrowRight", 79, 0, true, true},
     {"Down", vk::Down, vk::Down, "ArrowDown", 81, 0, true, true},
     {"Space", vk::Space, vk::Space, "Space", 44, 0, true, true},
-    {"Enter", vk::Return, vk::Return, "Enter", 40, 0, false, true},
+    {"Enter", vk::Return, vk::Return, "Enter", 40, 0, true, true},
     {"Enter", vk::Return, vk::Return, "NumpadEnter", 88, 0, false, false},
-    {"Escape", vk::Escape, vk::Escape, "Escape", 41, 0, false, true},
-    {"Tab", vk::Tab, vk::Tab, "Tab", 43, 0, false, false},
+    {"Escape", vk::Escape, vk::Escape, "Escape", 41, 0, true, true},
+    {"Tab", vk::Tab, vk::Tab, "Tab", 43, 0, true, false},
     {"Backspace", vk::Back, vk::Back, "Backspace", 42, 0, false, false},
     {"F1", vk::F1, vk::F1, "F1", 58, 0, true, true},
     {"F2", vk::F2, vk::F2, "F2", 59, 0, true, true},
@@ -67,9 +67,14 @@ const KeyRow kKeyRows[] = {
     {"Keypad +", vk::Add, vk::Add, "NumpadAdd", 87, 0, false, false},
     // The volume keys, by what the layout prints on them as Windows reports them; "+" where a
     // layout has a key of its own for it.
-    {"-", vk::OemMinus, vk::OemMinus, "Minus", 45, '-', false, true},
+    {"-", vk::OemMinus, vk::OemMinus, "Minus", 45, '-', true, true},
     {"=", vk::OemPlus, vk::OemPlus, "Equal", 46, '=', false, true},
     {"+", vk::OemPlus, vk::OemPlus, "", 0, '+', false, false},
+    // A pad's face buttons by themselves (they give Space too): bindings may name them.
+    {"Pad A", vk::GamepadA, vk::GamepadA, "", -1, 0, false, false},
+    {"Pad B", vk::GamepadB, vk::GamepadB, "", -1, 0, false, false},
+    {"Pad X", vk::GamepadX, vk::GamepadX, "", -1, 0, false, false},
+    {"Pad Y", vk::GamepadY, vk::GamepadY, "", -1, 0, false, false},
 };
 
 #undef KD_LETTER

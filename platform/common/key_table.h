@@ -14,7 +14,7 @@ struct KeyRow {
     int virtualKey;        // the keypad's: with NumLock on
     int numLockOff;        // the keypad with NumLock off: the key printed under the digit
     const char* browserCode;  // "" where the browser keeps the key for itself
-    int usbUsage;          // where the key sits; SDL's scancodes are these numbers
+    int usbUsage;          // where the key sits; SDL's scancodes are these numbers (-1: on no keyboard)
     int sdlKeycode;        // nonzero: the key goes by what the layout prints on it (letters)
     bool script;           // the runner's key scripts accept it
     bool listed;           // --help and the manual name it among the keys

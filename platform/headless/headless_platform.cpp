@@ -3,7 +3,10 @@
 #include <cstring>
 
 #include "platform/common/message_pump.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/input.h"
+#include "platform/sound.h"
 
 namespace platform {
 

@@ -6,7 +6,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/files.h"
 
 namespace platform {
 

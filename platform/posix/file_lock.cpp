@@ -10,7 +10,7 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace platform {
 

@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include "platform/http.h"
+#include "platform/network.h"
 
 // The requests, from kippeldash-http.so (http_client.cpp), opened at the first one: beside the
 // running program, else where it is installed. Never from a search path or the working

@@ -21,7 +21,7 @@
 #include <ctime>
 
 #include "platform/common/safe_save.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "platform/posix/file_faults.h"  // only with KD_FILE_FAULTS
 
 namespace platform {
@@ -285,10 +285,17 @@ FileRead ReadSmallFile(const std::string& path, size_t maxBytes, std::string* by
         *why = "not a file";
         return FileRead::Missing;
     }
-    bytes->resize(maxBytes);
+    // The buffer is the file's own size and one byte more (to see it grow), never the whole
+    // limit: a replay's limit is 16 MiB, and zero-filling it cost more than reading the file.
+    size_t room = std::min(maxBytes, static_cast<size_t>(info.st_size) + 1);
+    bytes->resize(room);
     size_t got = 0;
     while (got < maxBytes) {
-        const ssize_t n = ReadAt(fd, &(*bytes)[got], maxBytes - got, static_cast<off_t>(got));
+        if (got == room) {  // it grew while read
+            room = std::min(maxBytes, 2 * room);
+            bytes->resize(room);
+        }
+        const ssize_t n = ReadAt(fd, &(*bytes)[got], room - got, static_cast<off_t>(got));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             *why = Reason(errno);

@@ -2,7 +2,9 @@
 // renderer on the graphics card, see WantsRenderer); SDL events as messages; the
 // keyboard and game controllers in virtual-key codes; a millisecond clock that does not
 // burn the CPU.
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/input.h"
 
 #include <SDL.h>
 
@@ -58,6 +60,7 @@ struct MainWindow {
     int windowedX = 0;    // where the client area was before fullscreen by hand
     int windowedY = 0;
     bool frameShown = false;
+    bool drawnShown = false;  // a frame the game drew has been on the screen
 };
 
 MainWindow mainWindow;
@@ -426,7 +429,19 @@ uint32_t* FrameMemory(int32_t width, int32_t height) {
 
 void FrameDrawn(const uint32_t* pixels, int32_t width, int32_t height) {
     Clock().Interrupt();
-    if (mainWindow.renderer == nullptr && width > 0 && height > 0) sdl_present::Drawn(pixels, width, height);
+    MainWindow& w = mainWindow;
+    if (width <= 0 || height <= 0) return;
+    // The first frame goes to the screen as soon as it is drawn, not a frame's wait later:
+    // the window's own first paint came before it and showed nothing. The pacer's wait and
+    // the paint after it are the same as for every frame.
+    if (!w.drawnShown && w.onPaint != nullptr) {
+        w.drawnShown = true;
+        w.painting = true;
+        w.onPaint();
+        w.painting = false;
+        return;
+    }
+    if (w.renderer == nullptr) sdl_present::Drawn(pixels, width, height);
 }
 
 void ReadKeyboard(uint8_t keys[256]) {

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "platform/platform.h"
+#include "platform/display.h"
 #include "platform/sdl/sdl_present.h"
 
 #if defined(KD_WATCH_X11) && defined(SDL_VIDEO_DRIVER_X11)

@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/files.h"
 
 extern "C" {
 // platform/web/web_page.js

@@ -2,7 +2,10 @@
 // key events the keyboard, performance.now() the clock. The program runs the shipped loop
 // unchanged: built with Asyncify, each Sleep hands the page back to the browser, which
 // paints, delivers key events and runs its timers until the sleep is over.
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/input.h"
+#include "platform/sound.h"
 
 #include <emscripten.h>
 

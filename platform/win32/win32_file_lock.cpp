@@ -4,7 +4,7 @@
 
 #include <cctype>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace platform {
 

@@ -5,8 +5,11 @@
 // every step.
 #include <windows.h>
 
+#include <algorithm>
+
 #include "platform/common/safe_save.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/files.h"
 
 namespace platform {
 
@@ -155,11 +158,20 @@ FileRead ReadSmallFile(const std::string& path, size_t maxBytes, std::string* by
         *why = "not a file";
         return FileRead::Missing;
     }
-    bytes->resize(maxBytes);
+    // The buffer is the file's own size and one byte more (to see it grow), never the whole
+    // limit: a replay's limit is 16 MiB, and zero-filling it cost more than reading the file.
+    LARGE_INTEGER size{};
+    const size_t known = GetFileSizeEx(file, &size) ? static_cast<size_t>(size.QuadPart) : 0;
+    size_t room = std::min(maxBytes, known + 1);
+    bytes->resize(room);
     size_t got = 0;
     while (got < maxBytes) {
+        if (got == room) {  // it grew while read
+            room = std::min(maxBytes, 2 * room);
+            bytes->resize(room);
+        }
         DWORD n = 0;
-        if (!ReadFile(file, &(*bytes)[got], static_cast<DWORD>(maxBytes - got), &n, nullptr)) {
+        if (!ReadFile(file, &(*bytes)[got], static_cast<DWORD>(room - got), &n, nullptr)) {
             *why = Reason(GetLastError());
             CloseHandle(file);
             bytes->clear();

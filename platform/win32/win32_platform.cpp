@@ -11,7 +11,8 @@
 #include "platform/common/gamepad.h"
 #include "platform/common/message_pump.h"
 #include "platform/key_latch.h"
-#include "platform/platform.h"
+#include "platform/display.h"
+#include "platform/input.h"
 
 namespace platform {
 
@@ -29,6 +30,7 @@ HWND mainWindow = nullptr;
 void (*paintFrame)() = nullptr;
 HDC paintDc = nullptr;   // set only while a frame is being painted
 HDC windowDc = nullptr;  // the window's own (CS_OWNDC), for the frames the game asks to show
+bool drawnShown = false;  // a frame the game drew has been on the screen
 char lastError[128] = "";
 KeyLatch latch;
 MessagePump pump;
@@ -266,7 +268,16 @@ void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
 
 // No memory of its own to lend, and no thread to take a frame early.
 uint32_t* FrameMemory(int32_t, int32_t) { return nullptr; }
-void FrameDrawn(const uint32_t*, int32_t, int32_t) {}
+
+// The first frame goes to the window as soon as it is drawn, not a frame's wait later: the
+// window's own first paint came before it and showed nothing.
+void FrameDrawn(const uint32_t*, int32_t, int32_t) {
+    if (drawnShown || mainWindow == nullptr || windowDc == nullptr || paintFrame == nullptr) return;
+    drawnShown = true;
+    paintDc = windowDc;
+    paintFrame();
+    paintDc = nullptr;
+}
 
 namespace {
 

@@ -2,7 +2,7 @@
 // resource is the packed DIB without its file header: what the game's decoder reads.
 #include <windows.h>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace platform {
 

@@ -13,6 +13,7 @@ import backdrops  # noqa: E402
 import dib  # noqa: E402
 import hero  # noqa: E402
 import lettering  # noqa: E402
+import menu_font  # noqa: E402
 import trees  # noqa: E402
 from kit import median_cut, nearest, WHITE  # noqa: E402
 
@@ -37,6 +38,7 @@ PICTURES = [
     ("PAUSED", 190, 56, 4, False, False),
     ("GOON", 150, 24, 4, False, False),
     ("REPLAY", 72, 19, 4, True, False),
+    ("MENUFONT", menu_font.WIDTH, menu_font.HEIGHT, 4, False, False),
 ]
 
 RED = (255, 0, 0)
@@ -72,6 +74,7 @@ def artwork():
         "PAUSED": lettering.paused() + (None,),
         "GOON": lettering.go_on() + (None,),
         "REPLAY": lettering.replay_mark() + (None,),
+        "MENUFONT": menu_font.menu_font() + (None,),
     }
     return art
 

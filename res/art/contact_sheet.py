@@ -160,7 +160,7 @@ def game_screen(ouch=False):
 PICTURES = [("BACK", False), ("TITLE_BACK", False), ("ITETE", True), ("TITLE", True),
             ("BLEND", True), ("SYOGAI1", True), ("SYOGAI2", True), ("PUSHANYKEY", True),
             ("KIPPEL1", True), ("KIPPEL2", True), ("LEVELUP", True), ("NUMBER", True),
-            ("HISCORE", True), ("SCORE", True), ("PAUSED", True), ("GOON", True), ("REPLAY", True)]
+            ("HISCORE", True), ("SCORE", True), ("PAUSED", True), ("GOON", True), ("REPLAY", True), ("MENUFONT", True)]
 
 
 def draw_font_width(font, text):

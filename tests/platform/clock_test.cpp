@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/frame_pacer.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
 #include "platform/sdl/poll_clock.h"
 
 namespace {

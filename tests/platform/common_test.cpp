@@ -103,8 +103,9 @@ TEST(GamepadTest, ButtonsAndTheStickPastItsDeadZoneAreKeys) {
         {"all the way up", with({}, -32768), {vk::GamepadUp}},
         {"the d-pad", with({kUp}, 0), {vk::GamepadUp}},
         {"the d-pad down", with({kDown}, 0), {vk::GamepadDown}},
-        {"a face button", with({kY}, 0), {vk::Space}},
-        {"every face button the same key", with({kA, kB, kX}, 0), {vk::Space}},
+        {"a face button", with({kY}, 0), {vk::Space, vk::GamepadY}},
+        {"every face button Space, and its own key besides", with({kA, kB, kX}, 0),
+         {vk::Space, vk::GamepadA, vk::GamepadB, vk::GamepadX}},
         {"Start", with({kStart}, 0), {vk::GamepadStart}},
     };
     for (const Case& c : cases) {

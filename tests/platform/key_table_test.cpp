@@ -13,8 +13,8 @@
 
 #include "app/command_line.h"
 #include "platform/common/key_table.h"
-#include "tools/sim/key_script.h"
-#include "tools/sim/sim.h"
+#include "runner/key_script.h"
+#include "runner/sim.h"
 
 namespace {
 
@@ -254,8 +254,8 @@ TEST(KeyTableTest, NoBrowserCodeOrPlaceIsGivenTwice) {
     for (size_t i = 0; i < kKeyRowCount; ++i) {
         const KeyRow& row = kKeyRows[i];
         EXPECT_TRUE(*row.browserCode == 0 || codes.insert(row.browserCode).second) << row.browserCode;
-        if (row.sdlKeycode == 0) {
-            EXPECT_TRUE(usages.insert(row.usbUsage).second) << row.name << ": USB usage " << row.usbUsage;
+        if (row.sdlKeycode == 0) {  // a pad's button sits on no keyboard
+            EXPECT_TRUE(row.usbUsage < 0 || usages.insert(row.usbUsage).second) << row.name << ": USB usage " << row.usbUsage;
         } else {
             EXPECT_TRUE(keycodes.insert(row.sdlKeycode).second) << row.name;
         }

@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "platform/posix/file_faults.h"
-#include "store/high_score.h"
+#include "record/high_score.h"
 
 namespace fs = std::filesystem;
 

@@ -17,8 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
-#include "store/high_score.h"
+#include "app/replay_shelf.h"
+#include "platform/files.h"
+#include "record/high_score.h"
+#include "replay/format.h"
 #include "tests/platform/as_player.h"
 
 namespace fs = std::filesystem;
@@ -143,6 +145,64 @@ TEST_F(RecordProcessTest, FourGamesSavingAtOnceKeepTheBestScoreOfAll) {
         for (const pid_t game : games) EXPECT_EQ(StatusOf(game), 0);
         ASSERT_EQ(Record(), Stored(top)) << "the best score of all the games survives, trial " << trial;
     }
+}
+
+// A replay file that claims this score, as a game's recorder writes it.
+std::string RunScoring(uint32_t score) {
+    replay::Replay run;
+    run.updates = 1;
+    run.score = score;
+    run.keys = {{0, 1}};
+    run.digests.assign(replay::DigestCount(1), score);
+    return replay::Encode(run);
+}
+
+TEST_F(RecordProcessTest, TwoGamesSettingRecordsAtOnceKeepTheBetterRunAsTheRecords) {
+    // Each round both games beat the record they loaded, save it as the rules do, and keep
+    // their run a moment later: best-run.kdreplay must be the better run, and the better run
+    // the one named "-record" in replays/.
+    constexpr int kRounds = 100;
+    Pipe go[2], done;
+    std::vector<pid_t> games;
+    for (uint32_t g = 0; g < 2; ++g) {
+        games.push_back(Spawn([&, g] {
+            app::ReplayShelf shelf(dir_.string(), 1000);
+            uint32_t state = 0x9E3779B9u * (g + 1);
+            for (int round = 0; round < kRounds; ++round) {
+                go[g].Take();
+                store::LoadHighScore();
+                state = state * 1664525u + 1013904223u;
+                const uint32_t score = (round + 1) * 1000 + (state >> 24) * 2 + g;  // never equal
+                usleep(state >> 23 & 0x1FF);
+                store::highScore = score;
+                store::SaveHighScore();
+                usleep(state >> 14 & 0x1FF);  // the play-out after the touch
+                shelf.Keep(RunScoring(score), score, true);
+                done.Put(score);
+            }
+            return 0;
+        }));
+    }
+    int wrong = 0, misnamed = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        go[0].Put(1);
+        go[1].Put(1);
+        const uint32_t better = std::max(done.Take(), done.Take());
+        replay::Replay best;
+        std::string why;
+        if (!replay::Decode(ReadFile(dir_ / "best-run.kdreplay"), &best, &why) || best.score != better) ++wrong;
+        if (Record() != Stored(better)) ++wrong;
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%08u-record", better);
+        bool named = false;
+        for (const auto& entry : fs::directory_iterator(dir_ / "replays")) {
+            named = named || entry.path().filename().string().find(digits) != std::string::npos;
+        }
+        if (!named) ++misnamed;
+    }
+    for (const pid_t game : games) EXPECT_EQ(StatusOf(game), 0);
+    EXPECT_EQ(wrong, 0) << "rounds where the record's files were not the better run's, of " << kRounds;
+    EXPECT_EQ(misnamed, 0) << "rounds where the better run was not named -record, of " << kRounds;
 }
 
 TEST_F(RecordProcessTest, APeerThatHoldsTheLockTooLongIsGivenUpOnWithOneLine) {

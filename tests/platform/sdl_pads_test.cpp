@@ -56,12 +56,13 @@ TEST_F(SdlPadsTest, ButtonsAndTheStickBecomeTheGamesKeys) {
         int button;      // -1: none
         Sint16 stickY;   // the left stick, up is negative
         int virtualKey;  // 0: no key at all
+        int buttonKey = 0;  // a face button's own key, besides Space
     };
     const Case cases[] = {
         {"d-pad up", SDL_CONTROLLER_BUTTON_DPAD_UP, 0, vk::GamepadUp},
         {"d-pad down", SDL_CONTROLLER_BUTTON_DPAD_DOWN, 0, vk::GamepadDown},
-        {"A", SDL_CONTROLLER_BUTTON_A, 0, vk::Space},
-        {"Y", SDL_CONTROLLER_BUTTON_Y, 0, vk::Space},
+        {"A", SDL_CONTROLLER_BUTTON_A, 0, vk::Space, vk::GamepadA},
+        {"Y", SDL_CONTROLLER_BUTTON_Y, 0, vk::Space, vk::GamepadY},
         {"Start", SDL_CONTROLLER_BUTTON_START, 0, vk::GamepadStart},
         {"a shoulder the game does not use", SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 0, 0},
         {"stick pushed up", -1, -20000, vk::GamepadUp},
@@ -74,7 +75,8 @@ TEST_F(SdlPadsTest, ButtonsAndTheStickBecomeTheGamesKeys) {
         uint8_t keys[256];
         Keys(keys);
         for (int k = 0; k < 256; ++k) {
-            EXPECT_EQ(keys[k], c.virtualKey != 0 && k == c.virtualKey ? vk::DownBit : 0) << c.what << ", key " << k;
+            const bool down = (c.virtualKey != 0 && k == c.virtualKey) || (c.buttonKey != 0 && k == c.buttonKey);
+            EXPECT_EQ(keys[k], down ? vk::DownBit : 0) << c.what << ", key " << k;
         }
         if (c.button >= 0) SDL_JoystickSetVirtualButton(stick_, c.button, 0);
     }
@@ -158,7 +160,7 @@ TEST(SdlPadMappingsTest, AMappingFileAndTheEnvironmentMapAPadPluggedInLater) {
     const std::string mapping = guid + ",Plain stick,a:b2,dpdown:b0,platform:Linux,";
     setenv("SDL_GAMECONTROLLERCONFIG", mapping.c_str(), 1);
     EXPECT_EQ(KeysOfButton(0), std::vector<int>{vk::GamepadDown});
-    EXPECT_EQ(KeysOfButton(2), std::vector<int>{vk::Space});
+    EXPECT_EQ(KeysOfButton(2), (std::vector<int>{vk::Space, vk::GamepadA}));
     unsetenv("SDL_GAMECONTROLLERCONFIG");
 }
 

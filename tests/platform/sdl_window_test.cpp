@@ -8,7 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/display.h"
+#include "platform/input.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "game/game_scene.h"
+#include "game/rules.h"
 #include "replay/format.h"
 #include "replay/game_state.h"
 #include "replay/recorder.h"
@@ -15,10 +15,10 @@
 
 namespace {
 
-uint16_t Steer(const game::GameScene& game, uint32_t seed, uint32_t update) {
+uint16_t Steer(const game::State& game, uint32_t seed, uint32_t update) {
     switch (autopilot::Steering(game, seed, update)) {
-        case autopilot::Steer::Up: return replay::kKeyUp;
-        case autopilot::Steer::Down: return replay::kKeyDown;
+        case autopilot::Steer::Up: return game::kKeyUp;
+        case autopilot::Steer::Down: return game::kKeyDown;
         case autopilot::Steer::Hold: break;
     }
     return 0;
@@ -27,7 +27,7 @@ uint16_t Steer(const game::GameScene& game, uint32_t seed, uint32_t update) {
 replay::Replay Play(uint32_t seed, uint16_t extraKeysAt40) {
     return replay::PlayRecorded(
         seed,
-        [seed, extraKeysAt40](uint32_t update, const game::GameScene& game) {
+        [seed, extraKeysAt40](uint32_t update, const game::State& game) {
             uint16_t keys = Steer(game, seed, update);
             if (update == 40) keys |= extraKeysAt40;
             return keys;
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
         }
     }
     ok = Write(dir + "/flipped.kdreplay", flipped) && ok;
-    ok = Write(dir + "/practice.kdreplay", Play(1, replay::kKeyDigit0 << 3)) && ok;
-    ok = Write(dir + "/hitboxes.kdreplay", Play(2, replay::kKeyW)) && ok;
+    ok = Write(dir + "/practice.kdreplay", Play(1, game::kKeyDigit0 << 3)) && ok;
+    ok = Write(dir + "/hitboxes.kdreplay", Play(2, game::kKeyW)) && ok;
     return ok ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "server/moderation.h"
 #include "server/service.h"
 #include "tests/server/stand_in_verifier.h"
 #include "tests/server/temp_db.h"
@@ -65,7 +66,9 @@ TEST_F(ServiceTest, EachKindOfPostGetsItsStatus) {
         {"SQL in the name", "score=8", "'; DROP TABLE runs; --", 400, "name"},
         {"over 64 KB", "score=9" + std::string(65 * 1024, ' '), "ann", 413, "64 KB"},
         {"exactly 64 KB", "score=10" + std::string(64 * 1024 - 8, ' '), "bob", 201, "\"rank\":2"},
+        {"a banned name", "score=11", "eve", 403, "may not post"},
     };
+    server::BanName(*store_, "eve", "", 1);
     for (const Case& c : cases) {
         Reply r = Post(c.body, c.name);
         EXPECT_EQ(r.status, c.status) << c.what << ": " << r.body;
@@ -106,7 +109,10 @@ TEST_F(ServiceTest, TheBoardAndARunReadBackAsJson) {
     Reply day = service_.Top(std::nullopt, std::string("day"));
     EXPECT_NE(day.body.find("\"name\":\"ann\",\"score\":60"), std::string::npos) << day.body;
     EXPECT_EQ(day.body.find("\"score\":50"), std::string::npos) << day.body;
-    for (const char* bad : {"0", "101", "-1", "ten", "1e3", ""}) {
+    Reply most = service_.Top(std::string("100"), std::nullopt);  // limit at its greatest
+    EXPECT_EQ(most.status, 200);
+    EXPECT_NE(most.body.find("\"rank\":2,\"id\":3,\"name\":\"ann\""), std::string::npos) << most.body;
+    for (const char* bad : {"0", "101", "-1", "ten", "1e3", "", "05"}) {
         EXPECT_EQ(service_.Top(std::string(bad), std::nullopt).status, 400) << bad;
     }
     EXPECT_EQ(service_.Top(std::nullopt, std::string("year")).status, 400);
@@ -135,7 +141,12 @@ TEST_F(ServiceTest, TheBoardIsReadAgainAfterASecondOrAtOnceAfterAPostHere) {
     other.replay = "e";
     ASSERT_GT(store_->Insert(other).id, 0);
     EXPECT_EQ(service_.Top(std::nullopt, std::nullopt).body.find("eve"), std::string::npos);
+    // What the loop answers without the store: the board within its second, and bad queries.
+    ASSERT_TRUE(service_.TopWithoutStore(std::nullopt, std::nullopt));
+    EXPECT_EQ(service_.TopWithoutStore(std::string("0"), std::nullopt)->status, 400);
+    EXPECT_FALSE(service_.TopWithoutStore(std::string("7"), std::nullopt));  // never asked: not kept
     steady_ += server::kTopCacheMs;
+    EXPECT_FALSE(service_.TopWithoutStore(std::nullopt, std::nullopt));
     EXPECT_NE(service_.Top(std::nullopt, std::nullopt).body.find("eve"), std::string::npos);
     ASSERT_EQ(Post("score=7", std::string("bob")).status, 201);
     EXPECT_NE(service_.Top(std::nullopt, std::nullopt).body.find("bob"), std::string::npos);

@@ -1,8 +1,9 @@
 // The server's pieces that need no database: names, rate limits, escaping, options.
 #include <gtest/gtest.h>
 
-#include "server/names.h"
+#include "parse/player_name.h"
 #include "server/options.h"
+#include "server/proxies.h"
 #include "server/rate_limiter.h"
 #include "server/service.h"
 #include "server/text.h"
@@ -31,12 +32,12 @@ TEST(ServerNames, KeepsPlainNamesAndRefusesTheRest) {
     };
     for (const Case& c : cases) {
         std::string name = "unchanged";
-        bool ok = server::CleanName(c.raw, &name);
+        bool ok = parse::CleanPlayerName(c.raw, &name);
         EXPECT_EQ(ok, c.clean != nullptr) << c.raw;
         EXPECT_EQ(name, c.clean ? c.clean : "unchanged") << c.raw;
     }
     std::string name;
-    EXPECT_FALSE(server::CleanName(std::string("ab\0cd", 5), &name));
+    EXPECT_FALSE(parse::CleanPlayerName(std::string("ab\0cd", 5), &name));
 }
 
 TEST(ServerRateLimits, BurstOfThreeThenOneEveryTenSecondsAndNeverSevenInAMinute) {
@@ -57,6 +58,40 @@ TEST(ServerRateLimits, BurstOfThreeThenOneEveryTenSecondsAndNeverSevenInAMinute)
     // The bucket refills, but a seventh post within the minute of the first waits for it to pass.
     EXPECT_EQ(limiter.Admit("a", 55 * s), 5u);
     EXPECT_EQ(limiter.Admit("a", 60 * s), 0u);
+}
+
+TEST(ServerRateLimits, AMinuteEndsOnItsMillisecondAndIdlingRefillsNoMoreThanTheBurst) {
+    const int64_t s = 1000;
+    // Six a minute with a burst as big: the seventh waits for the first to leave its minute.
+    server::RateLimiter minute({6, 6});
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(minute.Admit("a", i), 0u);
+    EXPECT_EQ(minute.Admit("a", 60 * s - 1), 1u);
+    EXPECT_EQ(minute.Admit("a", 60 * s), 0u);  // the first, at 0, has left the minute
+    EXPECT_EQ(minute.Admit("a", 60 * s), 1u);  // the second, at 1 ms, is still in it
+    EXPECT_EQ(minute.Admit("a", 60 * s + 1), 0u);
+
+    // An hour of quiet gives back the burst, not an hour's worth of tokens.
+    server::RateLimiter idle({6, 3});
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(idle.Admit("a", 0), 0u);
+    const int64_t later = 3600 * s;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(idle.Admit("a", later), 0u);
+    EXPECT_EQ(idle.Admit("a", later), 10u);
+}
+
+TEST(ServerRateLimits, AtItsBoundTheLeastRecentlySeenAddressIsForgottenFirst) {
+    server::RateLimiter limiter({6, 1, 3});
+    EXPECT_EQ(limiter.Admit("a", 0), 0u);
+    EXPECT_EQ(limiter.Admit("b", 1), 0u);
+    EXPECT_EQ(limiter.Admit("c", 2), 0u);
+    EXPECT_EQ(limiter.Admit("a", 3), 10u);  // a is seen again: now b is the least recent
+    EXPECT_EQ(limiter.TrackedAddresses(), 3u);
+    EXPECT_EQ(limiter.Admit("d", 4), 0u);  // b forgotten
+    EXPECT_EQ(limiter.TrackedAddresses(), 3u);
+    EXPECT_EQ(limiter.Admit("a", 5), 10u);  // a was kept, its post still counted
+    EXPECT_EQ(limiter.Admit("c", 5), 10u);
+    EXPECT_EQ(limiter.Admit("b", 6), 0u);   // b starts again
+    for (int i = 0; i < 100000; ++i) limiter.Admit("spread " + std::to_string(i), 7);
+    EXPECT_EQ(limiter.TrackedAddresses(), 3u);
 }
 
 TEST(ServerRateLimits, ZeroPerMinuteIsNoLimitAndIdleAddressesAreForgotten) {
@@ -84,7 +119,8 @@ TEST(ServerOptions, ReadsEachOptionAndRefusesBadOnes) {
     server::Options o;
     std::string error;
     ASSERT_TRUE(server::ParseOptions({"--listen", "[::1]:0", "--db=postgresql://board", "--workers", "4",
-                                      "--posts-per-minute", "0", "--behind-proxy"},
+                                      "--posts-per-minute", "0", "--trusted-proxy", "10.0.0.0/8",
+                                      "--trusted-proxy=fd00::/8"},
                                      &o, &error))
         << error;
     EXPECT_EQ(o.host, "::1");
@@ -92,13 +128,57 @@ TEST(ServerOptions, ReadsEachOptionAndRefusesBadOnes) {
     EXPECT_EQ(o.db, "postgresql://board");
     EXPECT_EQ(o.workers, 4u);
     EXPECT_EQ(o.limits.perMinute, 0u);
-    EXPECT_TRUE(o.behindProxy);
+    EXPECT_EQ(o.trustedProxies.size(), 2u);
     for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{
-             {"--listen", "8080"}, {"--listen", "host:99999"}, {"--workers", "0"}, {"--workers"}, {"--what"}}) {
+             {"--listen", "8080"}, {"--listen", "host:99999"}, {"--workers", "0"}, {"--workers"}, {"--what"},
+             {"--trusted-proxy", "10.0.0.0/33"}, {"--trusted-proxy", "example.org"}, {"--trusted-proxy", "::/129"},
+             // A leading zero, refused as everywhere else (parse/whole_number.h).
+             {"--workers", "04"}, {"--listen", "127.0.0.1:08080"}, {"--posts-per-minute", "00"}, {"--burst", "+3"}}) {
         server::Options ignored;
         EXPECT_FALSE(server::ParseOptions(bad, &ignored, &error)) << bad[0];
         EXPECT_FALSE(error.empty());
     }
+    // A bare --behind-proxy trusted anyone's X-Forwarded-For: refused, pointing to its safe form.
+    server::Options ignored;
+    EXPECT_FALSE(server::ParseOptions({"--behind-proxy"}, &ignored, &error));
+    EXPECT_NE(error.find("--trusted-proxy"), std::string::npos) << error;
+}
+
+TEST(ServerProxies, ThePosterIsTheRightmostHopThatIsNoProxyOfOursAndOnlyFromOne) {
+    std::vector<server::Cidr> trusted(2);
+    ASSERT_TRUE(server::ParseCidr("10.0.0.0/8", &trusted[0]));
+    ASSERT_TRUE(server::ParseCidr("fd00::/8", &trusted[1]));
+    struct Case {
+        const char* what;
+        const char* peer;
+        std::vector<std::string_view> lines;
+        const char* poster;
+    };
+    const Case cases[] = {
+        {"an untrusted peer's header is ignored", "203.0.113.9", {"1.2.3.4"}, "203.0.113.9"},
+        {"a proxy's one hop", "10.0.0.1", {"198.51.100.7"}, "198.51.100.7"},
+        {"what the client wrote is left of the hop the proxy saw", "10.0.0.1", {"1.2.3.4, 198.51.100.7"},
+         "198.51.100.7"},
+        {"proxies of ours on the right are passed over", "10.0.0.1", {"1.2.3.4, 198.51.100.7, 10.9.9.9"},
+         "198.51.100.7"},
+        {"a second header line is read after the first", "10.0.0.1", {"1.2.3.4", "198.51.100.7"}, "198.51.100.7"},
+        {"a client's own line before the proxy's", "10.0.0.1", {"6.6.6.6", "1.2.3.4,198.51.100.7"}, "198.51.100.7"},
+        {"an IPv6 hop in one spelling", "fd00::1", {"2001:DB8:0:0::5"}, "2001:db8::5"},
+        {"a mapped IPv4 peer is the IPv4 one", "::ffff:10.1.1.1", {"198.51.100.7"}, "198.51.100.7"},
+        {"every hop ours: the leftmost", "10.0.0.1", {"10.1.1.1, 10.2.2.2"}, "10.1.1.1"},
+        {"no header from a proxy: the proxy", "10.0.0.1", {}, "10.0.0.1"},
+        {"empty items are skipped", "10.0.0.1", {"198.51.100.7, ,"}, "198.51.100.7"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(server::PosterAddress(server::CanonicalAddress(c.peer), c.lines, trusted), c.poster) << c.what;
+    }
+    EXPECT_TRUE(server::IsTrustedProxy(trusted, "10.255.255.255"));
+    EXPECT_FALSE(server::IsTrustedProxy(trusted, "11.0.0.0"));
+    EXPECT_FALSE(server::IsTrustedProxy(trusted, "fe00::1"));
+    // One IPv6 block of 64 is one poster: its owner may spread over all of it.
+    EXPECT_EQ(server::LimitKey("2001:db8:1:2:aaaa::1"), server::LimitKey("2001:db8:1:2:bbbb::9"));
+    EXPECT_NE(server::LimitKey("2001:db8:1:2::1"), server::LimitKey("2001:db8:1:3::1"));
+    EXPECT_EQ(server::LimitKey("198.51.100.7"), "198.51.100.7");
 }
 
 }  // namespace

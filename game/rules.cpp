@@ -1,0 +1,180 @@
+#include "game/rules.h"
+
+#include <cstddef>
+
+#include "platform/keys.h"
+#include "scene/practice_keys.h"
+
+namespace game {
+
+namespace {
+
+constexpr int32_t kGameOverEnd = 200;  // hitTimer past this ends the game
+
+// The key of each bit, in bit order.
+constexpr int kKeyOfBit[] = {vk::Up,         vk::Down,       'Q',            'W',
+                             vk::Digit0 + 0, vk::Digit0 + 1, vk::Digit0 + 2, vk::Digit0 + 3,
+                             vk::Digit0 + 4, vk::Digit0 + 5, vk::Digit0 + 6, vk::Digit0 + 7,
+                             vk::Digit0 + 8, vk::Digit0 + 9};
+
+inline void Report(const Hooks& hooks, scene::EventKind kind, uint32_t value = 0) {
+    if (hooks.events != nullptr) hooks.events->Report({kind, value});
+}
+
+void MoveHero(State& s, Keys keys) {
+    int32_t y = s.heroY;
+    if (keys & kKeyUp) y -= heroSpeed[s.level];
+    if (keys & kKeyDown) y += heroSpeed[s.level];
+    if (y < kHeroMinY) y = kHeroMinY;
+    if (y > kHeroMaxY) y = kHeroMaxY;
+    s.heroY = y;
+}
+
+// The hot loop of a check: what does not change within the pass (the speed, the hero, the
+// level's points) is read once into locals, which a store into a tree cannot alias, and what
+// the pass changes (count, hit timer, score) is kept there and written back once.
+void MoveObstacles(State& s, const Hooks& hooks) {
+    const HitBox& hero = heroHitBox;
+    const int32_t speed = obstacleSpeed[s.level];
+    const int32_t hx = s.heroX;
+    const int32_t hy = s.heroY;
+    const int32_t levelPoints = (s.level + 1) * 200;
+    const bool mayRecord = hooks.record != nullptr && s.recordEnabled;
+    Obstacle* const trees = s.obstacles;
+    int32_t count = s.obstacleCount;
+    int32_t hitTimer = s.hitTimer;
+    uint32_t score = s.score;
+    for (int32_t i = 0; i < count; ++i) {
+        trees[i].x -= speed;
+        if (trees[i].x <= kObstacleGoneX) {
+            // The last one fills the gap; it is tested below in this same pass but not
+            // moved, and the loop does not come back to it.
+            trees[i] = trees[count - 1];
+            --count;
+        }
+        const Obstacle o = trees[i];
+        const HitBox& box = HitBoxOf(o.kind);
+        if (!OverlapX(box, o.x, hero, hx)) continue;
+
+        if (OverlapY(box, o.y, hero, hy)) {
+            // The hit is met again on each update the hero still overlaps; the touch is the first.
+            if (hitTimer == 0) Report(hooks, scene::EventKind::Touch, score);
+            hitTimer = 1;
+            if (mayRecord && score > hooks.record->Best()) {
+                hooks.record->Save(score);
+                Report(hooks, scene::EventKind::NewRecord, score);
+            }
+        }
+        if (hitTimer == 0) {
+            // The closer the pass, the smaller the divisor.
+            int32_t d = o.kind == ObstacleKind::Bottom ? (o.y + box.top) - hy + hero.bottom
+                                                       : box.bottom - o.y + hero.top + hy;
+            if (d == 0) d = 1;
+            const int32_t points = levelPoints / d;
+            score += static_cast<uint32_t>(points);
+            if (points > 0) Report(hooks, scene::EventKind::NearMiss, static_cast<uint32_t>(points));
+        }
+    }
+    s.obstacleCount = count;
+    s.hitTimer = hitTimer;
+    s.score = score;
+}
+
+constexpr Keys BitOf(int key) {
+    for (size_t bit = 0; bit < sizeof kKeyOfBit / sizeof kKeyOfBit[0]; ++bit) {
+        if (kKeyOfBit[bit] == key) return static_cast<Keys>(1u << bit);
+    }
+    return 0;
+}
+
+// Every practice key has its bit (one without would pass unrecorded), and the keys that stop
+// a run counting are the table's.
+constexpr Keys PracticeBitsOfTheTable() {
+    Keys keys = 0;
+    for (const scene::PracticeKey& p : scene::kPracticeKeyRows) {
+        if (BitOf(p.key) == 0) return 0;
+        if (p.what != scene::Practice::HideHitBoxes) keys |= BitOf(p.key);
+    }
+    return keys;
+}
+static_assert(PracticeBitsOfTheTable() == kPracticeKeys, "the practice keys' bits and their table differ");
+
+// In the table's order: with several down the last tested wins.
+void ReadPracticeKeys(State& s, Keys keys) {
+    for (const scene::PracticeKey& p : scene::kPracticeKeyRows) {
+        if ((keys & BitOf(p.key)) == 0) continue;
+        if (p.what == scene::Practice::HideHitBoxes) {
+            s.showHitBoxes = 0;
+            continue;
+        }
+        if (p.what == scene::Practice::ShowHitBoxes) {
+            s.showHitBoxes = 1;
+        } else {
+            s.level = p.level;
+        }
+        s.recordEnabled = 0;
+    }
+}
+
+}  // namespace
+
+const HitBox& HitBoxOf(ObstacleKind kind) {
+    return kind == ObstacleKind::Bottom ? bottomObstacleHitBox : topObstacleHitBox;
+}
+
+Keys KeysOf(const scene::KeySnapshot& snapshot) {
+    Keys keys = 0;
+    for (size_t bit = 0; bit < sizeof kKeyOfBit / sizeof kKeyOfBit[0]; ++bit) {
+        if (snapshot.IsDown(kKeyOfBit[bit])) keys |= static_cast<Keys>(1u << bit);
+    }
+    return keys;
+}
+
+scene::KeySnapshot SnapshotOf(Keys keys) {
+    scene::KeySnapshot snapshot;
+    for (size_t bit = 0; bit < sizeof kKeyOfBit / sizeof kKeyOfBit[0]; ++bit) {
+        if (keys & (1u << bit)) snapshot.Press(kKeyOfBit[bit]);
+    }
+    return snapshot;
+}
+
+StepResult Step(State& s, Keys keys, const Hooks& hooks) {
+    StepResult result;
+    if (s.hitTimer == 0) {
+        MoveHero(s, keys);
+    } else {
+        s.heroX -= obstacleSpeed[s.level];
+        if (s.hitTimer > 3 && s.hitTimer < 30) {
+            if (s.ouchY == kOuchHiddenY) Report(hooks, scene::EventKind::Ouch);
+            s.ouchY = 30 - s.hitTimer;
+        }
+        s.hitTimer += 3;
+        if (s.hitTimer > kGameOverEnd) {
+            Report(hooks, scene::EventKind::GameEnd, s.score);
+            result.gameOver = true;
+            return result;
+        }
+    }
+
+    s.animCounter = s.animCounter % 4 + 1;
+    MoveObstacles(s, hooks);
+
+    if (s.spawnDelay == 0) {
+        SpawnObstacle(s);
+    } else {
+        --s.spawnDelay;
+    }
+
+    --s.levelTimer;
+    if (s.levelTimer == 0 && s.level < kTopLevel) {
+        result.levelUp = true;
+        ++s.level;
+        s.levelTimer = s.levelLength;
+        Report(hooks, scene::EventKind::LevelUp, static_cast<uint32_t>(s.level));
+    }
+
+    ReadPracticeKeys(s, keys);
+    return result;
+}
+
+}  // namespace game

@@ -1,0 +1,48 @@
+#include "server/board_store.h"
+
+#include "server/periods.h"
+#include "server/postgres_store.h"
+#include "server/queries.h"
+#include "server/sqlite_store.h"
+
+namespace server {
+
+namespace {
+
+bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+}  // namespace
+
+std::unique_ptr<Store> OpenStore(const std::string& url, int connections) {
+    if (StartsWith(url, "sqlite:")) return OpenSqliteStore(url.substr(7), connections);
+    if (StartsWith(url, "postgresql://") || StartsWith(url, "postgres://")) {
+        return OpenPostgresStore(url, connections);
+    }
+    throw StoreError("unknown kind of database (sqlite:PATH or postgresql://...)");
+}
+
+void UpgradeSchema(int version, const char* const steps[], const std::function<void(const char*)>& exec) {
+    if (version > kSchemaVersion) {
+        throw StoreError("the database is of schema version " + std::to_string(version) + ", newer than this server's " +
+                         std::to_string(kSchemaVersion));
+    }
+    for (int v = version; v < kSchemaVersion; ++v) {
+        exec(steps[v]);
+        if (v + 1 == 2) exec(queries::kFillBests);  // the runs stored before bests
+        if (v + 1 == 3) {
+            exec(queries::kFillWeekBests);
+            exec(queries::kFillDayBests);
+        }
+    }
+}
+
+int64_t PeriodStart(Period period, int64_t now) {
+    switch (period) {
+        case Period::Day: return now - now % kDaySeconds;
+        case Period::Week: return now - (now + kWeekShift) % kWeekSeconds;
+        case Period::All: break;
+    }
+    return 0;
+}
+
+}  // namespace server

@@ -1,0 +1,357 @@
+// Both databases behind the one interface: each case runs on SQLite, and on PostgreSQL when
+// KD_TEST_POSTGRES names one.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <map>
+#include <set>
+#include <thread>
+
+#include "server/digest.h"
+#include "server/board_store.h"
+#include "server/moderation.h"
+#include "server/queries.h"
+#include "tests/server/temp_db.h"
+
+namespace {
+
+using server::NewRun;
+using server::Period;
+
+class StoreTest : public testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        if (GetParam() == "postgresql") {
+            url_ = PostgresUrl();
+            if (url_.empty()) GTEST_SKIP() << "KD_TEST_POSTGRES is not set";
+            Clear();
+        } else {
+            url_ = "sqlite:" + dir_.File("board.db");
+        }
+        store_ = server::OpenStore(url_, 4);
+    }
+
+    // A PostgreSQL board is shared between cases: each starts from empty tables.
+    void Clear() {
+        auto store = server::OpenStore(url_, 1);
+        // Through the store's own connection string; TRUNCATE has no parameters to bind.
+        std::string command = "psql -q -X -d '" + url_ + "' -c 'TRUNCATE runs, bests, period_bests, bans, audit, score_counts, score_buckets RESTART IDENTITY' >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+
+    static NewRun Run(const std::string& name, uint32_t score, int64_t created, const std::string& bytes) {
+        NewRun r;
+        r.name = name;
+        r.score = score;
+        r.updates = score * 2;
+        r.flags = 4;
+        r.created = created;
+        r.replay = bytes;
+        r.digest = server::Sha256(bytes);
+        return r;
+    }
+
+    TempDir dir_;
+    std::string url_;
+    std::unique_ptr<server::Store> store_;
+};
+
+constexpr int64_t kDay = 24 * 60 * 60;
+constexpr int64_t kNow = 100 * kDay + 12 * 3600;  // a Saturday noon: the week began on Monday, day 95
+
+TEST_P(StoreTest, KeepsEachNamesBestAndRanksAgainstTheOthers) {
+    struct Post {
+        const char* name;
+        uint32_t score;
+        int64_t created;
+        int64_t rank;
+    };
+    const Post posts[] = {
+        {"ann", 500, kNow - 10 * kDay, 1},
+        {"bob", 700, kNow - 3 * kDay, 1},
+        {"ann", 600, kNow - 2 * kDay, 2},   // ann's best now, still behind bob
+        {"cid", 600, kNow - 1000, 3},       // level with ann's best, but later
+        {"ann", 100, kNow - 500, 3},        // not ann's best: ranked by its own score
+        {"'; DROP TABLE runs; --", 50, kNow - 10, 4},  // bound, never spliced
+    };
+    std::vector<int64_t> ids;
+    for (size_t i = 0; i < std::size(posts); ++i) {
+        const Post& p = posts[i];
+        server::Inserted in = store_->Insert(Run(p.name, p.score, p.created, "replay " + std::to_string(i)));
+        ASSERT_GT(in.id, 0);
+        EXPECT_EQ(in.rank, p.rank) << i;
+        ids.push_back(in.id);
+    }
+
+    auto names = [](const std::vector<server::RunRecord>& runs) {
+        std::vector<std::string> out;
+        for (const auto& r : runs) out.push_back(r.name + ":" + std::to_string(r.score));
+        return out;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(names(store_->Top(10, Period::All, kNow)), (V{"bob:700", "ann:600", "cid:600", "'; DROP TABLE runs; --:50"}));
+    EXPECT_EQ(names(store_->Top(2, Period::All, kNow)), (V{"bob:700", "ann:600"}));
+    EXPECT_EQ(names(store_->Top(10, Period::Week, kNow)), (V{"bob:700", "ann:600", "cid:600", "'; DROP TABLE runs; --:50"}));
+    EXPECT_EQ(names(store_->Top(10, Period::Day, kNow)), (V{"cid:600", "ann:100", "'; DROP TABLE runs; --:50"}));
+
+    auto found = store_->Find(ids[1]);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->name, "bob");
+    EXPECT_EQ(found->score, 700u);
+    EXPECT_EQ(found->updates, 1400u);
+    EXPECT_EQ(found->flags, 4u);
+    EXPECT_EQ(found->created, kNow - 3 * kDay);
+    EXPECT_FALSE(store_->Find(ids.back() + 1));
+    EXPECT_EQ(store_->Replay(ids[2]), std::optional<std::string>("replay 2"));
+    EXPECT_FALSE(store_->Replay(0));
+}
+
+TEST_P(StoreTest, TheWeekStartsOnMondayAndTheDayAtMidnightUtc) {
+    const int64_t monday = 1797811200;  // 2026-12-21 00:00 UTC
+    ASSERT_GT(store_->Insert(Run("sun", 900, monday - 1, "a")).id, 0);
+    ASSERT_GT(store_->Insert(Run("mon", 100, monday, "b")).id, 0);
+    auto names = [&](Period p, int64_t now) {
+        std::string out;
+        for (const auto& r : store_->Top(10, p, now)) out += r.name + " ";
+        return out;
+    };
+    EXPECT_EQ(names(Period::Week, monday + 6 * kDay + kDay - 1), "mon ");
+    EXPECT_EQ(names(Period::Week, monday - 1), "sun ");
+    EXPECT_EQ(names(Period::Day, monday + kDay - 1), "mon ");
+    EXPECT_EQ(names(Period::Day, monday + kDay), "");
+    EXPECT_EQ(names(Period::All, 0), "sun mon ");
+}
+
+TEST_P(StoreTest, TheSameBytesAreStoredOnceAndEveryByteComesBack) {
+    std::string bytes;
+    for (int i = 0; i < 65536; ++i) bytes += static_cast<char>(i * 7);  // NULs and every byte value
+    EXPECT_FALSE(store_->Known(server::Sha256(bytes)));
+    server::Inserted first = store_->Insert(Run("ann", 10, kNow, bytes));
+    ASSERT_GT(first.id, 0);
+    EXPECT_TRUE(store_->Known(server::Sha256(bytes)));
+    EXPECT_EQ(store_->Insert(Run("bob", 99, kNow, bytes)).id, 0);
+    EXPECT_EQ(store_->Replay(first.id), std::optional<std::string>(bytes));
+    EXPECT_EQ(store_->Top(10, Period::All, kNow).size(), 1u);
+}
+
+TEST_P(StoreTest, ConcurrentInsertsEachGetTheirOwnRunAndTheSameBytesOnlyOne) {
+    constexpr int kThreads = 16, kEach = 10;
+    std::vector<std::vector<int64_t>> ids(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                ids[t].push_back(store_->Insert(Run("t" + std::to_string(t), i, kNow, "r" + std::to_string(t * kEach + i))).id);
+                ids[t].push_back(store_->Insert(Run("dup", 1, kNow, "the same for all")).id);
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    std::set<int64_t> distinct;
+    int shared = 0;
+    for (const auto& list : ids) {
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (i % 2 == 0) {
+                EXPECT_GT(list[i], 0);
+                distinct.insert(list[i]);
+            } else if (list[i] > 0) {
+                ++shared;
+                distinct.insert(list[i]);
+            }
+        }
+    }
+    EXPECT_EQ(shared, 1);
+    EXPECT_EQ(distinct.size(), static_cast<size_t>(kThreads * kEach + 1));
+    EXPECT_EQ(store_->Top(100, Period::All, kNow).size(), static_cast<size_t>(kThreads + 1));
+}
+
+// The rank is summed from counts kept by score and by bucket of scores: each post's rank is
+// the number of other names' bests ahead of it, plus one, across buckets and their edges.
+TEST_P(StoreTest, ARankCountsTheOtherNamesAheadAcrossBucketsOfScores) {
+    struct Post {
+        const char* name;
+        uint32_t score;
+    };
+    const Post posts[] = {{"a", 5000}, {"b", 1023}, {"c", 1024}, {"d", 2047}, {"e", 1024}, {"b", 3000},
+                          {"f", 0},    {"g", 9999}, {"a", 1500}, {"h", 2048}, {"c", 70000}, {"i", 1024}};
+    std::map<std::string, std::pair<uint32_t, int64_t>> bests;  // name: score, id
+    int i = 0;
+    for (const Post& p : posts) {
+        server::Inserted in = store_->Insert(Run(p.name, p.score, kNow, "rank " + std::to_string(i++)));
+        ASSERT_GT(in.id, 0);
+        int64_t ahead = 0;
+        for (const auto& [name, best] : bests) {
+            if (name == p.name) continue;
+            if (best.first > p.score || (best.first == p.score && best.second < in.id)) ++ahead;
+        }
+        EXPECT_EQ(in.rank, ahead + 1) << p.name << " " << p.score;
+        auto& mine = bests[p.name];
+        if (mine.second == 0 || p.score > mine.first) mine = {p.score, in.id};
+    }
+}
+
+TEST_P(StoreTest, ABoardOpenedAgainHoldsItsRunsAtTheCurrentSchema) {
+    server::Inserted in = store_->Insert(Run("ann", 10, kNow, "x"));
+    store_.reset();
+    auto again = server::OpenStore(url_, 2);
+    EXPECT_EQ(again->SchemaVersion(), server::kSchemaVersion);
+    EXPECT_TRUE(again->Healthy());
+    ASSERT_TRUE(again->Find(in.id));
+    EXPECT_EQ(again->Top(10, Period::All, kNow).size(), 1u);
+}
+
+TEST_P(StoreTest, ModerationRebuildsTheBestsItTouchesAndLogsEachChange) {
+    auto board = [&](Period p) {
+        std::string out;
+        for (const auto& r : store_->Top(10, p, kNow)) out += r.name + ":" + std::to_string(r.score) + " ";
+        return out;
+    };
+    const int64_t cheat = store_->Insert(Run("eve", 900, kNow - 100, "a")).id;
+    store_->Insert(Run("eve", 300, kNow - 3 * kDay, "b"));  // eve's other run: back on the board
+    store_->Insert(Run("ann", 500, kNow - 50, "c"));
+    ASSERT_EQ(board(Period::All), "eve:900 ann:500 ");
+
+    server::RemoveRun(*store_, cheat, "impossible score", kNow);
+    for (Period p : {Period::All, Period::Week}) EXPECT_EQ(board(p), "ann:500 eve:300 ") << static_cast<int>(p);
+    EXPECT_EQ(board(Period::Day), "ann:500 ");
+    EXPECT_FALSE(store_->Find(cheat)) << "a removed run is gone from the API";
+    EXPECT_EQ(store_->Insert(Run("bob", 400, kNow, "d")).rank, 2) << "ranked against the bests that stand";
+    EXPECT_THROW(server::RemoveRun(*store_, cheat, "", kNow), server::Refused);
+    EXPECT_THROW(server::RemoveRun(*store_, 999, "", kNow), server::Refused);
+
+    server::RestoreRun(*store_, cheat, "", kNow + 1);
+    EXPECT_EQ(board(Period::All), "eve:900 ann:500 bob:400 ");
+    EXPECT_EQ(board(Period::Day), "eve:900 ann:500 bob:400 ");
+    EXPECT_THROW(server::RestoreRun(*store_, cheat, "", kNow), server::Refused);
+
+    server::BanName(*store_, "eve", "spam", kNow + 2);
+    EXPECT_TRUE(server::IsBanned(*store_, "eve"));
+    EXPECT_FALSE(server::IsBanned(*store_, "ann"));
+    for (Period p : {Period::All, Period::Week, Period::Day}) EXPECT_EQ(board(p), "ann:500 bob:400 ");
+    EXPECT_THROW(server::BanName(*store_, "eve", "", kNow), server::Refused);
+    server::UnbanName(*store_, "eve", "", kNow + 3);
+    EXPECT_EQ(board(Period::All), "eve:900 ann:500 bob:400 ");
+
+    auto flagged = server::ListRuns(*store_, server::Listing::Flagged, "", 10);
+    EXPECT_TRUE(flagged.empty());
+    server::RemoveRun(*store_, cheat, "", kNow + 4);
+    flagged = server::ListRuns(*store_, server::Listing::Flagged, "", 10);
+    ASSERT_EQ(flagged.size(), 1u);
+    EXPECT_TRUE(flagged[0].removed);
+    EXPECT_EQ(server::ListRuns(*store_, server::Listing::ByName, "eve", 10).size(), 2u);
+    EXPECT_EQ(server::ListRuns(*store_, server::Listing::Recent, "", 2).size(), 2u);
+
+    std::string log;
+    for (const auto& a : server::AuditLog(*store_, 10)) {
+        log += std::to_string(a.at - kNow) + " " + a.action + " " + std::to_string(a.runId) + " " + a.name + " " +
+               a.reason + "|";
+    }
+    const std::string id = std::to_string(cheat);
+    EXPECT_EQ(log, "4 remove " + id + " eve |3 unban 0 eve |2 ban 0 eve spam|1 restore " + id + " eve |0 remove " +
+                       id + " eve impossible score|");
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, StoreTest, testing::Values("sqlite", "postgresql"));
+
+// A database of the first schema, before the bests tables: its runs are on every board once upgraded.
+// The week's and the day's start are one rule: the SQL that fills an upgraded board's
+// periods gives what PeriodStart gives, at the edges of a week and of a day.
+TEST(StorePeriods, TheRuleInSqlIsPeriodStart) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    const int64_t monday = 1797811200;  // 2026-12-21 00:00 UTC
+    for (const int64_t t : {int64_t{0}, int64_t{1}, monday - 1, monday, monday + 1, monday + 6 * kDay + kDay - 1,
+                            monday + 7 * kDay, monday + 3 * kDay + 4321}) {
+        for (const Period p : {Period::Week, Period::Day}) {
+            const std::string sql = std::string("SELECT ") + (p == Period::Week ? server::queries::kWeekStart : server::queries::kDayStart) +
+                                    " FROM (SELECT " + std::to_string(t) + " AS created)";
+            sqlite3_stmt* s = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr), SQLITE_OK) << sql;
+            ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+            EXPECT_EQ(sqlite3_column_int64(s, 0), server::PeriodStart(p, t)) << sql;
+            sqlite3_finalize(s);
+        }
+    }
+    EXPECT_EQ(server::PeriodStart(Period::Week, monday + 6 * kDay), monday);
+    EXPECT_EQ(server::PeriodStart(Period::Week, monday - 1), monday - 7 * kDay);
+    sqlite3_close(db);
+}
+
+TEST(StoreUpgrade, AVersionOneSqliteBoardIsUpgradedWithItsBestsFilledIn) {
+    TempDir dir;
+    std::string path = dir.File("old.db");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const char* v1 =
+        "CREATE TABLE schema_version (version INTEGER NOT NULL);"
+        "INSERT INTO schema_version (version) VALUES (1);"
+        "CREATE TABLE runs (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL,"
+        " score INTEGER NOT NULL, updates INTEGER NOT NULL, flags INTEGER NOT NULL,"
+        " created INTEGER NOT NULL, digest BLOB NOT NULL UNIQUE, replay BLOB NOT NULL);"
+        "INSERT INTO runs (name, score, updates, flags, created, digest, replay) VALUES"
+        " ('ann', 5, 1, 0, 1, x'01', x'01'), ('ann', 9, 1, 0, 1, x'02', x'02'), ('bob', 7, 1, 0, 1, x'03', x'03');";
+    ASSERT_EQ(sqlite3_exec(db, v1, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    auto store = server::OpenStore("sqlite:" + path, 1);
+    EXPECT_EQ(store->SchemaVersion(), server::kSchemaVersion);
+    for (Period p : {Period::All, Period::Week, Period::Day}) {
+        auto top = store->Top(10, p, 1);  // the runs were stored in the first second of 1970
+        ASSERT_EQ(top.size(), 2u);
+        EXPECT_EQ(top[0].name, "ann");
+        EXPECT_EQ(top[0].score, 9u);
+        EXPECT_EQ(top[1].name, "bob");
+    }
+    server::RemoveRun(*store, 2, "", 2);  // ann's 9: her 5 is her best again
+    EXPECT_EQ(store->Top(10, Period::Week, 1)[1].score, 5u);
+}
+
+// The same on PostgreSQL, where every server of a board upgrades it: a board of the first
+// schema, made over the shared test database, ends at this one with moderation working.
+TEST(StoreUpgrade, AVersionOnePostgresBoardIsUpgradedAndModerated) {
+    const std::string url = PostgresUrl();
+    if (url.empty()) GTEST_SKIP() << "KD_TEST_POSTGRES is not set";
+    const std::string v1 =
+        "SET client_min_messages = warning;"
+        "DROP TABLE IF EXISTS schema_version, runs, bests, period_bests, bans, audit, score_counts, score_buckets;"
+        "CREATE TABLE schema_version (version INTEGER NOT NULL);"
+        "INSERT INTO schema_version (version) VALUES (1);"
+        "CREATE TABLE runs (id BIGSERIAL PRIMARY KEY, name TEXT NOT NULL,"
+        " score BIGINT NOT NULL, updates BIGINT NOT NULL, flags BIGINT NOT NULL,"
+        " created BIGINT NOT NULL, digest BYTEA NOT NULL UNIQUE, replay BYTEA NOT NULL);"
+        "INSERT INTO runs (name, score, updates, flags, created, digest, replay) VALUES"
+        " ('ann', 5, 1, 0, 1, '\\x01', '\\x01'), ('ann', 9, 1, 0, 1, '\\x02', '\\x02'), ('bob', 7, 1, 0, 1, '\\x03', '\\x03');";
+    const std::string command = "psql -q -X -v ON_ERROR_STOP=1 -d '" + url + "' -c \"" + v1 + "\" >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    auto store = server::OpenStore(url, 1);
+    EXPECT_EQ(store->SchemaVersion(), server::kSchemaVersion);
+    auto top = store->Top(10, Period::All, 1);
+    ASSERT_EQ(top.size(), 2u);
+    EXPECT_EQ(top[0].score, 9u);
+    server::RemoveRun(*store, top[0].id, "", 2);
+    top = store->Top(10, Period::Day, 1);
+    ASSERT_EQ(top.size(), 2u);
+    EXPECT_EQ(top[0].name, "bob");
+    EXPECT_EQ(top[1].score, 5u) << "ann's other run is her best again";
+}
+
+TEST(StoreUpgrade, ANewerBoardOrAnUnknownKindIsRefusedAndLeftAlone) {
+    TempDir dir;
+    std::string path = dir.File("new.db");
+    server::OpenStore("sqlite:" + path, 1);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE schema_version SET version = 99", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    try {
+        server::OpenStore("sqlite:" + path, 1);
+        ADD_FAILURE() << "a newer schema was opened";
+    } catch (const server::StoreError& e) {
+        EXPECT_NE(std::string(e.what()).find("99"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(server::OpenStore("mysql://x:secret@host/db", 1), server::StoreError);
+    EXPECT_THROW(server::OpenStore("sqlite:" + dir.File("no/such/folder/db"), 1), server::StoreError);
+}
+
+}  // namespace

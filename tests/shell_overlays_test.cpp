@@ -1,0 +1,106 @@
+// The shell's overlays over a finished frame: the paused dimming and lettering, then the volume
+// bar, drawn on a copy in that order whatever was pressed first, on a window that lends its
+// memory (where a copy shown is written into the memory the next frame is drawn over).
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "app/application.h"
+#include "app/paused_frame.h"
+#include "app/sound_out.h"
+#include "gfx/back_buffer.h"
+#include "tests/fake_platform.h"
+#include "tests/scene_support.h"
+
+namespace {
+
+std::map<int, std::vector<int>> held;  // read number to the keys held at it
+int reads = 0;
+gfx::Bitmap lastDrawn;  // what the scene drew last
+
+// A game whose every frame differs in every row: a band of another frame shows.
+class StripeScene : public scene::Scene {
+public:
+    scene::SceneResult Update(const scene::KeySnapshot&) override {
+        ++updates_;
+        return scene::kStay;
+    }
+    void Draw() override {
+        gfx::Bitmap& surface = gfx::Surface();
+        for (int32_t y = 0; y < surface.height; ++y) {
+            for (int32_t x = 0; x < surface.width; ++x) {
+                surface.at(x, y) = static_cast<uint32_t>((updates_ * 37 + y * 3 + x) & 0xFF) * 0x010101u;
+            }
+        }
+        lastDrawn = surface;
+    }
+    bool Pausable() const override { return true; }
+
+private:
+    uint32_t updates_ = 0;
+};
+
+struct Shown {
+    std::vector<uint32_t> frame;  // the last frame shown
+    gfx::Bitmap finished;         // the scene's last drawing before it
+};
+
+Shown RunWith(std::map<int, std::vector<int>> keys) {
+    fake::Reset();
+    gfx::ReleaseSurface();
+    fake::state().lendsMemory = true;
+    held = std::move(keys);
+    reads = 0;
+    fake::state().keyboard = [](uint8_t* k) {
+        ++reads;
+        for (int key : held[reads]) k[key] = vk::DownBit;
+        if (reads == 12) platform::PostQuit();
+    };
+    app::Settings settings;
+    app::SoundOut sound(settings);
+    EXPECT_EQ(app::Run([](scene::SceneResult) { return std::make_unique<StripeScene>(); }, settings, {}, nullptr, &sound),
+              0);
+    return {fake::state().lastFrame, lastDrawn};
+}
+
+// Where the bar sits: the top right corner.
+bool InBar(int32_t x, int32_t y) { return x >= 404 && x < 472 && y >= 8 && y < 26; }
+
+TEST(ShellOverlaysTest, VolumeThenPauseAndPauseThenVolumeGiveTheDimmedLetteredFrameWithTheBar) {
+    fixture::UseGamePictures();
+    const Shown volumeFirst = RunWith({{3, {vk::OemMinus}}, {6, {vk::LetterP}}});
+    const Shown pauseFirst = RunWith({{3, {vk::LetterP}}, {6, {vk::OemMinus}}});
+    for (const Shown* shown : {&volumeFirst, &pauseFirst}) {
+        const char* order = shown == &volumeFirst ? "- then P" : "P then -";
+        gfx::InitSurface(480, 360);  // ShowPaused loads its pictures while a surface exists
+        gfx::Bitmap expected = shown->finished;
+        app::ShowPaused(expected);
+        gfx::ReleaseSurface();
+        ASSERT_EQ(shown->frame.size(), expected.pixels.size()) << order;
+        int wrong = 0;
+        int bar = 0;
+        for (int32_t y = 0; y < 360; ++y) {
+            for (int32_t x = 0; x < 480; ++x) {
+                const uint32_t pixel = shown->frame[static_cast<size_t>(y) * 480 + x];
+                if (InBar(x, y)) {
+                    bar += pixel != expected.at(x, y);
+                } else {
+                    wrong += pixel != expected.at(x, y);
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << order << ": pixels outside the bar that are not the paused frame";
+        EXPECT_GT(bar, 68 * 18 / 2) << order << ": the bar is missing";
+    }
+    // The bar itself is the same either way.
+    for (int32_t y = 8; y < 26; ++y) {
+        for (int32_t x = 404; x < 472; ++x) {
+            ASSERT_EQ(volumeFirst.frame[static_cast<size_t>(y) * 480 + x], pauseFirst.frame[static_cast<size_t>(y) * 480 + x])
+                << x << "," << y;
+        }
+    }
+}
+
+}  // namespace
