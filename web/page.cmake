@@ -32,9 +32,9 @@ elseif(MODE STREQUAL "zip")
       message(FATAL_ERROR "${f}: a path of ${length} characters, over the 240 game sites take")
     endif()
   endforeach()
-  # Sorted, with fixed dates: the same files give the same zip.
-  execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${ZIP} --format=zip --mtime=2026-01-01 -- ${files}
-                  WORKING_DIRECTORY ${DIR} RESULT_VARIABLE failed)
+  string(REPLACE ";" "|" listed "${files}")
+  execute_process(COMMAND ${CMAKE_COMMAND} -DZIP=${ZIP} -DBASE=${DIR} -DFILES=${listed}
+                          -P ${CMAKE_CURRENT_LIST_DIR}/../cmake/pack_zip.cmake RESULT_VARIABLE failed)
   if(failed)
     message(FATAL_ERROR "cannot pack ${ZIP}")
   endif()
