@@ -19,9 +19,10 @@ if(WIN32)
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:kippeldash> ${stage}/kippeldash.exe
     COMMAND ${CMAKE_COMMAND} -DZIP=${CMAKE_BINARY_DIR}/${zip_name}.zip -DBASE=${CMAKE_BINARY_DIR}
             "-DFILES=${zip_name}/kippeldash.exe|${zip_name}/README.txt|${zip_name}/LICENSE.txt"
-            -P ${CMAKE_SOURCE_DIR}/cmake/pack_zip.cmake
+            -DPYTHON=${KD_PYTHON} -P ${CMAKE_SOURCE_DIR}/cmake/pack_zip.cmake
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     DEPENDS kippeldash ${stage}/README.txt ${stage}/LICENSE.txt ${CMAKE_SOURCE_DIR}/cmake/pack_zip.cmake
+            ${CMAKE_SOURCE_DIR}/cmake/pack_zip.py
     COMMENT "Packing ${zip_name}.zip"
     VERBATIM)
   add_custom_target(windows_zip DEPENDS ${CMAKE_BINARY_DIR}/${zip_name}.zip)

@@ -1,27 +1,18 @@
-# Packs files into a zip that two builds of one commit make byte for byte alike, run as a
-# script: cmake -DZIP=OUT.zip -DBASE=DIR -DFILES="a|b/c|..." -P cmake/pack_zip.cmake
-# The files (paths under DIR) are copied with the same permissions whoever builds, stored in
-# sorted order and dated SOURCE_DATE_EPOCH (2026-01-01 without it) in UTC: a zip's dates are
-# local times, so the time zone of the build is kept out.
+# Packs files into a zip, run as a script:
+#   cmake -DZIP=OUT.zip -DBASE=DIR -DFILES="a|b/c|..." [-DPYTHON=python3] -P cmake/pack_zip.cmake
+# With Python, through cmake/pack_zip.py: the same bytes whoever builds, where and when (sorted,
+# dated SOURCE_DATE_EPOCH in UTC, fixed permissions, no owner). Without it, cmake -E tar: the
+# same files and dates, but the builder's owner and permissions go into the zip.
 string(REPLACE "|" ";" files "${FILES}")
 list(SORT files)
-set(stage ${ZIP}.stage)
-file(REMOVE_RECURSE ${stage})
-foreach(f ${files})
-  get_filename_component(folder ${stage}/${f} DIRECTORY)
-  file(COPY ${BASE}/${f} DESTINATION ${folder}
-       FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-endforeach()
-if(DEFINED ENV{SOURCE_DATE_EPOCH})
-  string(TIMESTAMP mtime "%Y-%m-%d %H:%M:%S UTC" UTC)  # SOURCE_DATE_EPOCH's time, not now
+if(PYTHON)
+  execute_process(COMMAND ${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/pack_zip.py ${ZIP} ${BASE} ${files}
+                  RESULT_VARIABLE failed)
 else()
-  set(mtime "2026-01-01 00:00:00 UTC")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC
+                          ${CMAKE_COMMAND} -E tar cf ${ZIP} --format=zip "--mtime=2026-01-01 00:00:00 UTC" -- ${files}
+                  WORKING_DIRECTORY ${BASE} RESULT_VARIABLE failed)
 endif()
-file(REMOVE ${ZIP})
-execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC
-                        ${CMAKE_COMMAND} -E tar cf ${ZIP} --format=zip "--mtime=${mtime}" -- ${files}
-                WORKING_DIRECTORY ${stage} RESULT_VARIABLE failed)
-file(REMOVE_RECURSE ${stage})
 if(failed)
   message(FATAL_ERROR "cannot pack ${ZIP}")
 endif()

@@ -1,7 +1,7 @@
 # The page's files beside the program's, run as a script (cmake -P) by the web build:
 #   -DMODE=worker -DDIR=build-web -DVERSION=1.1.0   writes DIR/sw.js, whose cache is named for
 #       the version and a hash of every file it keeps, so that any change is a new build;
-#   -DMODE=zip -DDIR=build-web -DZIP=FILE            packs those files, index.html at the zip's
+#   -DMODE=zip -DDIR=build-web -DZIP=FILE [-DPYTHON=python3]   packs those files, index.html at the zip's
 #       root, for game sites; fails when a site's limits (under 1,000 files, no path over 240
 #       characters) would refuse it.
 set(files index.html kippeldash.js kippeldash.wasm manifest.webmanifest icon-192.png icon-512.png)
@@ -33,7 +33,7 @@ elseif(MODE STREQUAL "zip")
     endif()
   endforeach()
   string(REPLACE ";" "|" listed "${files}")
-  execute_process(COMMAND ${CMAKE_COMMAND} -DZIP=${ZIP} -DBASE=${DIR} -DFILES=${listed}
+  execute_process(COMMAND ${CMAKE_COMMAND} -DZIP=${ZIP} -DBASE=${DIR} -DFILES=${listed} -DPYTHON=${PYTHON}
                           -P ${CMAKE_CURRENT_LIST_DIR}/../cmake/pack_zip.cmake RESULT_VARIABLE failed)
   if(failed)
     message(FATAL_ERROR "cannot pack ${ZIP}")

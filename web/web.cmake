@@ -25,8 +25,10 @@ add_custom_target(web_page ALL DEPENDS ${CMAKE_BINARY_DIR}/sw.js)
 set(kd_web_zip ${CMAKE_BINARY_DIR}/kippeldash-${PROJECT_VERSION}-web.zip)
 add_custom_command(
   OUTPUT ${kd_web_zip}
-  COMMAND ${CMAKE_COMMAND} -DMODE=zip -DDIR=${CMAKE_BINARY_DIR} -DZIP=${kd_web_zip} -P ${kd_page_script}
+  COMMAND ${CMAKE_COMMAND} -DMODE=zip -DDIR=${CMAKE_BINARY_DIR} -DZIP=${kd_web_zip} -DPYTHON=${KD_PYTHON}
+          -P ${kd_page_script}
   DEPENDS ${CMAKE_BINARY_DIR}/sw.js ${kd_page_script} ${CMAKE_SOURCE_DIR}/cmake/pack_zip.cmake
+          ${CMAKE_SOURCE_DIR}/cmake/pack_zip.py
   COMMENT "Packing kippeldash-${PROJECT_VERSION}-web.zip"
   VERBATIM)
 add_custom_target(web-zip DEPENDS ${kd_web_zip})
