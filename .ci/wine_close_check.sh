@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The Windows game's close under Wine: a window manager's close (WM_DELETE_WINDOW) ends the game
-# with status 0 within half a second, every time. Twenty closes from the title 2 s after the
-# window shows, ten on a bare display and ten asked of openbox (_NET_CLOSE_WINDOW); and on
-# each display one close in play, one paused and one while watching a replay.
+# The Windows game's close under Wine: a window manager's close (WM_DELETE_WINDOW, the message
+# its close button sends to the window) ends the game with status 0 within half a second, every
+# time. Twenty closes from the title 2 s after the window shows, ten on a bare display and ten
+# with openbox managing the window; and on each display one close in play, one paused and one
+# while watching a replay.
 #   .ci/wine_close_check.sh EXE
 # Runs in $WINEPREFIX when it is set and made (the Wine check's), else in a prefix of its own.
 set -euo pipefail
@@ -37,9 +38,9 @@ xvfb_start "$tmp/x" 1024x768x24 || die "no virtual display"
 export DISPLAY=$xvfb_display
 cp "$root/tests/golden/level_up.1.kdreplay" "$tmp/watch.kdreplay"
 
-# close_once WHERE CLOSER [GAME-OPTIONS...]: starts the game in a data directory of its own,
-# waits 2 s after its window shows, brings it to WHERE (title, play, paused, watching), closes
-# it with CLOSER (bare: to the window; wm: through the window manager) and times the exit.
+# close_once WHERE DISPLAY-KIND [GAME-OPTIONS...]: starts the game in a data directory of its
+# own, waits 2 s after its window shows, brings it to WHERE (title, play, paused, watching),
+# closes it and times the exit.
 closes_ok=0
 close_once() {
   local where=$1 closer=$2 run
@@ -59,10 +60,8 @@ close_once() {
       xdotool keydown space; sleep 0.3; xdotool keyup space; sleep 0.5
       if [[ "$where" == paused ]]; then xdotool keydown p; sleep 0.2; xdotool keyup p; sleep 0.3; fi ;;
   esac
-  local flag=()
-  [[ "$closer" == wm ]] && flag=(--wm)
   local start=$EPOCHREALTIME
-  /usr/bin/python3 "$root/tools/window/wm_delete.py" "${flag[@]}" "$window" ||
+  /usr/bin/python3 "$root/tools/window/wm_delete.py" "$window" ||
     fail "$where ($closer): the close could not be sent"
   local _ status=0
   for _ in $(seq 250); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.02; done
@@ -85,7 +84,7 @@ close_once() {
   for _ in $(seq 50); do xwininfo -id "$window" >/dev/null 2>&1 || break; sleep 0.1; done
 }
 
-round() {  # round CLOSER: ten from the title, then in play, paused and watching
+round() {  # round DISPLAY-KIND WHAT: ten from the title, then in play, paused and watching
   local i
   closes_ok=0
   for i in $(seq 10); do close_once title "$1"; done
