@@ -82,6 +82,16 @@ for n in $(seq 30 55); do
         >/dev/null
 done
 for n in $(seq 30 55); do pixels "$runner/menu$n.bmp"; done | sort -u >"$work/menu.hashes"
+# The options, the first line chosen and then the third, as the arrows give them.
+for n in $(seq 30 55); do
+    for step in "$n ESCAPE" "$((n + 4)) DOWN" "$((n + 8)) DOWN" "$((n + 12)) ENTER" "$((n + 20)) DOWN" "$((n + 24)) DOWN"; do
+        printf '%s\n%d\n' "$step" $((${step%% *} + 2))
+    done >"$runner/options$n.keys"
+    "$sim" --keys "$runner/options$n.keys" --data-dir "$runner" --updates $((n + 28)) \
+        --shot "$((n + 18)):$runner/options$n.bmp" --shot "$((n + 28)):$runner/mute$n.bmp" >/dev/null
+done
+for n in $(seq 30 55); do pixels "$runner/options$n.bmp"; done | sort -u >"$work/options.hashes"
+for n in $(seq 30 55); do pixels "$runner/mute$n.bmp"; done | sort -u >"$work/mute.hashes"
 
 start_game() {
     (cd "$data" && exec "$game" --data-dir . "$@") >"$work/game.out" 2>"$work/game.err" &
@@ -107,6 +117,25 @@ if start_game; then
     else
         fail "after a second Esc the window shows none of the runner's title frames"
     fi
+    # The mouse: a click on Options opens it, two steps of the wheel choose the third line.
+    key Escape
+    xdotool mousemove --window "$window" 240 238 click 1
+    if seen_in "$work/options.hashes" "$work/options.png"; then
+        pass "the mouse: a click on Options opens them, as Enter on the line does"
+    else
+        fail "after a click on Options the window shows none of the runner's frames of the options"
+    fi
+    xdotool click 5
+    sleep 0.2
+    xdotool click 5
+    if seen_in "$work/mute.hashes" "$work/mute.png"; then
+        pass "the mouse: two steps of the wheel move down two lines, as the arrows do"
+    else
+        fail "after two steps of the wheel the window shows none of the runner's frames"
+    fi
+    xdotool mousemove --window "$window" 470 350
+    key Escape
+    key Escape
     # 2. Runs: the second of the list, newest first, watched as the runner draws it.
     second="$data/replays/${kept[1]}"
     updates=$("$sim" --verify "$second" | sed -n 's/.* in \([0-9]*\) updates/\1/p')

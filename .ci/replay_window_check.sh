@@ -182,10 +182,10 @@ open(out + "/truncated.kdreplay", "wb").write(good[: len(good) // 2])
 random.seed(7)
 open(out + "/random.kdreplay", "wb").write(bytes(random.randrange(256) for _ in range(300)))
 newer = bytearray(good)
-newer[4] = 2
+newer[4] = 3
 open(out + "/newer.kdreplay", "wb").write(newer)
 EOF
-for case in "truncated:truncated" "random:not a replay" "newer:made by a newer version (format 2)"; do
+for case in "truncated:truncated" "random:not a replay" "newer:made by a newer version (format 3)"; do
     name=${case%%:*}
     why=${case#*:}
     for program in "$sim" "$game"; do

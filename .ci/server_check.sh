@@ -9,6 +9,9 @@
 # the middle of 200 concurrent posts (every 201 is still there, whole, and nothing else is).
 # Moderation (admin remove, restore, ban, the audit log) on the live board, and a backup made
 # in the middle of posts, restored into a new board, holding every run answered before it.
+# SIGTERM in the middle of 200 posts: exit 0, every 201 kept. On SQLite, the access and post
+# lines and /metrics (promtool) for 100 requests of ten statuses, and a failed write's 503
+# with its cause.
 # Then the store cases of test_server on PostgreSQL.
 # Prints PASS/FAIL lines and "N passed, N failed"; exits nonzero on any failure.
 set -uo pipefail
@@ -36,7 +39,7 @@ cleanup() {
 trap cleanup EXIT
 
 mkdir -p "$work/replays"
-"$make_replays" "$work/replays" 330 >"$work/scores.txt" || { fail "replays made"; exit 1; }
+"$make_replays" "$work/replays" 600 >"$work/scores.txt" || { fail "replays made"; exit 1; }
 score_of() { awk -v f="$work/replays/$1" '$1 == f { print $2 }' "$work/scores.txt"; }
 
 # start_server DB [OPTION]...: waits (20 s at most) for the port it printed; sets port.
@@ -310,15 +313,171 @@ EOF
     stop_server
 }
 
+# The logs and the figures: 100 requests, ten of each of ten statuses, give 100 access lines
+# and one line a post with its verdict; /metrics (on an address of its own) passes promtool
+# and its counters add up to those requests. Then the same in JSON lines.
+check_logs_and_metrics() {
+    local db="sqlite:$work/logs.db" mport i
+    start_server "$db" --posts-per-minute 50 --burst 50 --metrics-listen 127.0.0.1:0 || { fail "logs: server started"; return; }
+    mport=$(sed -n 's/.*metrics on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/server.log")
+    "$server" admin --db "$db" ban barred >/dev/null
+    : >"$work/statuses.txt"
+    for i in $(seq 341 350); do
+        post "$work/replays/run-$i.kdreplay" "l$i" >>"$work/statuses.txt"; echo >>"$work/statuses.txt"
+        post "$work/replays/run-$i.kdreplay" "again" >>"$work/statuses.txt"; echo >>"$work/statuses.txt"
+        post "$work/replays/flipped.kdreplay" "l$i" >>"$work/statuses.txt"; echo >>"$work/statuses.txt"
+        post "$work/replays/run-$i.kdreplay" barred >>"$work/statuses.txt"; echo >>"$work/statuses.txt"
+        post "$work/replays/big.bin" "l$i" >>"$work/statuses.txt"; echo >>"$work/statuses.txt"
+        post "$work/replays/practice.kdreplay" "l$i" >>"$work/statuses.txt"; echo >>"$work/statuses.txt"
+        get /api/v1/top >>"$work/statuses.txt"; echo >>"$work/statuses.txt"
+        get /api/v1/runs/999999 >>"$work/statuses.txt"; echo >>"$work/statuses.txt"
+        curl -s -o /dev/null -w '%{http_code}\n' -X PUT "http://127.0.0.1:$port/api/v1/top" >>"$work/statuses.txt"
+    done
+    for i in $(seq 341 350); do post "$work/replays/run-$i.kdreplay" "late" >>"$work/statuses.txt"; echo >>"$work/statuses.txt"; done
+    expect "logs: ten of each of ten statuses" "10x200 10x201 10x400 10x403 10x404 10x405 10x409 10x413 10x422 10x429" \
+        "$(sort "$work/statuses.txt" | uniq -c | awk '{ printf "%s%sx%s", sep, $1, $2; sep = " " }')"
+    curl -s --max-time 10 "http://127.0.0.1:$mport/metrics" >"$work/metrics.txt"
+    stop_server
+    local access posts
+    access=$(grep -c '^127\.0\.0\.1 - - \[[^]]*\] "[A-Z]* /[^"]* HTTP/1\.1" [0-9]\{3\} [0-9]* "-" "[^"]*" [0-9.]*$' "$work/server.log")
+    posts=$(grep -c '^post \[' "$work/server.log")
+    expect "logs: 100 requests, 100 access lines in the combined format" 100 "$access"
+    expect "logs: a line a post with its verdict" 70 "$posts"
+    grep -q '^post \[.*\] 127\.0\.0\.1 "l341" 201 stored id=[0-9]* score=[0-9]* rank=[0-9]* ' "$work/server.log" &&
+        pass "logs: a stored post's line: $(grep -m1 '^post .* 201 ' "$work/server.log")" || fail "logs: no line for the stored post"
+    grep -q '^post \[.*\] 127\.0\.0\.1 "barred" 403 refused "this name may not post to the board" ' "$work/server.log" &&
+        pass "logs: a refused post's line: $(grep -m1 '"barred" 403' "$work/server.log")" || fail "logs: no line for the refused post"
+    if out=$(promtool check metrics <"$work/metrics.txt" 2>&1); then pass "metrics: promtool check metrics"; else fail "metrics: promtool: $out"; fi
+    python3 - "$work/metrics.txt" >"$work/sums.txt" <<'EOF'
+import re, sys
+requests, other = {}, {}
+for line in open(sys.argv[1]):
+    m = re.match(r'kippeldash_http_requests_total\{route="([^"]*)",status="(\d+)"\} (\d+)$', line)
+    if m:
+        requests[m[2]] = requests.get(m[2], 0) + int(m[3])
+        continue
+    m = re.match(r'(kippeldash_[a-z_]+(?:_count)?) ([0-9.e+-]+)$', line)
+    if m: other[m[1]] = float(m[2])
+print(sum(requests.values()), " ".join(f"{k}:{v}" for k, v in sorted(requests.items())))
+print(int(other.get("kippeldash_runs_stored_total", -1)), int(other.get("kippeldash_post_seconds_count", -1)),
+      int(other.get("kippeldash_verify_seconds_count", -1)), int(other.get("kippeldash_db_errors_total", -1)))
+EOF
+    expect "metrics: the requests counted, by status" \
+        "100 200:10 201:10 400:10 403:10 404:10 405:10 409:10 413:10 422:10 429:10" "$(sed -n 1p "$work/sums.txt")"
+    # 10 stored; 70 posts timed; 30 re-played (the stored, the flipped, the practice runs);
+    # no database error.
+    expect "metrics: runs stored, posts timed, checks timed, database errors" "10 70 30 0" "$(sed -n 2p "$work/sums.txt")"
+
+    start_server "$db" --access-log json || { fail "logs: server started for JSON lines"; return; }
+    get /api/v1/top >/dev/null
+    post "$work/replays/run-341.kdreplay" json >/dev/null
+    stop_server
+    if python3 - "$work/server.log" <<'EOF'
+import json, sys
+lines = [json.loads(l) for l in open(sys.argv[1]) if l.startswith("{")]
+request = [l for l in lines if "method" in l]
+posted = [l for l in lines if "post" in l]
+assert len(request) == 2 and len(posted) == 1, lines
+assert request[0]["method"] == "GET" and request[0]["path"] == "/api/v1/top" and request[0]["status"] == 200
+assert {"time", "address", "bytes", "ms"} <= request[0].keys()
+assert posted[0]["post"] == "json" and posted[0]["status"] == 409 and posted[0]["reason"], posted
+EOF
+    then pass "logs: --access-log json writes a JSON object a request and a post"; else fail "logs: JSON lines: $(cat "$work/server.log")"; fi
+}
+
+# SIGTERM in the middle of 200 concurrent posts: the server stops taking connections,
+# answers the posts under way after their commits and exits 0 in bounded time; every 201 is
+# on the board after a restart.
+check_sigterm() {
+    local kind=$1 db=$2 status created=() lost=0
+    start_server "$db" --posts-per-minute 0 --queue 1000 --workers 2 || { fail "$kind: server started for SIGTERM"; return; }
+    python3 - "$port" "$server_pid" "$work/replays" >"$work/posts.txt" <<'EOF'
+import json, os, signal, sys, threading, urllib.error, urllib.request
+port, pid, replays = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+posts = [f"{i:03d}" for i in range(351, 551)]
+bodies = {n: open(f"{replays}/run-{n}.kdreplay", "rb").read() for n in posts}
+start = threading.Barrier(len(posts), timeout=30)
+lock = threading.Lock()
+created = []
+results = {}
+def post(n):
+    req = urllib.request.Request(f"http://127.0.0.1:{port}/api/v1/runs?name=t{n}", data=bodies[n], method="POST")
+    status, run_id = 0, 0
+    try:
+        start.wait()
+        with urllib.request.urlopen(req, timeout=30) as r:
+            status, run_id = r.status, json.loads(r.read())["id"]
+    except urllib.error.HTTPError as e:
+        status = e.code
+    except Exception:
+        pass
+    with lock:
+        results[n] = (status, run_id)
+        if status == 201:
+            created.append(n)
+            if len(created) == 20:
+                os.kill(pid, signal.SIGTERM)
+threads = [threading.Thread(target=post, args=(n,)) for n in posts]
+for t in threads: t.start()
+for t in threads: t.join()
+for n in posts: print(n, *results[n])
+EOF
+    kill -TERM "$server_pid" 2>/dev/null  # if fewer than twenty 201s came back
+    status=timeout
+    for _ in $(seq 300); do  # 30 s at most
+        kill -0 "$server_pid" 2>/dev/null || { wait "$server_pid"; status=$?; break; }
+        sleep 0.1
+    done
+    [[ $status == timeout ]] && kill -9 "$server_pid" 2>/dev/null
+    server_pid=""
+    expect "$kind: SIGTERM in the middle of 200 posts: exit status" 0 "$status"
+    grep -q 'SIGTERM: answering the requests under way' "$work/server.log" && pass "$kind: it said so" || fail "$kind: no word of the SIGTERM"
+    mapfile -t created < <(awk '$2 == 201 { print $3 }' "$work/posts.txt")
+    echo "$kind: $(grep -c ' 201 ' "$work/posts.txt") of 200 posts had their 201, $(awk '$2 == 0' "$work/posts.txt" | wc -l) no answer"
+    [[ ${#created[@]} -ge 20 && ${#created[@]} -lt 200 ]] && pass "$kind: stopped in the middle" ||
+        fail "$kind: stopped in the middle (${#created[@]} answered)"
+    start_server "$db" || { fail "$kind: server started after SIGTERM"; return; }
+    for id in "${created[@]}"; do [[ $(get "/api/v1/runs/$id") == 200 ]] || lost=$((lost + 1)); done
+    expect "$kind: every 201 is on the board after the restart" 0 "$lost"
+    stop_server
+}
+
+# A store that fails a write: the 503 says why. The server is held to 100 KB a file
+# (ulimit -f, SIGXFSZ ignored), so that the board's first write fails as on a full disk.
+check_store_failure() {
+    : >"$work/server.log"
+    (ulimit -f 100; trap '' XFSZ; exec "$server" --listen 127.0.0.1:0 --db "sqlite:$work/small.db" --posts-per-minute 0) \
+        >"$work/server.log" 2>&1 &
+    server_pid=$!
+    port=""
+    for _ in $(seq 200); do
+        port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/server.log")
+        [[ -n "$port" ]] && break
+        sleep 0.1
+    done
+    local status="" i
+    for i in $(seq 551 600); do
+        status=$(post "$work/replays/run-$i.kdreplay" "f$i")
+        [[ $status == 201 ]] || break
+    done
+    expect "a failed write: its status" 503 "$status"
+    expect "a failed write: its cause in the reason" '{"error":"the database is unavailable: the board'"'"'s disk failed a write"}' "$(cat "$work/body")"
+    stop_server
+}
+
 check_board sqlite "sqlite:$work/board.db"
 check_moderation sqlite "sqlite:$work/board.db"
 check_backup sqlite "sqlite:$work/board.db"
+check_sigterm sqlite "sqlite:$work/board.db"
+check_logs_and_metrics
+check_store_failure
 
 if pg_url=$(.ci/postgres.sh start "$work/pg"); then
     pass "postgresql: a cluster of the check's own"
     check_board postgresql "$pg_url"
     check_moderation postgresql "$pg_url"
     check_backup postgresql "$pg_url"
+    check_sigterm postgresql "$pg_url"
     if KD_TEST_POSTGRES="$pg_url" "$build/tests/test_server" --gtest_brief=1 >"$work/gtest.log" 2>&1; then
         pass "postgresql: test_server's store cases"
     else

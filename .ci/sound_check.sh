@@ -9,7 +9,8 @@
 #    game plays the recording is not silent, after M it is, and the start whoosh in it matches
 #    the renderer's (normalised cross-correlation at least 0.9; the music is at 0 for that).
 #    The same for the .exe under Wine (its PulseAudio driver).
-# 3. The server killed during a game: the game plays on, with one line on stderr.
+# 3. The server killed during a game: the game plays on, with one line on stderr; started
+#    again, the game takes it within a few seconds (a line on stderr) and is heard in it.
 # 4. No server at all: the title shows as soon as on SDL's silent driver, with one line.
 # KD_SOUND_WINE=0 leaves out the Windows build and Wine. Needs xvfb, xdotool, pulseaudio,
 # pulseaudio-utils, python3-numpy, and for the cross checks mingw-w64, wine and emscripten.
@@ -194,6 +195,34 @@ if start_pulse; then
                 pass "the server killed in a game: the game plays on, \"$(cat "$dir/game.err")\""
             else
                 fail "the server killed in a game: $(kill -0 "$game_pid" 2>/dev/null && echo running || echo ended), stderr: $(head -c 300 "$dir/game.err")"
+            fi
+            # --- 3b. the server back: the game takes it again within a few seconds ----------
+            if start_pulse; then
+                begin=$(now)
+                parec --latency-msec=20 -d kd.monitor --format=s16le --rate=48000 --channels=2 --raw \
+                    >"$dir/back.raw" 2>"$dir/parec.err" &
+                rec_pid=$!
+                for _ in $(seq 50); do  # the recording under way
+                    [[ -n $(pactl list short source-outputs 2>/dev/null) ]] && break
+                    sleep 0.1
+                done
+                back_ms=""
+                for _ in $(seq 100); do
+                    grep -q "sound device is back" "$dir/game.err" && { back_ms=$(($(now) - begin)); break; }
+                    sleep 0.1
+                done
+                sleep 2
+                kill -INT "$rec_pid" 2>/dev/null
+                wait "$rec_pid" 2>/dev/null
+                rec_pid=""
+                rms=$(/usr/bin/python3 -c 'import sys, numpy as n; a = n.fromfile(sys.argv[1], "<i2").astype(float); print(int(n.sqrt(n.mean(a * a))) if len(a) else 0)' "$dir/back.raw")
+                if [[ -n "$back_ms" && "$back_ms" -le 5000 && "$rms" -gt 100 ]] && kill -0 "$game_pid" 2>/dev/null; then
+                    pass "the server started again: the game takes it within $back_ms ms of the server being up, and is heard (RMS $rms of 32768)"
+                else
+                    fail "the server started again: taken ${back_ms:-never} ms after, RMS ${rms:-none} over $(stat -c %s "$dir/back.raw") bytes, stderr: $(head -c 300 "$dir/game.err") $(head -c 200 "$dir/parec.err")"
+                fi
+            else
+                fail "the server did not start again"
             fi
         else
             fail "the server killed in a game: no window ($(head -n 3 "$dir/game.err"))"

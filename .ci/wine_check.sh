@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The native Windows build under Wine on a virtual display, checked against the headless
 # runner: the settled title pixel for pixel, a start key that leads to play, a clean close;
-# then the same title twice over with --scale 2; then the closes of .ci/wine_close_check.sh.
+# then the same title twice over with --scale 2; then the leaderboard through WinHTTP (a
+# local board on 127.0.0.1 gets the outbox's run, --top prints it, a proxy's page keeps it);
+# then the closes of .ci/wine_close_check.sh and, when it built them, the installer.
 #   .ci/wine_check.sh [EXE [SIM]]   (an empty EXE also means: cross-build it)
 # Without EXE it first cross-builds build-win/kippeldash-<version>-windows.zip and the installer
 # kippeldash-<version>-windows-setup.exe (.ci/wine_installer_check.sh checks it), and runs the
@@ -34,10 +36,12 @@ tmp=$(mktemp -d /tmp/kd_wine.XXXXXX)
 shots=${KD_WINE_SHOTS:-$(mktemp -d /tmp/kd_wine_shots.XXXXXX)}
 mkdir -p "$shots"
 echo "wine check: screenshots in $shots"
-game_pid=""
+game_pid="" board_pid="" hostile_pid=""
 export WINEPREFIX=$tmp/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 cleanup() {
   [[ -n "$game_pid" ]] && kill "$game_pid" 2>/dev/null || true
+  [[ -n "$board_pid" ]] && kill "$board_pid" 2>/dev/null || true
+  [[ -n "$hostile_pid" ]] && kill "$hostile_pid" 2>/dev/null || true
   wineserver -k 2>/dev/null || true
   xvfb_stop
   rm -rf "$tmp"
@@ -270,6 +274,72 @@ else
   /usr/bin/python3 "$root/tools/window/wm_delete.py" "$window" || true
   for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.2; done
   kill -0 "$game_pid" 2>/dev/null || game_pid=""
+fi
+
+# The leaderboard from Windows: WinHTTP, a DLL of the system, among only the system's own;
+# a run left in the outbox goes to a local board at the start, byte for byte; --top prints
+# the board; a board that answers with a proxy's page keeps the run in the outbox.
+imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'a-z' 'A-Z' | sort | tr '\n' ' ')
+if [[ "$imports" == "GDI32.DLL KERNEL32.DLL MSVCRT.DLL USER32.DLL WINHTTP.DLL WINMM.DLL " ]]; then
+  pass "kippeldash.exe imports only the system's DLLs: $imports"
+else
+  fail "kippeldash.exe imports $imports"
+fi
+server=$(dirname "$sim")/../server/kippeldash-server
+if [[ -x "$server" ]]; then
+  "$server" --listen 127.0.0.1:0 --db "sqlite:$tmp/board.db" --posts-per-minute 0 >"$tmp/board.log" 2>&1 &
+  board_pid=$!
+  port=""
+  for _ in $(seq 100); do
+    port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$tmp/board.log")
+    [[ -n "$port" ]] && break
+    sleep 0.1
+  done
+  data=$tmp/board-data
+  mkdir -p "$data/replays/outbox"
+  printf 'leaderboard=http://127.0.0.1:%s\r\nplayer_name=wine player\r\nattract=0\r\n' "$port" >"$data/settings.cfg"
+  cp "$replay_file" "$data/replays/outbox/run-left-over.kdreplay"
+  # board_game: the game started on $data until its outbox is empty (30 s at most), then closed.
+  board_game() {
+    (cd "$tmp/run" && exec wine "$exe" --data-dir "$(winepath -w "$data")") >"$tmp/board_game.log" 2>&1 &
+    local pid=$!
+    for _ in $(seq 300); do
+      [[ -z $(ls -A "$data/replays/outbox") ]] && break
+      [[ -n "${1:-}" && -s "$1" ]] && { sleep 1; break; }
+      sleep 0.1
+    done
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  }
+  board_game
+  curl -s --max-time 10 -o "$tmp/posted" "http://127.0.0.1:$port/api/v1/runs/1/replay"
+  if [[ -z $(ls -A "$data/replays/outbox") ]] && cmp -s "$tmp/posted" "$replay_file" &&
+     curl -s --max-time 10 "http://127.0.0.1:$port/api/v1/top" | grep -q '"name":"wine player"'; then
+    pass "the Windows game posted its outbox to a local board through WinHTTP: $(curl -s "http://127.0.0.1:$port/api/v1/top")"
+  else
+    fail "the Windows game's post: outbox $(ls "$data/replays/outbox"), board $(curl -s "http://127.0.0.1:$port/api/v1/top"), $(tr -d '\r' <"$tmp/board_game.log" | tail -3)"
+  fi
+  top=$(timeout 60 wine "$exe" --top --leaderboard "http://127.0.0.1:$port" 2>&1 | tr -d '\r') || true
+  if grep -q '^   1  wine player ' <<<"$top"; then pass "--top through WinHTTP: $(sed -n 2p <<<"$top")"
+  else fail "--top through WinHTTP: $top"; fi
+  kill "$board_pid" 2>/dev/null || true
+  wait "$board_pid" 2>/dev/null || true
+  # A proxy's 400 page is not the board's answer: the run stays.
+  /usr/bin/python3 "$root/.ci/hostile_board.py" page400 "$tmp/hostile.port" "$tmp/hostile.log" &
+  hostile_pid=$!
+  for _ in $(seq 100); do [[ -s "$tmp/hostile.port" ]] && break; sleep 0.1; done
+  printf 'leaderboard=http://127.0.0.1:%s\r\nplayer_name=wine player\r\nattract=0\r\n' "$(cat "$tmp/hostile.port")" >"$data/settings.cfg"
+  cp "$replay_file" "$data/replays/outbox/run-left-over.kdreplay"
+  board_game "$tmp/hostile.log"
+  kill "$hostile_pid" 2>/dev/null || true
+  wait "$hostile_pid" 2>/dev/null || true
+  if [[ -s "$tmp/hostile.log" && -f "$data/replays/outbox/run-left-over.kdreplay" ]]; then
+    pass "a proxy's 400 page: the run stays in the outbox ($(tr -d '\r' <"$tmp/board_game.log" | grep 'not sent' | head -1))"
+  else
+    fail "a proxy's 400 page: outbox $(ls "$data/replays/outbox"), asked $(cat "$tmp/hostile.log")"
+  fi
+else
+  fail "no server at $server for the Windows game to post to"
 fi
 
 # The close from the title, in play, paused and watching, with and without a window manager.

@@ -40,7 +40,7 @@ xvfb_start "$tmp/x" 1024x768x24 || die "no virtual display"
 export DISPLAY=$xvfb_display
 
 # imports FILE: the DLLs it names, each of Windows' own, or a failure.
-system_dlls=" advapi32.dll comctl32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll shell32.dll user32.dll version.dll winmm.dll "
+system_dlls=" advapi32.dll comctl32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll shell32.dll user32.dll version.dll winhttp.dll winmm.dll "
 imports() {
   local dlls bad=""
   dlls=$(x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)

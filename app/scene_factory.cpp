@@ -7,39 +7,25 @@
 #include "app/watched_replay.h"
 #include "game/game_scene.h"
 #include "game/spawner.h"
-#include "gfx/back_buffer.h"
-#include "record/high_score.h"
+#include "replay/daily.h"
 #include "title/title_scene.h"
 
 namespace app {
-
-uint32_t RecordFile::Best() const { return store::highScore; }
-
-void RecordFile::Load() { store::LoadHighScore(); }
-
-void RecordFile::Save(uint32_t score) {
-    store::highScore = score;
-    store::SaveHighScore();
-}
 
 void EventHub::Report(const scene::Event& event) {
     for (const Listener& listener : listeners_) listener(event);
 }
 
-ProcessServices::ProcessServices() : random(game::kFirstRandomState) {}
+RunServices::RunServices(std::string recordDirectory, gfx::BitmapLookup bitmaps)
+    : record(std::move(recordDirectory)), random(game::kFirstRandomState), pictures(bitmaps) {}
 
-scene::Services ProcessServices::Get() {
+scene::Services RunServices::Get(gfx::Bitmap& surface) {
     scene::Services services;
     services.record = &record;
     services.random = &random;
-    services.surface = &gfx::Surface();
+    services.surface = &surface;
     services.events = &events;
     services.pictures = &pictures;
-    return services;
-}
-
-ProcessServices& TheServices() {
-    static ProcessServices services;
     return services;
 }
 
@@ -69,10 +55,6 @@ std::unique_ptr<scene::Scene> MakeScene(scene::SceneResult result, const scene::
     return std::make_unique<game::GameScene>(GameServices(services, keepsRecord));
 }
 
-std::unique_ptr<scene::Scene> MakeScene(scene::SceneResult result, bool keepsRecord) {
-    return MakeScene(result, TheServices().Get(), keepsRecord);
-}
-
 RunConditions ConditionsOf(const Settings& settings) {
     RunConditions conditions;
     conditions.speed = static_cast<uint16_t>(settings.speed);
@@ -95,6 +77,15 @@ std::unique_ptr<scene::Scene> MakeShellScene(scene::SceneResult result, const sc
     }
     if (!watch.empty()) {
         if (auto watched = WatchedReplay::Make(watch, services, mode)) return watched;
+    }
+    if (result == kDailyRun || (result == scene::kGoToGame && shell.conditions.daily)) {
+        // The day's course: only the generator's first state is chosen; the rules are the
+        // rules. It keeps no record, as a slowed game keeps none.
+        RunConditions daily = shell.conditions;
+        daily.daily = true;
+        if (result == kDailyRun) daily.day = shell.today;
+        if (services.random != nullptr) *services.random = replay::DailyState(daily.day);
+        return std::make_unique<RecordedGame>(GameServices(services, false), shell.shelf, daily);
     }
     if (result == scene::kGoToGame) {
         return std::make_unique<RecordedGame>(GameServices(services, shell.keepsRecord), shell.shelf, shell.conditions);

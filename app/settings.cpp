@@ -13,15 +13,6 @@ namespace app {
 
 namespace {
 
-// The settings files that were there but could not be read: saving over one could destroy
-// the player's choices that a passing fault hid. And the lines already said.
-std::set<std::string> unreadable;
-std::set<std::string> said;
-
-void Say(const std::string& line) {
-    if (said.insert(line).second) std::fprintf(stderr, "kippeldash: %s\n", platform::Escaped(line).c_str());
-}
-
 // A file's complaints: the first three, then how many more there were.
 constexpr int kLinesShown = 3;
 
@@ -135,17 +126,23 @@ std::string FormatSettings(const Settings& settings) {
     return text;
 }
 
-Settings LoadSettings(const std::string& directory) {
+void SettingsFile::Say(const std::string& line) {
+    if (said_.insert(line).second) std::fprintf(stderr, "kippeldash: %s\n", platform::Escaped(line).c_str());
+}
+
+std::string SettingsFile::Path() const { return platform::JoinPath(directory_, kSettingsFile); }
+
+Settings SettingsFile::Load() {
     // A settings file is a few lines; anything longer is not one.
     constexpr size_t kMaxBytes = 4096;
     std::string text;
     std::string why;
-    const std::string path = platform::JoinPath(directory, kSettingsFile);
+    const std::string path = Path();
     switch (platform::ReadSmallFile(path, kMaxBytes + 1, &text, &why)) {
         case platform::FileRead::Missing:
             return Settings{};
         case platform::FileRead::Unreadable:
-            unreadable.insert(path);
+            unreadable_ = true;
             Say(path + ": could not be read (" + why + "); the window starts as by default and the file is not "
                 "saved over in this run");
             return Settings{};
@@ -168,11 +165,11 @@ Settings LoadSettings(const std::string& directory) {
     return settings;
 }
 
-void SaveSettings(const std::string& directory, const Settings& settings) {
-    const std::string path = platform::JoinPath(directory, kSettingsFile);
-    if (unreadable.count(path) != 0) return;  // the load has said so
+void SettingsFile::Save(const Settings& settings) {
+    const std::string path = Path();
+    if (unreadable_) return;  // the load has said so
     std::string why;
-    if ((directory.empty() || platform::MakeDirectories(directory, &why)) &&
+    if ((directory_.empty() || platform::MakeDirectories(directory_, &why)) &&
         platform::ReplaceSmallFile(path, FormatSettings(settings), &why)) {
         return;
     }

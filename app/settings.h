@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "app/controls.h"
 #include "platform/display.h"
@@ -45,12 +47,26 @@ bool ParseLeaderboard(const std::string& text, std::string* url);
 Settings ParseSettings(const std::string& text, std::string* warnings);
 std::string FormatSettings(const Settings& settings);
 
-// The file in a directory ("" for the current one); no file gives the defaults. Bad lines
-// go to stderr, three at most and then how many more. A file that is there but cannot be
-// read gives the defaults too, says so once, and is never saved over in this run.
-Settings LoadSettings(const std::string& directory);
-// Replaces the file so that a failed write leaves the last one whole, making the directory
-// first if need be. A failure says so on stderr, once per cause.
-void SaveSettings(const std::string& directory, const Settings& settings);
+// settings.cfg in one directory ("" for the current one), and what this run has learnt of it.
+// The shell owns one (StartUp hands it on) and copies it where it saves.
+class SettingsFile {
+public:
+    explicit SettingsFile(std::string directory = "") : directory_(std::move(directory)) {}
+    const std::string& Directory() const { return directory_; }
+    std::string Path() const;
+    // No file gives the defaults. Bad lines go to stderr, three at most and then how many
+    // more. A file that is there but cannot be read gives the defaults too, says so once,
+    // and is never saved over by this object.
+    Settings Load();
+    // Replaces the file so that a failed write leaves the last one whole, making the
+    // directory first if need be. A failure says so on stderr, once per cause.
+    void Save(const Settings& settings);
+
+private:
+    void Say(const std::string& line);
+    std::string directory_;
+    bool unreadable_ = false;  // saving over it could destroy choices a passing fault hid
+    std::set<std::string> said_;
+};
 
 }  // namespace app

@@ -17,6 +17,7 @@ audio::Op OpFor(scene::EventKind kind) {
         case scene::EventKind::GameEnd: return audio::Op::GameEnd;
         case scene::EventKind::Pause: return audio::Op::Pause;
         case scene::EventKind::Resume: return audio::Op::Resume;
+        case scene::EventKind::TreePassed: return audio::Op::TreePassed;
     }
     return audio::Op::Title;
 }

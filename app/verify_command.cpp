@@ -26,6 +26,7 @@ VerifyAnswer VerifyReplayFile(const std::string& program, const std::string& pat
             answer.out = "mismatch: " + v.reason + "\n";
             break;
         case replay::Verdict::Unreadable:
+        case replay::Verdict::NoRecordRun:  // not asked for here
             answer.err = program + ": " + platform::Escaped(path) + ": " + v.reason + "\n";
             break;
     }

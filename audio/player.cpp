@@ -6,13 +6,29 @@ namespace {
 
 int32_t Percent(int32_t v) { return v < 0 ? 0 : (v > 100 ? 100 : v); }
 
+// 2^(-k/20) in 1/65536: a twentieth of an octave of gain, so ten of a volume's steps of ten
+// are 3 dB apart each.
+constexpr int32_t kTwentieths[20] = {65536, 63304, 61147, 59064, 57052, 55109, 53232, 51419, 49667, 47975,
+                                     46341, 44762, 43238, 41765, 40342, 38968, 37641, 36358, 35120, 33924};
+
+// The buses' levels at full volume: the mix is set here (docs/sound.md gives the targets).
+constexpr int32_t kEffectsLevel = kUnity;
+constexpr int32_t kMusicLevel = 110000;
+
 constexpr const char* kOpNames[] = {"title",  "game_start", "near_miss",    "level_up", "touch",
                                     "ouch",   "new_record", "game_end",     "pause",    "resume",
                                     "volume", "music_volume", "mute",       "hush",     "effect",
-                                    "tune"};
+                                    "tune",   "tree_passed"};
 constexpr int32_t kOpCount = static_cast<int32_t>(sizeof kOpNames / sizeof kOpNames[0]);
 
 }  // namespace
+
+int32_t VolumeGain(int32_t percent) {
+    percent = Percent(percent);
+    if (percent == 0) return 0;
+    const int32_t down = 100 - percent;
+    return kTwentieths[down % 20] >> (down / 20);
+}
 
 const char* OpName(Op op) {
     const int32_t i = static_cast<int32_t>(op);
@@ -45,18 +61,27 @@ void Player::Apply(const Command& command) {
             break;
         case Op::GameStart:
             paused_ = false;
+            passPoints_ = 0;
             mixer_.Hold(Bus::Music, false);
             Play(CueFor(Sound::Start));
             StartTune(Tune::Play, PlayTempo(0));
             break;
-        case Op::NearMiss:
-            Play(CueFor(Sound::NearMiss, static_cast<uint32_t>(command.value)));
+        case Op::NearMiss: {
+            const uint32_t points = static_cast<uint32_t>(command.value);
+            passPoints_ = points > 0xFFFFFFFFu - passPoints_ ? 0xFFFFFFFFu : passPoints_ + points;
+            break;
+        }
+        case Op::TreePassed:
+            // One cue a tree, however many updates its pass scored in.
+            if (passPoints_ > 0) Play(CueFor(Sound::NearMiss, passPoints_));
+            passPoints_ = 0;
             break;
         case Op::LevelUp:
             Play(CueFor(Sound::LevelUp));
             if (sequencer_.Playing() == &SongFor(Tune::Play)) sequencer_.SetTempo(PlayTempo(command.value));
             break;
         case Op::Touch:
+            passPoints_ = 0;
             sequencer_.Stop(mixer_);
             Play(CueFor(Sound::Touch));
             break;
@@ -140,9 +165,10 @@ void Player::Play(const Cue& cue) {
 
 void Player::UpdateGains() {
     // The volume is the game's: effects at it, the music at its share of it.
-    mixer_.SetGain(Bus::Effects, volume_ * 256 / 100);
-    mixer_.SetGain(Bus::Music, volume_ * musicVolume_ * 256 / 10000);
-    mixer_.SetMasterGain(muted_ || hushed_ ? 0 : 256);
+    const int64_t volume = VolumeGain(volume_);
+    mixer_.SetGain(Bus::Effects, static_cast<int32_t>((kEffectsLevel * volume) >> 16));
+    mixer_.SetGain(Bus::Music, static_cast<int32_t>((((kMusicLevel * volume) >> 16) * VolumeGain(musicVolume_)) >> 16));
+    mixer_.SetMasterGain(muted_ || hushed_ ? 0 : kUnity);
 }
 
 void Player::Block() {
@@ -158,7 +184,7 @@ void Player::Block() {
         }
     }
     if (!paused_) sequencer_.Advance(mixer_);
-    mixer_.RenderBlock(block_, kControlBlock);
+    mixer_.RenderBlock(block_);
     blockUsed_ = 0;
 }
 

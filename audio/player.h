@@ -14,7 +14,7 @@ namespace audio {
 enum class Op : uint8_t {
     Title,        // the title is showing: its tune
     GameStart,    // value: unused
-    NearMiss,     // value: the points of the pass
+    NearMiss,     // value: points of a pass, summed until the tree has passed
     LevelUp,      // value: the new level (0..9)
     Touch,
     Ouch,
@@ -28,12 +28,16 @@ enum class Op : uint8_t {
     Hush,         // value: 1 while another window has the keyboard
     Effect,       // value: a Sound, played on its own (near miss at 60 points)
     Tune,         // value: a Tune, started on its own at its first tempo
+    TreePassed,   // the tree has gone by: its pass's cue, pitched by the points summed
 };
 
 // "game_start", "near_miss", ...: the names of event lists (kippeldash-sim --sounds).
 const char* OpName(Op op);
 // False when no op has the name.
 bool OpByName(const std::string& name, Op* op);
+
+// A volume 0..100 as a gain in 1/65536: 100 is whole, each step of ten 3 dB down, 0 silent.
+int32_t VolumeGain(int32_t percent);
 
 struct Command {
     Op op = Op::Title;
@@ -71,6 +75,7 @@ private:
     bool muted_ = false;
     bool hushed_ = false;
     bool paused_ = false;
+    uint32_t passPoints_ = 0;  // of the pass under way
 };
 
 }  // namespace audio

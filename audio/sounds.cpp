@@ -26,8 +26,9 @@ void Add(Cue& cue, const Tone& tone, int32_t delayMs, int32_t semitones = 0, int
     part.voice = voice;
 }
 
-// A pentatonic run from C6 up: a pass worth more points rings a step higher.
-constexpr uint32_t kPingPoints[] = {0, 4, 8, 14, 22, 32, 45, 62, 85, 115, 160, 230};
+// A pentatonic run from C6 up: a pass worth more points in all rings a step higher. Most
+// passes make 3 to 15 points; the closest at the top levels some 45, the top of the run.
+constexpr uint32_t kPingPoints[] = {0, 3, 5, 7, 9, 12, 15, 19, 24, 30, 37, 45};
 constexpr int32_t kPingSteps[] = {0, 2, 4, 7, 9, 12, 14, 16, 19, 21, 24, 26};
 
 Cue NearMiss(uint32_t points) {
@@ -36,12 +37,11 @@ Cue NearMiss(uint32_t points) {
         if (points >= kPingPoints[i]) rung = i;
     }
     const int32_t step = kPingSteps[rung];
-    // Most passes are worth a point or two: those only tick, the close ones ring out.
+    // A wide pass only ticks, a close one rings out; all of them a few dB under the music.
     Cue cue;
-    Tone bell = MakeTone(Wave::Sine, 84, 1, 10, 120 + 10 * rung, 70 + 8 * rung);
-    Tone shine = MakeTone(Wave::Square, 96, 1, 5, 50 + 5 * rung, 20 + 3 * rung);
-    shine.duty = 25;
-    shine.lowPass = 120;
+    Tone bell = MakeTone(Wave::Sine, 84, 1, 10, 120 + 10 * rung, 64 + 5 * rung);
+    // What a soft square an octave up would add under the rate: its first two harmonics.
+    Tone shine = MakeTone(Wave::Sine, 96, 1, 5, 50 + 5 * rung, 18 + 2 * rung);
     Add(cue, bell, 0, step, 0);
     Add(cue, shine, 0, step, 1);
     return cue;
@@ -73,10 +73,10 @@ Cue LevelUp() {
 
 Cue Touch() {
     Cue cue;
-    Tone bonk = MakeTone(Wave::Sine, 50, 1, 20, 140, 180);
+    Tone bonk = MakeTone(Wave::Sine, 50, 1, 20, 140, 255);
     bonk.slide = -300;
     Add(cue, bonk, 0);
-    Tone thud = MakeTone(Wave::Noise, 60, 1, 5, 60, 70);
+    Tone thud = MakeTone(Wave::Noise, 60, 1, 5, 60, 99);
     thud.centiHz = 300000;
     thud.lowPass = 18;
     Add(cue, thud, 0);
@@ -85,11 +85,11 @@ Cue Touch() {
 
 Cue Ouch() {
     Cue cue;
-    Tone high = MakeTone(Wave::Triangle, 67, 10, 180, 90, 170);  // G4
+    Tone high = MakeTone(Wave::Triangle, 67, 10, 180, 90, 110);  // G4
     high.vibratoDepth = 8;
     high.vibratoCentiHz = 500;
     Add(cue, high, 0);
-    Tone low = MakeTone(Wave::Triangle, 63, 10, 350, 350, 170);  // Eb4, sagging
+    Tone low = MakeTone(Wave::Triangle, 63, 10, 350, 350, 110);  // Eb4, sagging
     low.vibratoDepth = 14;
     low.vibratoCentiHz = 450;
     low.slide = -4;
@@ -98,7 +98,7 @@ Cue Ouch() {
     shade.wave = Wave::Square;
     shade.duty = 30;
     shade.lowPass = 40;
-    shade.volume = 60;
+    shade.volume = 39;
     shade.centiHz = NoteCentiHz(Midi(51));
     Add(cue, shade, 300);
     return cue;
@@ -111,7 +111,7 @@ Cue NewRecord() {
     const int32_t at[5] = {0, 110, 220, 330, 550};
     for (int32_t i = 0; i < 5; ++i) {
         const bool last = i == 4;
-        Tone t = MakeTone(Wave::Square, notes[i], 3, last ? 420 : 70, last ? 300 : 40, 95);
+        Tone t = MakeTone(Wave::Square, notes[i], 3, last ? 420 : 70, last ? 300 : 40, 67);
         t.duty = 50;
         t.lowPass = 110;
         if (last) {
@@ -120,7 +120,7 @@ Cue NewRecord() {
         }
         Add(cue, t, at[i]);
     }
-    Tone under = MakeTone(Wave::Triangle, 60, 5, 500, 350, 140);
+    Tone under = MakeTone(Wave::Triangle, 60, 5, 500, 350, 99);
     Add(cue, under, 330);
     return cue;
 }
@@ -142,7 +142,7 @@ Cue Start() {
 
 Cue Blip(int32_t from, int32_t to) {
     Cue cue;
-    Tone t = MakeTone(Wave::Sine, from, 2, 25, 50, 110);
+    Tone t = MakeTone(Wave::Sine, from, 2, 25, 50, 200);
     t.arpMs = 35;
     t.arpSteps = 1;
     t.arp[0] = static_cast<int8_t>(to - from);

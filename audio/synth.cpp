@@ -1,11 +1,20 @@
 #include "audio/synth.h"
 
+#include "audio/blep_table.h"
+
+
 namespace audio {
 
 namespace {
 
 constexpr int32_t kEnvelopeFull = 1 << 24;
-constexpr int32_t kReleaseSamples = 3 * kSamplesPerMs;
+// A release, or a voice let go, fades over this: a click at 3 ms, none at 6.
+constexpr int32_t kReleaseSamples = 6 * kSamplesPerMs;
+// A pulse's top to bottom: it sits as far above zero as below for its duty, so that a narrow
+// pulse holds no DC.
+constexpr int32_t kPulseSpan = 48000;
+constexpr int32_t kSawSpan = 65535;  // from 32767 down to -32768
+static_assert(kBlepTaps == Voice::kEdgeTaps, "an edge's samples wait in the voice");
 
 // 2^(k/12) in 16.16, rounded: the equal-tempered semitones of one octave.
 constexpr uint32_t kSemitone[12] = {65536, 69433, 73562, 77936, 82570, 87480,
@@ -79,6 +88,10 @@ void Voice::Start(const Tone& tone, int32_t centiHz, int32_t holdMs, uint32_t no
     step_ = startStep_;
     if (!sounding) phase_ = 0;
     dutyEdge_ = static_cast<uint32_t>((static_cast<uint64_t>(Clamp(tone.duty, 1, 99)) << 32) / 100);
+    pulseHigh_ = static_cast<int32_t>((static_cast<uint64_t>(kPulseSpan) * (0x100000000ull - dutyEdge_)) >> 32);
+    if (!sounding) {
+        for (int32_t& c : carry_) c = 0;
+    }
     vibratoPhase_ = 0;
     vibratoStep_ = PhaseStep(tone.vibratoCentiHz);
     arpIndex_ = 0;
@@ -153,13 +166,11 @@ void Voice::Control() {
 
 namespace {
 
-// The wave's next value at a phase; the noise holds a value until its phase wraps.
+// The wave's next value at a phase; the noise holds a value until its phase wraps. The square
+// and the saw are drawn apart (PulseAt, SawAt) with their band-limited edges.
 template <Wave kWave>
-inline int32_t WaveAt(uint32_t phase, uint32_t next, uint32_t step, uint32_t dutyEdge, uint32_t& noise,
-                      int32_t& held) {
+inline int32_t WaveAt(uint32_t phase, uint32_t next, uint32_t step, uint32_t& noise, int32_t& held) {
     switch (kWave) {
-        case Wave::Square: return phase < dutyEdge ? 24000 : -24000;
-        case Wave::Saw: return static_cast<int32_t>(phase >> 16) - 32768;
         case Wave::Triangle: {
             const int32_t t = static_cast<int32_t>(phase >> 15);  // 0..131071
             return t < 65536 ? t - 32768 : 98303 - t;
@@ -168,11 +179,68 @@ inline int32_t WaveAt(uint32_t phase, uint32_t next, uint32_t step, uint32_t dut
         case Wave::Noise:
             if (next < phase || step >= 0x80000000u) held = static_cast<int32_t>(NextNoise(noise) >> 16) - 32768;
             return held;
+        default: return 0;
     }
-    return 0;
+}
+
+// The band-limited step's residual scaled for each edge there is, (height * r) >> 15 at each
+// of the table's positions: the square's rise and fall, the saw's drop. An edge then adds
+// sixteen numbers and multiplies none.
+struct EdgeTables {
+    int32_t rise[kBlepPhases + 1][kBlepTaps];
+    int32_t fall[kBlepPhases + 1][kBlepTaps];
+    int32_t drop[kBlepPhases + 1][kBlepTaps];
+    EdgeTables() {
+        for (int32_t f = 0; f <= kBlepPhases; ++f) {
+            for (int32_t k = 0; k < kBlepTaps; ++k) {
+                rise[f][k] = (kPulseSpan * kBlep[f][k]) >> 15;
+                fall[f][k] = (-kPulseSpan * kBlep[f][k]) >> 15;
+                drop[f][k] = (-kSawSpan * kBlep[f][k]) >> 15;
+            }
+        }
+    }
+};
+const EdgeTables edgeTables;
+
+// An edge crossed `since` (in phase) before the sample at `to`: its scaled residual at the
+// nearest of the table's positions, added to that sample and the next ones.
+inline void AddEdge(int32_t* to, const int32_t (&table)[kBlepPhases + 1][kBlepTaps], uint32_t since, uint32_t step) {
+    const uint32_t f = static_cast<uint32_t>(((static_cast<uint64_t>(since) << 9) / step + 1) >> 1);  // 0..256
+    const int32_t* r = table[f];
+    for (int32_t k = 0; k < kBlepTaps; ++k) to[k] += r[k];
 }
 
 }  // namespace
+
+// The band-limited steps for the next n samples (at most a control block) of the square or
+// saw into corr[0..n + kBlepTaps): those of earlier runs that reach into it, and those of each
+// edge the phase crosses on its way, from the sample after the crossing on (none at a voice's
+// very start). The edges are found by division, not sought sample by sample; what reaches past
+// the run waits in carry_.
+template <Wave kWave>
+void Voice::Edges(int32_t* corr, int32_t n, uint32_t phase, uint32_t step) {
+    for (int32_t i = 0; i < kBlepTaps; ++i) corr[i] = carry_[i];
+    for (int32_t i = kBlepTaps; i < n + kBlepTaps; ++i) corr[i] = 0;
+    if (step != 0) {
+        // In a phase that does not wrap: the samples are at phase + i * step, i = 0..n, and
+        // an edge at e is crossed on the way to sample ceil((e - phase) / step).
+        const uint64_t from = phase;
+        const uint64_t to = from + static_cast<uint64_t>(step) * static_cast<uint64_t>(n);
+        auto add = [&](uint64_t edge, const int32_t (&table)[kBlepPhases + 1][kBlepTaps]) {
+            for (; edge <= to; edge += 0x100000000ull) {
+                const uint64_t i = (edge - from + step - 1) / step;
+                AddEdge(corr + i, table, static_cast<uint32_t>(from + i * step - edge), step);
+            }
+        };
+        if (kWave == Wave::Square) {
+            add(0x100000000ull, edgeTables.rise);
+            add(dutyEdge_ > phase ? dutyEdge_ : dutyEdge_ + 0x100000000ull, edgeTables.fall);
+        } else {
+            add(0x100000000ull, edgeTables.drop);
+        }
+    }
+    for (int32_t i = 0; i < kBlepTaps; ++i) carry_[i] = corr[n + i];
+}
 
 // One run of samples, with the wave, the filter and the placement fixed: the loop holds no
 // test but its own.
@@ -185,7 +253,29 @@ void Voice::Samples(int32_t* stereo, int32_t* mono, int32_t n, int32_t left, int
     uint32_t noise = noise_;
     int32_t held = noiseValue_;
     const uint32_t step = step_;
-    const uint32_t dutyEdge = dutyEdge_;
+    constexpr bool kEdged = kWave == Wave::Square || kWave == Wave::Saw;
+    int32_t corr[kEdged ? kControlBlock + kBlepTaps : 1];
+    int32_t read = 0;
+    if (kEdged) Edges<kWave>(corr, n, phase, step);
+    const uint32_t duty = dutyEdge_;
+    const int32_t high = pulseHigh_;
+    // The wave's next sample, the phase moved on.
+    auto next = [&]() -> int32_t {
+        if (kWave == Wave::Square) {
+            const int32_t x = (phase < duty ? high : high - kPulseSpan) + corr[read++];
+            phase += step;
+            return x;
+        }
+        if (kWave == Wave::Saw) {
+            const int32_t x = static_cast<int32_t>(phase >> 16) - 32768 + corr[read++];
+            phase += step;
+            return x;
+        }
+        const uint32_t moved = phase + step;
+        const int32_t x = WaveAt<kWave>(phase, moved, step, noise, held);
+        phase = moved;
+        return x;
+    };
     const int32_t k = lowPass_ >> 8;
     // The envelope times each side's level, moving in a line as the envelope does.
     int32_t gainLeft = static_cast<int32_t>((static_cast<int64_t>(envelope_) * left) >> 12);
@@ -200,9 +290,7 @@ void Voice::Samples(int32_t* stereo, int32_t* mono, int32_t n, int32_t left, int
     int32_t wave = 0;
     int32_t e = 0;
     if (kFiltered && n > 0) {
-        const uint32_t next = phase + step;
-        wave = WaveAt<kWave>(phase, next, step, dutyEdge, noise, held);
-        phase = next;
+        wave = next();
         e = filter - wave;
     }
     for (int32_t i = 0; i < n; ++i) {
@@ -211,18 +299,14 @@ void Voice::Samples(int32_t* stereo, int32_t* mono, int32_t n, int32_t left, int
             const int32_t kept = (e * keep) >> 8;
             x = wave + kept;
             if (i + 1 < n) {
-                const uint32_t next = phase + step;
-                const int32_t ahead = WaveAt<kWave>(phase, next, step, dutyEdge, noise, held);
-                phase = next;
+                const int32_t ahead = next();
                 e = (wave - ahead) + kept;
                 wave = ahead;
             } else {
                 filter = x;
             }
         } else {
-            const uint32_t next = phase + step;
-            x = WaveAt<kWave>(phase, next, step, dutyEdge, noise, held);
-            phase = next;
+            x = next();
         }
         if (kCentred) {
             // Most voices sit in the middle: one sum for both sides.

@@ -52,6 +52,7 @@ uint32_t NextNoise(uint32_t& state);
 
 class Voice {
 public:
+    static constexpr int32_t kEdgeTaps = 16;  // samples a band-limited edge reaches
     // Starts the tone; centiHz 0 takes the tone's own, holdMs >= 0 stands for its sustain.
     void Start(const Tone& tone, int32_t centiHz, int32_t holdMs, uint32_t noiseSeed);
     // Fades out over a few milliseconds (no click).
@@ -69,6 +70,8 @@ private:
     void Run(int32_t* stereo, int32_t* mono, int32_t frames, int32_t left, int32_t right);
     template <Wave kWave, bool kFiltered, bool kCentred>
     void Samples(int32_t* stereo, int32_t* mono, int32_t n, int32_t left, int32_t right);
+    template <Wave kWave>
+    void Edges(int32_t* corr, int32_t n, uint32_t phase, uint32_t step);
 
     Tone tone_;
     Stage stage_ = Stage::Off;
@@ -82,6 +85,9 @@ private:
     uint32_t baseStep_ = 0;   // before the arpeggio and vibrato
     uint32_t startStep_ = 0;
     uint32_t dutyEdge_ = 0;
+    int32_t pulseHigh_ = 0;   // the square's top; its bottom is kPulseSpan below
+    // The band-limited edges' residuals for the samples after the last run.
+    int32_t carry_[kEdgeTaps] = {};
     uint32_t vibratoPhase_ = 0;
     uint32_t vibratoStep_ = 0;
     int32_t arpLeft_ = 0;     // samples to the next arpeggio step

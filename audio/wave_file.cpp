@@ -98,6 +98,93 @@ bool RenderEvents(const std::string& events, int64_t frames, std::vector<int16_t
     return true;
 }
 
+namespace {
+
+struct HighVoice {
+    std::string name;
+    Tone tone;
+    int32_t centiHz = 0;
+};
+
+bool Edged(const Tone& tone) { return tone.wave == Wave::Square || tone.wave == Wave::Saw; }
+
+void Higher(std::vector<HighVoice>& voices, const std::string& name, const Tone& tone, int32_t centiHz) {
+    for (HighVoice& v : voices) {
+        if (v.name != name) continue;
+        if (centiHz > v.centiHz) v.centiHz = centiHz, v.tone = tone;
+        return;
+    }
+    voices.push_back({name, tone, centiHz});
+}
+
+std::vector<HighVoice> HighVoices() {
+    std::vector<HighVoice> voices;
+    for (int32_t t = 0; t < kTuneCount; ++t) {
+        const Song& song = SongFor(static_cast<Tune>(t));
+        const char* tune = t == 0 ? "title" : "play";
+        const char* const kTrack[] = {"lead", "bass", "arp", "drums"};
+        for (size_t i = 0; i < song.tracks.size(); ++i) {
+            const Track& track = song.tracks[i];
+            if (track.drums || !Edged(track.tone)) continue;
+            for (int16_t note : track.steps) {
+                if (note > 0) Higher(voices, std::string(tune) + "_" + kTrack[i % 4], track.tone, NoteCentiHz(note - 69));
+            }
+        }
+    }
+    for (int32_t s = 0; s < kSoundCount; ++s) {
+        // The near miss at its top rung.
+        const Cue cue = CueFor(static_cast<Sound>(s), 0xFFFFFFFFu);
+        for (int32_t i = 0; i < cue.count; ++i) {
+            const CuePart& part = cue.parts[i];
+            if (!Edged(part.tone)) continue;
+            const int32_t centiHz = static_cast<int32_t>(
+                (static_cast<int64_t>(part.tone.centiHz) * NoteCentiHz(part.semitones)) / 44000);
+            Higher(voices, SoundName(static_cast<Sound>(s)), part.tone, centiHz);
+        }
+    }
+    HighVoice top;
+    for (const HighVoice& v : voices) {
+        if (v.centiHz > top.centiHz) top = v;
+    }
+    Tone saw;
+    saw.wave = Wave::Saw;
+    voices.push_back({"saw", saw, top.centiHz});
+    return voices;
+}
+
+}  // namespace
+
+std::vector<NamedRender> RenderVoices() {
+    std::vector<NamedRender> all;
+    for (const HighVoice& v : HighVoices()) {
+        Tone tone = v.tone;
+        tone.vibratoDepth = 0;
+        tone.slide = 0;
+        tone.arpSteps = 0;
+        tone.lowPassSweep = 0;
+        tone.pan = 0;
+        tone.volume = 200;
+        tone.attackMs = 0;
+        Voice voice;
+        voice.Start(tone, v.centiHz, 1000, 1);
+        std::vector<int16_t> out;
+        int32_t stereo[2 * kControlBlock];
+        int32_t mono[kControlBlock];
+        for (int32_t done = 0; done < kSampleRate; done += kControlBlock) {
+            for (int32_t& x : stereo) x = 0;
+            for (int32_t& x : mono) x = 0;
+            voice.Render(stereo, mono, kControlBlock, 256);
+            for (int32_t i = 0; i < kControlBlock; ++i) {
+                const int32_t x = mono[i] < -32768 ? -32768 : (mono[i] > 32767 ? 32767 : mono[i]);
+                out.push_back(static_cast<int16_t>(x));
+                out.push_back(static_cast<int16_t>(x));
+            }
+        }
+        all.push_back({"voice_" + v.name + "_" + std::to_string(v.centiHz), out});
+    }
+    return all;
+}
+
 std::vector<NamedRender> RenderAll() {
     std::vector<NamedRender> all;
     for (int32_t i = 0; i < kSoundCount; ++i) {

@@ -1,41 +1,49 @@
 #!/usr/bin/env bash
-# The leaderboard server's figures, on 127.0.0.1, against SQLite and against a PostgreSQL
-# cluster of its own (.ci/postgres.sh):
-#   - wrk on GET /api/v1/top with 100 connections: requests a second and p99 (goals: 5,000 and
-#     10 ms);
-#   - verified posts a second per core: distinct played runs posted for a minute to a server
-#     held to CORES cores (taskset) with as many verify workers (goal: 200 per core);
-#   - a board of 1,000,000 runs (real replay bytes, made distinct): the database's size, the
-#     start that upgrades it from the first schema, the top's latency at that size read from
-#     the database, and wrk on it.
+# The leaderboard server's figures, side by side in one run, on 127.0.0.1, against SQLite and
+# against a PostgreSQL cluster of its own (.ci/postgres.sh). The server and nginx are held to
+# the same CORES cores (taskset), wrk and the clients to others:
+#   - GET /api/v1/top, wrk -t2 -c100: the server, and nginx serving the same bytes as a file
+#     (goals: at least 0.8x nginx's requests a second, p99 at most 2x nginx's);
+#   - verified posts a second per core: distinct played runs posted for SECONDS by 64
+#     connections to a server with as many verify workers as cores, against the verifier alone
+#     on one core (bench_verify_rate) (goal: at least 0.6x);
+#   - one post at a time (300 distinct played runs, a kept connection): p50 and p99 on a board
+#     of 1,000 names and on one of RUNS runs, each of its own name (goal: the big board's p50
+#     within 1.2x the small one's); and for the big board, its size, the start that upgrades it
+#     from the first schema, the top read from the database and wrk on it.
 #   bench/server_figures.sh [BUILD_DIR] [SECONDS_OF_POSTING] [CORES] [RUNS]
-#                           (build, 60, 2, 1000000; needs wrk, postgresql, curl)
+#                           (build, 30, 2, 1000000; needs wrk, nginx, postgresql, curl)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath "${1:-$root/build}")
-post_seconds=${2:-60}
+post_seconds=${2:-30}
 cores=${3:-2}
 board_runs=${4:-1000000}
 server=$build/server/kippeldash-server
+py=/usr/bin/python3
+server_cores="0-$((cores - 1))"
+client_cores="$cores-$((cores + 3))"
+client=(taskset -c "$client_cores")
 
 work=$(mktemp -d -t kd-server-figures.XXXXXX)
-server_pid=""
+server_pid="" nginx_on=""
 cleanup() {
     [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null
+    [[ -n "$nginx_on" ]] && nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -s stop 2>/dev/null
     wait 2>/dev/null || true
     "$root/.ci/postgres.sh" stop "$work/pg" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-pin=()  # taskset's cores for the server, when set
-start_server() {  # start_server DB [OPTION]...: on a free port, sets port
+start_server() {  # start_server DB [OPTION]...: on a free port, held to the server's cores; sets port
     local db=$1
     shift
-    "${pin[@]}" "$server" "$@" --listen 127.0.0.1:0 --db "$db" --posts-per-minute 0 --queue 10000 >"$work/server.log" 2>&1 &
+    taskset -c "$server_cores" "$server" "$@" --listen 127.0.0.1:0 --db "$db" --posts-per-minute 0 --queue 10000 \
+        --workers "$cores" >"$work/server.log" 2>&1 &
     server_pid=$!
     port=""
-    for _ in $(seq 6000); do  # an upgrade of a big board may take a while: 10 minutes at most
+    for _ in $(seq 12000); do  # an upgrade of a big board may take a while: 20 minutes at most
         port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/server.log")
         [[ -n "$port" ]] && return 0
         sleep 0.1
@@ -48,11 +56,22 @@ stop_server() {
     wait "$server_pid" 2>/dev/null || true
     server_pid=""
 }
+wrk_line() {  # wrk_line FILE: "N requests a second, p50 X, p99 Y"
+    echo "$(awk '/Requests\/sec/ {print $2}' "$1") requests a second, p50 $(awk '$1 == "50%" {print $2}' "$1"), p99 $(awk '$1 == "99%" {print $2}' "$1")"
+}
+ms_of() {  # a wrk latency (830.00us, 1.20ms, 2.00s) in ms
+    awk -v t="$1" 'BEGIN { v = t + 0; if (t ~ /us$/) v /= 1000; else if (t ~ /[^m]s$/) v *= 1000; print v }'
+}
 
-# Distinct played runs for the posting minute: more than a minute can use (about 1,000 a core a second).
-replays=${KD_FIGURE_REPLAYS:-$((post_seconds * cores * 1200))}
+# Distinct played runs: more than the posting can use (a server of 2 cores posts up to a few
+# thousand a second), and 600 for the one-at-a-time posts.
+replays=${KD_FIGURE_REPLAYS:-$((post_seconds * cores * 1500))}
 mkdir -p "$work/replays"
-"$build/tests/kd_make_replays" "$work/replays" "$replays" >/dev/null
+"$build/tests/kd_make_replays" "$work/replays" "$((replays + 600))" >/dev/null
+
+echo "== the verifier alone"
+"$build/bench/bench_verify_rate" "$work/replays" 5 | tee "$work/verify.txt"
+verify_rate=$(sed -n 's/.*: \([0-9]*\) a second on one core/\1/p' "$work/verify.txt")
 
 # wrk posts them in turn, each thread its own share, so that no file is sent twice.
 cat >"$work/post.lua" <<EOF
@@ -75,38 +94,104 @@ function request()
 end
 EOF
 
+# nginx on the same cores, serving a file.
+nginx_serve() {  # nginx_serve FILE: sets nginx_port
+    mkdir -p "$work/nginx/logs" "$work/nginx/www/api/v1"
+    cp "$1" "$work/nginx/www/api/v1/top"
+    nginx_port=$("$py" -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    local user_line=""
+    [[ $(id -u) -eq 0 ]] && user_line="user root;"
+    cat >"$work/nginx/nginx.conf" <<EOF
+$user_line
+worker_processes $cores;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/logs/error.log warn;
+events { worker_connections 4096; }
+http {
+    access_log off;
+    client_body_temp_path $work/nginx/body;
+    proxy_temp_path $work/nginx/proxy;
+    fastcgi_temp_path $work/nginx/fastcgi;
+    uwsgi_temp_path $work/nginx/uwsgi;
+    scgi_temp_path $work/nginx/scgi;
+    keepalive_requests 100000;
+    server {
+        listen 127.0.0.1:$nginx_port;
+        root $work/nginx/www;
+        default_type application/json;
+    }
+}
+EOF
+    taskset -c "$server_cores" nginx -p "$work/nginx" -c "$work/nginx/nginx.conf"
+    nginx_on=yes
+}
+nginx_stop() {
+    nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -s stop
+    nginx_on=""
+    sleep 0.5
+}
+
+# posts_one_at_a_time FIRST: 300 runs from run FIRST, one after another on one connection.
+posts_one_at_a_time() {
+    "${client[@]}" "$py" - "$port" "$work/replays" "$1" <<'EOF'
+import http.client, sys, time
+port, replays, first = int(sys.argv[1]), sys.argv[2], int(sys.argv[3])
+c = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
+times, statuses = [], {}
+for i in range(first, first + 300):
+    body = open(f"{replays}/run-{i:03d}.kdreplay", "rb").read()
+    t0 = time.perf_counter()
+    c.request("POST", f"/api/v1/runs?name=one{i}", body, {"Content-Type": "application/octet-stream"})
+    r = c.getresponse()
+    r.read()
+    times.append((time.perf_counter() - t0) * 1000)
+    statuses[r.status] = statuses.get(r.status, 0) + 1
+times.sort()
+print(f"p50 {times[150]:.2f} ms, p99 {times[296]:.2f} ms ({statuses})")
+EOF
+}
+
 figures() {
     local kind=$1 db=$2
     echo "== $kind"
-    pin=(taskset -c "0-$((cores - 1))")
-    start_server "$db" "--workers=$cores"
-    pin=()
-    wrk -t4 -c16 -d"${post_seconds}s" -s "$work/post.lua" "http://127.0.0.1:$port" >"$work/wrk-post.txt" 2>&1 || true
-    stop_server
-    python3 - "$kind" "$db" "$post_seconds" "$cores" "$work/wrk-post.txt" <<'EOF'
+    start_server "$db"
+    "${client[@]}" wrk -t4 -c64 -d"${post_seconds}s" -s "$work/post.lua" "http://127.0.0.1:$port" >"$work/wrk-post.txt" 2>&1 || true
+    "$py" - "$kind" "$post_seconds" "$cores" "$work/wrk-post.txt" "$verify_rate" <<'EOF'
 import re, sys
-kind, db, seconds, cores, log = sys.argv[1], sys.argv[2], float(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
+kind, seconds, cores, log, alone = sys.argv[1], float(sys.argv[2]), int(sys.argv[3]), sys.argv[4], float(sys.argv[5])
 text = open(log).read()
-req = re.search(r"Requests/sec:\s+([\d.]+)", text)
 non2xx = re.search(r"Non-2xx or 3xx responses: (\d+)", text)
 total = re.search(r"(\d+) requests in", text)
 ok = int(total.group(1)) - (int(non2xx.group(1)) if non2xx else 0)
-print(f"{kind}: verified posts: {ok} created in {seconds:.0f} s on {cores} cores: "
-      f"{ok / seconds:.0f} a second, {ok / seconds / cores:.0f} a second per core")
+per_core = ok / seconds / cores
+print(f"{kind}: verified posts: {ok} created in {seconds:.0f} s on {cores} cores: {ok / seconds:.0f} a second, "
+      f"{per_core:.0f} a second per core, {per_core / alone:.2f}x the verifier alone ({alone:.0f})")
 EOF
-
-    # The board's read path: 100 connections on the top for 15 s.
-    start_server "$db"
-    wrk -t4 -c100 -d15s --latency "http://127.0.0.1:$port/api/v1/top" >"$work/wrk-top.txt" 2>&1
-    echo "$kind: GET /api/v1/top, 100 connections: $(grep 'Requests/sec' "$work/wrk-top.txt" | awk '{print $2}') requests a second, p99 $(grep ' 99%' "$work/wrk-top.txt" | awk '{print $2}')"
     stop_server
+
+    # The board's read path, beside nginx serving the same bytes.
+    start_server "$db"
+    curl -s -o "$work/top.json" "http://127.0.0.1:$port/api/v1/top"
+    "${client[@]}" wrk -t2 -c100 -d15s --latency "http://127.0.0.1:$port/api/v1/top" >"$work/wrk-top.txt" 2>&1
+    stop_server
+    nginx_serve "$work/top.json"
+    "${client[@]}" wrk -t2 -c100 -d15s --latency "http://127.0.0.1:$nginx_port/api/v1/top" >"$work/wrk-nginx.txt" 2>&1
+    nginx_stop
+    echo "$kind: GET /api/v1/top ($(wc -c <"$work/top.json") bytes), 100 connections: $(wrk_line "$work/wrk-top.txt")"
+    echo "$kind: nginx, the same bytes as a file, on the same cores: $(wrk_line "$work/wrk-nginx.txt")"
+    "$py" -c '
+import sys
+rs, rn, ps, pn = (float(x) for x in sys.argv[2:])
+print(f"{sys.argv[1]}: the server against nginx: {rs / rn:.2f}x the requests a second, {ps / pn:.2f}x the p99")' \
+        "$kind" "$(awk '/Requests\/sec/ {print $2}' "$work/wrk-top.txt")" "$(awk '/Requests\/sec/ {print $2}' "$work/wrk-nginx.txt")" \
+        "$(ms_of "$(awk '$1 == "99%" {print $2}' "$work/wrk-top.txt")")" "$(ms_of "$(awk '$1 == "99%" {print $2}' "$work/wrk-nginx.txt")")"
 }
 
-# A board of many runs, made in the database itself from one real replay with the run's number
-# after it, in schema version 1 (no bests) so that the server's start upgrades it.
-big_board_sqlite() {
-    python3 - "$1" "$work/replays/run-001.kdreplay" "$board_runs" <<'EOF'
-import random, sqlite3, struct, sys
+# A board made in the database itself from one real replay with the run's number after it,
+# each run its own name, in schema version 1 (no bests) so that the server's start upgrades it.
+big_board_sqlite() {  # big_board_sqlite PATH RUNS
+    "$py" - "$1" "$work/replays/run-001.kdreplay" "$2" <<'EOF'
+import hashlib, random, sqlite3, struct, sys, time
 path, template, count = sys.argv[1], open(sys.argv[2], "rb").read(), int(sys.argv[3])
 db = sqlite3.connect(path)
 db.executescript("""
@@ -117,23 +202,23 @@ CREATE TABLE runs (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL,
  created INTEGER NOT NULL, digest BLOB NOT NULL UNIQUE, replay BLOB NOT NULL);
 CREATE INDEX runs_created ON runs (created);""")
 rng = random.Random(1)
-import hashlib, time
 now = int(time.time())
 def rows():
     for i in range(count):
         body = template + struct.pack("<Q", i)
-        yield (f"player {rng.randrange(100000)}", rng.randrange(200000), 5000, 0,
-               now - rng.randrange(30 * 86400), hashlib.sha256(body).digest(), body)
+        yield (f"player {i}", rng.randrange(200000), 5000, 0, now - rng.randrange(30 * 86400),
+               hashlib.sha256(body).digest(), body)
 db.executemany("INSERT INTO runs (name, score, updates, flags, created, digest, replay) VALUES (?,?,?,?,?,?,?)", rows())
 db.commit()
 EOF
 }
-big_board_postgres() {
-    local url=$1 bin
+big_board_postgres() {  # big_board_postgres URL RUNS
+    local url=$1 bin hex
     bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)
-    local hex
     hex=$(xxd -p "$work/replays/run-001.kdreplay" | tr -d '\n')
-    runuser -u postgres -- "$bin/psql" -q -X -d "$url" -v ON_ERROR_STOP=1 <<EOF
+    local as=()
+    [[ $(id -u) -eq 0 ]] && as=(runuser -u postgres --)
+    "${as[@]}" "$bin/psql" -q -X -d "$url" -v ON_ERROR_STOP=1 <<EOF
 CREATE TABLE schema_version (version INTEGER NOT NULL);
 INSERT INTO schema_version (version) VALUES (1);
 CREATE TABLE runs (id BIGSERIAL PRIMARY KEY, name TEXT NOT NULL,
@@ -142,40 +227,52 @@ CREATE TABLE runs (id BIGSERIAL PRIMARY KEY, name TEXT NOT NULL,
 CREATE INDEX runs_created ON runs (created);
 SELECT setseed(0.1);
 INSERT INTO runs (name, score, updates, flags, created, digest, replay)
-SELECT 'player ' || floor(random() * 100000)::int, floor(random() * 200000)::int, 5000, 0,
-       extract(epoch FROM now())::bigint - floor(random() * 30 * 86400)::bigint,
-       sha256(b), b
-FROM (SELECT decode('$hex', 'hex') || int8send(i) AS b FROM generate_series(1, $board_runs) AS i) AS r;
+SELECT 'player ' || i, floor(random() * 200000)::int, 5000, 0,
+       extract(epoch FROM now())::bigint - floor(random() * 30 * 86400)::bigint, sha256(b), b
+FROM (SELECT i, decode('$hex', 'hex') || int8send(i) AS b FROM generate_series(1, $2) AS i) AS r;
 EOF
 }
+# board_figures KIND DB RUNS FIRST SIZE_COMMAND: the start, one post at a time from run FIRST, the reads.
 board_figures() {
-    local kind=$1 db=$2 size=$3
+    local kind=$1 db=$2 runs=$3 first=$4 size=$5
     local t0 t1
     t0=$(date +%s.%N)
     start_server "$db"
     t1=$(date +%s.%N)
-    echo "$kind: a board of $board_runs runs: $(eval "$size"), upgraded and started in $(echo "$t1 - $t0" | bc) s"
-    # Each read a second after the last, so that none is answered from the server's second of memory.
-    for period in all week day; do
-        local times
-        times=$(for _ in $(seq 9); do
-                    sleep 1.05
-                    curl -s -o /dev/null -w '%{time_total}\n' "http://127.0.0.1:$port/api/v1/top?period=$period&limit=100"
-                done | sort -n)
-        echo "$kind: top (period=$period, 100 rows) from the database at that size: median $(echo "$times" | sed -n 5p) s, worst $(echo "$times" | tail -1) s"
-    done
-    wrk -t4 -c100 -d15s --latency "http://127.0.0.1:$port/api/v1/top" >"$work/wrk-top.txt" 2>&1
-    echo "$kind: GET /api/v1/top at that size, 100 connections: $(grep 'Requests/sec' "$work/wrk-top.txt" | awk '{print $2}') requests a second, p99 $(grep ' 99%' "$work/wrk-top.txt" | awk '{print $2}')"
+    echo "$kind: a board of $runs runs, each its own name: $(eval "$size"), upgraded and started in $(echo "$t1 - $t0" | bc) s"
+    echo "$kind: one post at a time on it: $(posts_one_at_a_time "$first")"
+    if [[ $runs -gt 1000 ]]; then
+        # Each read a second after the last, so that none is answered from the server's second of memory.
+        for period in all week day; do
+            local times
+            times=$(for _ in $(seq 9); do
+                        sleep 1.05
+                        curl -s -o /dev/null -w '%{time_total}\n' "http://127.0.0.1:$port/api/v1/top?period=$period&limit=100"
+                    done | sort -n)
+            echo "$kind: top (period=$period, 100 rows) from the database at that size: median $(echo "$times" | sed -n 5p) s, worst $(echo "$times" | tail -1) s"
+        done
+        "${client[@]}" wrk -t2 -c100 -d15s --latency "http://127.0.0.1:$port/api/v1/top" >"$work/wrk-top.txt" 2>&1
+        echo "$kind: GET /api/v1/top at that size, 100 connections: $(wrk_line "$work/wrk-top.txt")"
+    fi
     stop_server
 }
 
 figures sqlite "sqlite:$work/board.db"
+big_board_sqlite "$work/small.db" 1000
+board_figures sqlite "sqlite:$work/small.db" 1000 "$((replays + 1))" 'du -h --apparent-size "$work/small.db" | cut -f1'
+rm -f "$work/small.db"*
+big_board_sqlite "$work/big.db" "$board_runs"
+board_figures sqlite "sqlite:$work/big.db" "$board_runs" "$((replays + 301))" 'du -h --apparent-size "$work/big.db" | cut -f1'
+rm -f "$work/big.db"* "$work/board.db"*
+
+pg_size='runuser -u postgres -- psql -tA -d "$db" -c "SELECT pg_size_pretty(pg_database_size(current_database()))"'
 pg_url=$("$root/.ci/postgres.sh" start "$work/pg")
 figures postgresql "$pg_url"
-
-big_board_sqlite "$work/big.db"
-board_figures sqlite "sqlite:$work/big.db" 'du -h --apparent-size "$work/big.db" | cut -f1'
 "$root/.ci/postgres.sh" stop "$work/pg"
 pg_url=$("$root/.ci/postgres.sh" start "$work/pg")
-big_board_postgres "$pg_url"
-board_figures postgresql "$pg_url" 'runuser -u postgres -- psql -tA -d "$pg_url" -c "SELECT pg_size_pretty(pg_database_size(current_database()))"'
+big_board_postgres "$pg_url" 1000
+board_figures postgresql "$pg_url" 1000 "$((replays + 1))" "$pg_size"
+"$root/.ci/postgres.sh" stop "$work/pg"
+pg_url=$("$root/.ci/postgres.sh" start "$work/pg")
+big_board_postgres "$pg_url" "$board_runs"
+board_figures postgresql "$pg_url" "$board_runs" "$((replays + 301))" "$pg_size"

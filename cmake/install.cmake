@@ -86,6 +86,10 @@ if(TARGET kippeldash-server)
   install(TARGETS kippeldash-server RUNTIME DESTINATION bin COMPONENT server EXCLUDE_FROM_ALL)
   install(FILES ${CMAKE_SOURCE_DIR}/packaging/kippeldash-server.service
           DESTINATION lib/systemd/system COMPONENT server EXCLUDE_FROM_ALL)
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/deploy/kippeldash-server@.service
+          DESTINATION lib/systemd/system COMPONENT server EXCLUDE_FROM_ALL)
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/deploy/kippeldash-board.nginx.conf
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/kippeldash-server/examples COMPONENT server EXCLUDE_FROM_ALL)
   install(FILES ${CMAKE_SOURCE_DIR}/packaging/kippeldash-server.sysusers
           DESTINATION lib/sysusers.d RENAME kippeldash-server.conf COMPONENT server EXCLUDE_FROM_ALL)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/kippeldash-server.8

@@ -31,13 +31,14 @@ void AsFile(const std::string& bytes) {
     replay::Replay decoded;
     std::string why;
     const bool readable = replay::Decode(bytes, &decoded, &why);
+    // Whatever the reader takes, it took in the one form the writer gives.
+    if (readable) Require(replay::Encode(decoded) == bytes, "a readable file has one form only");
     if (v.verdict == replay::Verdict::Unreadable) {
         Require(OneLine(v.reason), "an unreadable file says why in one line");
         Require(v.updates == 0, "an unreadable file is not played");
         return;
     }
     Require(readable, "a file that is played can be read");
-    Require(replay::Encode(decoded) == bytes, "a readable file has one form only");
     if (v.verdict == replay::Verdict::Mismatch) {
         Require(OneLine(v.reason), "a mismatch says where in one line");
         Require(v.mismatchUpdate >= 1 && v.mismatchUpdate <= decoded.updates, "a mismatch is inside the game");

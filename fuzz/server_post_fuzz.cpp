@@ -73,13 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!(data[0] & 0x80)) name = std::string(reinterpret_cast<const char*>(data + 1), nameLength);
     std::string body(reinterpret_cast<const char*>(data + 1 + nameLength), size - 1 - nameLength);
 
-    const bool known = store.Known(server::Sha256(body));
+    const bool known = store.Known(server::GameKey(body));
     const server::Reply reply = service.PostRun(name, body, "fuzz");
     Require(reply.contentType == "application/json" && PlainJson(reply.body), "a JSON body without markup");
 
     std::string clean;
     const bool goodName = name && parse::CleanPlayerName(*name, &clean);
-    const replay::Verification v = replay::Verify(body, server::kMaxUpdates);
+    const replay::Verification v = replay::Verify(body, server::kMaxUpdates, true);
     const bool record = v.verdict == replay::Verdict::Verified && v.recordRun;
     int expected = 201;
     if (body.size() > server::kMaxReplayBytes) {
@@ -88,6 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         expected = 400;
     } else if (known) {
         expected = 409;
+    } else if (v.verdict == replay::Verdict::NoRecordRun) {
+        expected = 422;
     } else if (v.verdict != replay::Verdict::Verified) {
         expected = 400;
     } else if (!record) {

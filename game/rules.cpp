@@ -30,37 +30,54 @@ void MoveHero(State& s, Keys keys) {
     s.heroY = y;
 }
 
+// Both kinds of tree are as wide, so whether one is level with the hero is one range of its x.
+static_assert(bottomObstacleHitBox.left == topObstacleHitBox.left &&
+                  bottomObstacleHitBox.right == topObstacleHitBox.right,
+              "the trees' hit boxes share their left and right");
+
 // The hot loop of a check: what does not change within the pass (the speed, the hero, the
 // level's points) is read once into locals, which a store into a tree cannot alias, and what
-// the pass changes (count, hit timer, score) is kept there and written back once.
+// the pass changes (count, hit timer, score) is kept there and written back once. Most trees
+// only move: the X test (OverlapX) is one unsigned compare against the hero's range.
 void MoveObstacles(State& s, const Hooks& hooks) {
     const HitBox& hero = heroHitBox;
+    constexpr HitBox tree = bottomObstacleHitBox;
     const int32_t speed = obstacleSpeed[s.level];
     const int32_t hx = s.heroX;
     const int32_t hy = s.heroY;
-    const int32_t levelPoints = (s.level + 1) * 200;
-    const bool mayRecord = hooks.record != nullptr && s.recordEnabled;
+    // OverlapX(tree, x, hero, hx): hx + hero.left - tree.right < x < hx + hero.right - tree.left.
+    const uint32_t firstLevel = static_cast<uint32_t>(hx + hero.left - tree.right + 1);
+    constexpr uint32_t levelSpan = static_cast<uint32_t>((hero.right - tree.left) - (hero.left - tree.right) - 1);
     Obstacle* const trees = s.obstacles;
     int32_t count = s.obstacleCount;
     int32_t hitTimer = s.hitTimer;
     uint32_t score = s.score;
     for (int32_t i = 0; i < count; ++i) {
         trees[i].x -= speed;
+        bool moved = true;
         if (trees[i].x <= kObstacleGoneX) {
             // The last one fills the gap; it is tested below in this same pass but not
             // moved, and the loop does not come back to it.
             trees[i] = trees[count - 1];
             --count;
+            moved = false;
         }
+        if (static_cast<uint32_t>(trees[i].x) - firstLevel >= levelSpan) {
+            // For listeners only: a tree level with the hero before this move has gone by,
+            // its near misses are over.
+            if (moved && static_cast<uint32_t>(trees[i].x + speed) - firstLevel < levelSpan) {
+                Report(hooks, scene::EventKind::TreePassed);
+            }
+            continue;
+        }
+
         const Obstacle o = trees[i];
         const HitBox& box = HitBoxOf(o.kind);
-        if (!OverlapX(box, o.x, hero, hx)) continue;
-
         if (OverlapY(box, o.y, hero, hy)) {
             // The hit is met again on each update the hero still overlaps; the touch is the first.
             if (hitTimer == 0) Report(hooks, scene::EventKind::Touch, score);
             hitTimer = 1;
-            if (mayRecord && score > hooks.record->Best()) {
+            if (hooks.record != nullptr && s.recordEnabled && score > hooks.record->Best()) {
                 hooks.record->Save(score);
                 Report(hooks, scene::EventKind::NewRecord, score);
             }
@@ -70,7 +87,7 @@ void MoveObstacles(State& s, const Hooks& hooks) {
             int32_t d = o.kind == ObstacleKind::Bottom ? (o.y + box.top) - hy + hero.bottom
                                                        : box.bottom - o.y + hero.top + hy;
             if (d == 0) d = 1;
-            const int32_t points = levelPoints / d;
+            const int32_t points = ((s.level + 1) * 200) / d;
             score += static_cast<uint32_t>(points);
             if (points > 0) Report(hooks, scene::EventKind::NearMiss, static_cast<uint32_t>(points));
         }

@@ -29,13 +29,14 @@ public:
 // Reads forward; any read past the end sets `short_` and yields 0, so a parse checks once.
 class Reader {
 public:
-    Reader(const std::string& bytes, size_t end) : bytes_(bytes), end_(end) {}
+    Reader(const std::string& bytes, size_t end)
+        : bytes_(reinterpret_cast<const uint8_t*>(bytes.data())), end_(end) {}
     uint32_t U8() {
         if (at_ >= end_) {
             short_ = true;
             return 0;
         }
-        return static_cast<uint8_t>(bytes_[at_++]);
+        return bytes_[at_++];
     }
     uint32_t U16() {
         const uint32_t low = U8();
@@ -65,7 +66,7 @@ public:
     size_t At() const { return at_; }
 
 private:
-    const std::string& bytes_;
+    const uint8_t* bytes_;  // a pointer of its own, so that what a parse stores cannot alias it
     size_t end_;
     size_t at_ = 0;
     bool short_ = false;
@@ -82,33 +83,47 @@ bool Replay::operator==(const Replay& o) const {
         if (keys[i].keys != o.keys[i].keys || keys[i].length != o.keys[i].length) return false;
     }
     return formatVersion == o.formatVersion && rulesVersion == o.rulesVersion && gameVersion == o.gameVersion &&
-           startState == o.startState && flags == o.flags && speed == o.speed && updates == o.updates &&
+           startState == o.startState && flags == o.flags && speed == o.speed && day == o.day && updates == o.updates &&
            score == o.score && digests == o.digests;
 }
 
 uint32_t DigestCount(uint32_t updates) { return updates / kDigestInterval + 1; }
 
 uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc) {
+    // Eight bytes a step (slicing by 8): entries[k][n] is the CRC of byte n followed by k zero
+    // bytes. The same CRC as one byte a step, several times faster, which a check notices:
+    // every file is summed whole before it is played.
     static const auto table = [] {
         struct Table {
-            uint32_t entries[256];
+            uint32_t entries[8][256];
         } t{};
         for (uint32_t n = 0; n < 256; ++n) {
             uint32_t c = n;
             for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t.entries[n] = c;
+            t.entries[0][n] = c;
+        }
+        for (uint32_t n = 0; n < 256; ++n) {
+            for (int k = 1; k < 8; ++k) t.entries[k][n] = (t.entries[k - 1][n] >> 8) ^ t.entries[0][t.entries[k - 1][n] & 0xFF];
         }
         return t;
     }();
+    const auto& e = table.entries;
     crc = ~crc;
-    for (size_t i = 0; i < size; ++i) crc = table.entries[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        const uint32_t low = crc ^ (data[i] | data[i + 1] << 8 | data[i + 2] << 16 | static_cast<uint32_t>(data[i + 3]) << 24);
+        crc = e[7][low & 0xFF] ^ e[6][(low >> 8) & 0xFF] ^ e[5][(low >> 16) & 0xFF] ^ e[4][low >> 24] ^
+              e[3][data[i + 4]] ^ e[2][data[i + 5]] ^ e[1][data[i + 6]] ^ e[0][data[i + 7]];
+    }
+    for (; i < size; ++i) crc = e[0][(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
     return ~crc;
 }
 
 std::string Encode(const Replay& replay) {
     Writer w;
     for (const char c : kMagic) w.U8(static_cast<uint8_t>(c));
-    w.U16(replay.formatVersion);
+    const bool daily = (replay.flags & kDaily) != 0;
+    w.U16(daily ? kDailyFormatVersion : kFormatVersion);
     w.U16(replay.rulesVersion);
     const std::string version = replay.gameVersion.substr(0, kMaxGameVersion);
     w.U8(static_cast<uint32_t>(version.size()));
@@ -116,6 +131,7 @@ std::string Encode(const Replay& replay) {
     w.U32(replay.startState);
     w.U32(replay.flags);
     w.U16(replay.speed);
+    if (daily) w.U32(replay.day);
     w.U32(replay.updates);
     w.U32(replay.score);
     w.U32(static_cast<uint32_t>(replay.keys.size()));
@@ -143,7 +159,7 @@ bool Decode(const std::string& bytes, Replay* replay, std::string* reason) {
     head.Skip(sizeof kMagic);
     replay->formatVersion = static_cast<uint16_t>(head.U16());
     if (head.Short()) return fail("truncated");
-    if (replay->formatVersion > kFormatVersion) {
+    if (replay->formatVersion > kDailyFormatVersion) {
         return fail("made by a newer version (format " + std::to_string(replay->formatVersion) + ")");
     }
     if (replay->formatVersion == 0) return fail("damaged (format 0)");
@@ -161,6 +177,7 @@ bool Decode(const std::string& bytes, Replay* replay, std::string* reason) {
     replay->startState = r.U32();
     replay->flags = r.U32();
     replay->speed = static_cast<uint16_t>(r.U16());
+    if (replay->formatVersion >= kDailyFormatVersion) replay->day = r.U32();
     replay->updates = r.U32();
     replay->score = r.U32();
     const uint32_t runs = r.U32();
@@ -188,6 +205,10 @@ bool Decode(const std::string& bytes, Replay* replay, std::string* reason) {
     }
     if (replay->rulesVersion == 0) return fail("damaged (rules 0)");
     if ((replay->flags & ~kKnownFlags) != 0) return fail("damaged (unknown flags)");
+    // One form for each game: the day is there exactly when the run is a daily one.
+    if (((replay->flags & kDaily) != 0) != (replay->formatVersion >= kDailyFormatVersion)) {
+        return fail("damaged (daily flag and format " + std::to_string(replay->formatVersion) + ")");
+    }
     if (replay->speed == 0 || replay->speed > kMaxSpeed) return fail("damaged (speed)");
     uint64_t total = 0;
     for (size_t i = 0; i < replay->keys.size(); ++i) {

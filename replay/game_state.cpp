@@ -4,13 +4,16 @@ namespace replay {
 
 namespace {
 
-// Each value as 4 little-endian bytes into one CRC-32.
+// Each value as 4 little-endian bytes, the whole summed in one CRC-32.
 class Digest {
 public:
     void operator()(const char*, uint32_t v) {
-        const uint8_t bytes[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
-                                  static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
-        crc_ = Crc32(bytes, sizeof bytes, crc_);
+        uint8_t* at = bytes_ + size_;
+        at[0] = static_cast<uint8_t>(v);
+        at[1] = static_cast<uint8_t>(v >> 8);
+        at[2] = static_cast<uint8_t>(v >> 16);
+        at[3] = static_cast<uint8_t>(v >> 24);
+        size_ += 4;
     }
     void operator()(const char* name, int32_t v) { (*this)(name, static_cast<uint32_t>(v)); }
     void operator()(const char* name, const game::Obstacle& o) {
@@ -18,10 +21,12 @@ public:
         (*this)(name, o.x);
         (*this)(name, o.y);
     }
-    uint32_t Value() const { return crc_; }
+    uint32_t Value() const { return Crc32(bytes_, size_); }
 
 private:
-    uint32_t crc_ = 0;
+    // Room for every field with every slot in play: State holds only 4-byte numbers.
+    uint8_t bytes_[sizeof(game::State)];
+    size_t size_ = 0;
 };
 
 }  // namespace

@@ -49,8 +49,8 @@ constexpr const char* kUsage =
     "Runs the game's own loop without a window, on a virtual clock.\n"
     "  --start title|game  the first scene (default title)\n"
     "  --keys FILE         key script: lines \"N KEY...\", from update N on exactly these keys\n"
-    "                      are held (UP DOWN LEFT RIGHT SPACE ENTER ESCAPE TAB - F1 F2 A-Z 0-9);\n"
-    "                      all the updates of a frame see the keys of its first update\n"
+    "                      are held (UP DOWN LEFT RIGHT SPACE ENTER ESCAPE TAB BACKSPACE - F1 F2\n"
+    "                      A-Z 0-9); all the updates of a frame see the keys of its first update\n"
     "  --random-keys SEED  keys a restless player might hold, drawn from SEED (a whole number):\n"
     "                      start keys on the title, arrows in play, now and then practice keys\n"
     "  --updates N         stop at the end of the frame that runs update N (1 or more;\n"
@@ -79,7 +79,8 @@ constexpr const char* kUsage =
     "                      event, its value, and the sound's frame it reaches the mixer at\n"
     "  --mute, --volume N, --music-volume N   the game's sound options, for --audio\n"
     "  --render-sounds DIR write each sound and each tune alone as DIR/NAME.wav (DIR made when\n"
-    "                      missing), and nothing else\n";
+    "                      missing), and each square voice at its highest note, a second long\n"
+    "                      (DIR/voice_NAME_CENTIHZ.wav), and nothing else\n";
 
 struct Shot {
     int64_t update = 0;
@@ -294,7 +295,7 @@ void TraceTitle(std::ostream& out, int64_t update, const title::TitleScene& titl
 }
 
 void TraceMenu(std::ostream& out, int64_t update, const app::MenuScene& menu) {
-    static const char* const kScreens[] = {"top", "runs", "options", "keys"};
+    static const char* const kScreens[] = {"top", "runs", "options", "keys", "board", "name"};
     out << "{\"update\":" << update << ",\"scene\":\"menu\",\"screen\":\""
         << kScreens[static_cast<int>(menu.CurrentScreen())] << "\",\"chosen\":" << menu.Chosen() << ",\"line\":\""
         << Escaped(menu.Lines().empty() ? "" : menu.Lines()[menu.Chosen()]) << "\",\"message\":\"" << Escaped(menu.Message())
@@ -437,7 +438,9 @@ int RenderSounds(const std::string& directory, std::ostream& out, std::ostream& 
         err << "kippeldash-sim: --render-sounds: " << Escaped(why) << "\n";
         return 1;
     }
-    for (const audio::NamedRender& render : audio::RenderAll()) {
+    std::vector<audio::NamedRender> renders = audio::RenderAll();
+    for (audio::NamedRender& voice : audio::RenderVoices()) renders.push_back(std::move(voice));
+    for (const audio::NamedRender& render : renders) {
         const std::string path = directory + "/" + render.name + ".wav";
         std::ofstream file(path, std::ios::binary);
         file << audio::WaveFile(render.samples);
@@ -489,12 +492,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     platform::headless::Start(std::move(setup));
 
-    // The high score comes from the file even when the run starts in a game, so that a game
-    // never overwrites a better record it did not see.
-    store::SetRecordDirectory(options.dataDir);
-    store::LoadHighScore();
     // The game's settings beside the record, then the options, as the game takes them.
-    app::Settings settings = app::LoadSettings(options.dataDir);
+    app::SettingsFile settingsFile(options.dataDir);
+    app::Settings settings = settingsFile.Load();
     std::string warning;
     if (!app::ApplyOptions(options.game, &settings, &error, &warning)) {
         err << "kippeldash-sim: " << error << "\n";
@@ -502,20 +502,28 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     if (!warning.empty()) err << "kippeldash-sim: " << warning << "\n";
     const bool keepsRecord = settings.speed == replay::kFullSpeed;
-    // Services of this run alone: a run in a test process starts as a new program would.
-    app::ProcessServices services;
+    // Services of this run alone, its record file among them: a run in a test process starts
+    // as a new program would. The high score comes from the file even when the run starts in
+    // a game, so that a game never overwrites a better record it did not see.
+    app::RunServices services(options.dataDir);
+    services.record.Load();
     // Replays are kept only where the run was told to keep its files.
     app::ReplayShelf shelf(options.dataDir);
     app::ShellScenes shell;
     shell.shelf = options.dataDir.empty() ? nullptr : &shelf;
     shell.attract = false;
     shell.firstReplay = options.replay;
+    // The menu's board, where the run's settings name one, answered before the next frame so
+    // that a run's frames are the same every time.
+    shell.httpGet = [](const std::string& url) { return platform::HttpGet(url); };
+    shell.boardWaits = true;
     shell.keepsRecord = keepsRecord;
     shell.conditions = app::ConditionsOf(settings);
-    const app::SceneFactory factory = [&runner, &services, &shell, keepsRecord](scene::SceneResult result) -> std::unique_ptr<scene::Scene> {
+    const app::SceneFactory factory = [&runner, &services, &shell, keepsRecord](
+                                          scene::SceneResult result, gfx::Bitmap& surface) -> std::unique_ptr<scene::Scene> {
         const bool wasGame = runner.inGame;
         if (result == app::kOpenMenu) {  // the title waits behind it, in the loop's keeping
-            return std::make_unique<RecordedScene>(app::MakeShellScene(result, services.Get(), shell), runner);
+            return std::make_unique<RecordedScene>(app::MakeShellScene(result, services.Get(surface), shell), runner);
         }
         const bool watching = (result == scene::kStay && !shell.firstReplay.empty()) || result == app::kWatchChosen;
         const bool startsGame =
@@ -528,9 +536,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                                              : watching                   ? scene::kStay
                                              : startsGame                 ? scene::kGoToGame
                                                                           : scene::kGoToTitle;
-            scene = app::MakeShellScene(asked, services.Get(), shell);
+            scene = app::MakeShellScene(asked, services.Get(surface), shell);
         } else {
-            scene = app::MakeScene(startsGame ? scene::kGoToGame : scene::kGoToTitle, services.Get(), keepsRecord);
+            scene = app::MakeScene(startsGame ? scene::kGoToGame : scene::kGoToTitle, services.Get(surface), keepsRecord);
         }
         return std::make_unique<RecordedScene>(std::move(scene), runner);
     };
@@ -550,7 +558,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     // What the menu changes is saved where the run keeps its files, as the game saves it.
     app::Application::SettingsSaver save;
     if (!options.dataDir.empty()) {
-        save = [&options](const app::Settings& changed) { app::SaveSettings(options.dataDir, changed); };
+        save = [&settingsFile](const app::Settings& changed) { settingsFile.Save(changed); };
     }
     app::Run(factory, settings, save, &services.events, sound ? &*sound : nullptr, &shell.host);
     out.flush();

@@ -22,6 +22,7 @@ enum class EventKind : int32_t {
     GameEnd,    // the game is over and the title comes next; value: the score
     Pause,      // reported by the shell, not by a scene
     Resume,
+    TreePassed,  // a tree has gone past the hero: the near misses of its pass are over
 };
 
 struct Event {

@@ -1,5 +1,6 @@
 #include "server/board_store.h"
 
+#include "server/digest.h"
 #include "server/periods.h"
 #include "server/postgres_store.h"
 #include "server/queries.h"
@@ -21,7 +22,10 @@ std::unique_ptr<Store> OpenStore(const std::string& url, int connections) {
     throw StoreError("unknown kind of database (sqlite:PATH or postgresql://...)");
 }
 
-void UpgradeSchema(int version, const char* const steps[], const std::function<void(const char*)>& exec) {
+void UpgradeSchema(int version, const char* const steps[], const std::function<void(const char*)>& exec,
+                   const std::function<std::vector<int64_t>()>& runIds,
+                   const std::function<std::string(int64_t id)>& replayOf,
+                   const std::function<void(int64_t id, const std::string& key)>& rekey) {
     if (version > kSchemaVersion) {
         throw StoreError("the database is of schema version " + std::to_string(version) + ", newer than this server's " +
                          std::to_string(kSchemaVersion));
@@ -32,6 +36,10 @@ void UpgradeSchema(int version, const char* const steps[], const std::function<v
         if (v + 1 == 3) {
             exec(queries::kFillWeekBests);
             exec(queries::kFillDayBests);
+        }
+        if (v + 1 == 6) {
+            // The earliest copy of a game takes the game's key.
+            for (const int64_t id : runIds()) rekey(id, GameKey(replayOf(id)));
         }
     }
 }

@@ -13,7 +13,7 @@
 namespace server {
 
 // The schema this server writes; an older database is brought up to it at start.
-constexpr int kSchemaVersion = 5;
+constexpr int kSchemaVersion = 6;
 
 struct RunRecord {
     int64_t id = 0;
@@ -26,12 +26,12 @@ struct NewRun {
     std::string name;
     uint32_t score = 0, updates = 0, flags = 0;
     int64_t created = 0;
-    std::string digest;  // SHA-256 of the replay: one run per file
+    std::string digest;  // GameKey of the replay: one run per game
     std::string replay;
 };
 
 struct Inserted {
-    int64_t id = 0;    // 0: these bytes were stored already
+    int64_t id = 0;    // 0: this game was stored already
     int64_t rank = 0;  // the run's place on the all-time board, counting each name once
 };
 
@@ -85,8 +85,14 @@ std::unique_ptr<Store> OpenStore(const std::string& url, int connections);
 
 // Brings a database of the given version up to kSchemaVersion, one step after another
 // (steps[v] makes version v + 1 from v), filling the new tables from the runs stored before.
-// Throws for a database newer than this server. The caller holds the transaction.
-void UpgradeSchema(int version, const char* const steps[], const std::function<void(const char*)>& exec);
+// Throws for a database newer than this server. The caller holds the transaction. rekey sets
+// a run's digest to the given key unless another run holds that key already (version 6 keys
+// each run by its game; a second copy of a game stored before then keeps its old key, and the
+// game is known once through the first).
+void UpgradeSchema(int version, const char* const steps[], const std::function<void(const char*)>& exec,
+                   const std::function<std::vector<int64_t>()>& runIds,
+                   const std::function<std::string(int64_t id)>& replayOf,
+                   const std::function<void(int64_t id, const std::string& key)>& rekey);
 
 // The start of the week or day that holds a time (0 for all time), by the rule of
 // server/periods.h.

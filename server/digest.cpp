@@ -2,6 +2,8 @@
 
 #include <openssl/evp.h>
 
+#include "replay/format.h"
+
 namespace server {
 
 std::string Sha256(const std::string& bytes) {
@@ -9,6 +11,25 @@ std::string Sha256(const std::string& bytes) {
     unsigned int length = 0;
     EVP_Digest(bytes.data(), bytes.size(), out, &length, EVP_sha256(), nullptr);
     return std::string(reinterpret_cast<const char*>(out), length);
+}
+
+std::string GameKey(const std::string& bytes) {
+    replay::Replay game;
+    std::string why;
+    if (!replay::Decode(bytes, &game, &why)) return Sha256(bytes);
+    // A prefix of its own keeps a game's key apart from any file's bytes' key.
+    std::string key = "kippeldash game\n";
+    auto u32 = [&key](uint32_t v) {
+        for (int i = 0; i < 4; ++i) key += static_cast<char>(v >> (8 * i));
+    };
+    u32(game.rulesVersion);
+    u32(game.startState);
+    u32(static_cast<uint32_t>(game.keys.size()));
+    for (const replay::KeyRun& run : game.keys) {
+        u32(run.keys);
+        u32(run.length);
+    }
+    return Sha256(key);
 }
 
 }  // namespace server

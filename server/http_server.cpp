@@ -5,14 +5,15 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -134,7 +135,13 @@ class Session;
 // Everything the loop and the sessions share. Declared so that the counts outlive the loop's
 // handlers, and the request threads end before the loop.
 struct Core {
-    Core(Service& s, HttpOptions o) : service(s), options(std::move(o)) {}
+    Core(Service& s, HttpOptions o) : service(s), options(std::move(o)), loops(MakeLoops(options.loopThreads)), io(*loops[0]) {}
+
+    static std::vector<std::unique_ptr<asio::io_context>> MakeLoops(int count) {
+        std::vector<std::unique_ptr<asio::io_context>> made;
+        for (int i = 0; i < std::max(1, count); ++i) made.push_back(std::make_unique<asio::io_context>(1));
+        return made;
+    }
 
     Service& service;
     HttpOptions options;
@@ -146,10 +153,19 @@ struct Core {
     std::unordered_set<Session*> sessions;
     std::atomic<bool> draining{false};
 
-    asio::io_context io;
+    // One loop a thread, each a connection's for its life: no lock between the loops, no
+    // strand. The first also accepts.
+    std::vector<std::unique_ptr<asio::io_context>> loops;
+    size_t nextLoop = 0;
+    asio::io_context& io;
     tcp::acceptor acceptor{io};
     asio::steady_timer retry{io}, drainEnd{io};
+    asio::signal_set signals{io};
     std::unique_ptr<asio::thread_pool> requests;
+
+    void StopLoops() {
+        for (auto& loop : loops) loop->stop();
+    }
 
     bool Trusted(std::string_view address) const { return IsTrustedProxy(options.trustedProxies, address); }
     // A place for a new connection, or false when it would pass a cap.
@@ -172,7 +188,7 @@ struct Core {
             auto it = perAddress.find(peer);
             if (it != perAddress.end() && --it->second == 0) perAddress.erase(it);
         }
-        if (draining && open == 0) asio::post(io, [this] { io.stop(); });
+        if (draining && open == 0) asio::post(io, [this] { StopLoops(); });
     }
 
     void Accept();
@@ -306,23 +322,36 @@ private:
 
     void Respond(Reply reply, bool close) {
         status_ = reply.status;
-        res_ = {};
-        res_.version(parser_ && parser_->is_header_done() ? parser_->get().version() : 11);
-        res_.result(static_cast<unsigned>(reply.status));
-        res_.set(http::field::content_type, reply.contentType);
-        res_.set("X-Content-Type-Options", "nosniff");
-        res_.set(http::field::cache_control, "no-store");
-        for (const auto& [key, value] : reply.headers) res_.set(key, value);
+        const unsigned version = parser_ && parser_->is_header_done() ? parser_->get().version() : 11;
+        kept_ = keepAlive_ && !close && !core_.draining;
         bytes_ = reply.body.size();
-        res_.body() = std::move(reply.body);
-        res_.keep_alive(keepAlive_ && !close && !core_.draining);
-        res_.prepare_payload();
-        if (head_) {
-            res_.body().clear();
-            res_.content_length(bytes_);
+        // The answer as one string, written at once: a status line, a few headers, the body.
+        out_.clear();
+        out_.reserve(256 + (head_ ? 0 : reply.body.size()));
+        out_ += version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
+        out_ += std::to_string(reply.status);
+        out_ += ' ';
+        out_ += http::obsolete_reason(static_cast<http::status>(reply.status));
+        auto header = [this](std::string_view key, std::string_view value) {
+            out_ += "\r\n";
+            out_ += key;
+            out_ += ": ";
+            for (char c : value) out_ += c == '\r' || c == '\n' ? ' ' : c;  // ours, but never a header of their own
+        };
+        header("Content-Type", reply.contentType);
+        header("Content-Length", std::to_string(bytes_));
+        header("X-Content-Type-Options", "nosniff");
+        header("Cache-Control", "no-store");
+        for (const auto& [key, value] : reply.headers) header(key, value);
+        if (!kept_) {
+            header("Connection", "close");
+        } else if (version == 10) {
+            header("Connection", "keep-alive");
         }
+        out_ += "\r\n\r\n";
+        if (!head_) out_ += reply.body;
         stream_.expires_after(Ms(core_.options.writeMs));
-        http::async_write(stream_, res_, [self = shared_from_this()](beast::error_code ec, size_t) {
+        asio::async_write(stream_, asio::buffer(out_), [self = shared_from_this()](beast::error_code ec, size_t) {
             self->Written(ec);
         });
     }
@@ -330,9 +359,15 @@ private:
     void Written(beast::error_code ec) {
         if (core_.options.onRequest && parser_) {
             RequestRecord r;
-            if (parser_->is_header_done()) {
-                r.method = parser_->get().method_string();
-                r.target = parser_->get().target();
+            // The request line is read before the rest: a request refused for its headers or
+            // its length (413) still has one.
+            {
+                const Request& req = parser_->get();
+                r.method = req.method_string();
+                r.target = req.target();
+                r.version = req.version();
+                if (auto it = req.find(http::field::referer); it != req.end()) r.referer = it->value();
+                if (auto it = req.find(http::field::user_agent); it != req.end()) r.userAgent = it->value();
             }
             r.status = status_;
             r.bytes = bytes_;
@@ -342,8 +377,8 @@ private:
             core_.options.onRequest(r);
         }
         if (ec) return Close();
-        if (!res_.keep_alive()) return Linger();
-        res_ = {};
+        if (!kept_) return Linger();
+        if (out_.capacity() > 16 * 1024) std::string().swap(out_);
         parser_.reset();
         keepAlive_ = head_ = false;
         Next();
@@ -376,16 +411,17 @@ private:
     beast::tcp_stream stream_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
-    http::response<http::string_body> res_;
+    std::string out_;  // the answer being written
     std::string peer_, client_;
-    bool trusted_, keepAlive_ = false, head_ = false, idle_ = false;
+    bool trusted_, keepAlive_ = false, kept_ = false, head_ = false, idle_ = false;
     int status_ = 0;
     size_t bytes_ = 0;
     Clock::time_point started_;
 };
 
 void Core::Accept() {
-    acceptor.async_accept(asio::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
+    asio::io_context& loop = *loops[nextLoop++ % loops.size()];
+    acceptor.async_accept(loop, [this](beast::error_code ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
         if (ec) {  // out of descriptors, most likely: a pause, not a loop on the error
             retry.expires_after(std::chrono::milliseconds(100));
@@ -463,6 +499,17 @@ Routed Core::Route(Request& req, const std::string& client) {
         r.now.headers.emplace_back("Allow", allow);
         return r;
     };
+    if (options.metricsOnly) {
+        if (path != "/metrics") {
+            r.now = JsonError(404, "no such address");
+        } else if (!get) {
+            return wrong("GET, HEAD");
+        } else {
+            r.now.contentType = "text/plain; version=0.0.4; charset=utf-8";
+            r.now.body = options.metricsOnly();
+        }
+        return r;
+    }
 
     if (path == "/api/v1/runs") {
         if (req.method() != http::verb::post) return wrong("POST");
@@ -519,7 +566,7 @@ void Core::BeginDrain(uint32_t graceMs) {
     retry.cancel();
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (open == 0) return io.stop();
+        if (open == 0) return StopLoops();
         for (Session* s : sessions) {
             asio::post(s->Executor(), [weak = s->weak_from_this()] {
                 if (auto self = weak.lock()) self->CloseIfIdle();
@@ -528,7 +575,7 @@ void Core::BeginDrain(uint32_t graceMs) {
     }
     drainEnd.expires_after(std::chrono::milliseconds(graceMs));
     drainEnd.async_wait([this](beast::error_code ec) {
-        if (!ec) io.stop();
+        if (!ec) StopLoops();
     });
 }
 
@@ -560,7 +607,7 @@ HttpServer::HttpServer(Service& service, HttpOptions options)
 
 HttpServer::~HttpServer() {
     Core& core = impl_->core;
-    core.io.stop();
+    core.StopLoops();
     core.requests->join();  // before the loop and its sessions go
 }
 
@@ -591,17 +638,29 @@ int HttpServer::Bind(const std::string& host, int port, std::string* error) {
 bool HttpServer::Run() {
     Core& core = impl_->core;
     if (!core.acceptor.is_open()) return false;
-    auto guard = asio::make_work_guard(core.io);  // requests away on their threads keep the loop
+    // Requests away on their threads, and connections yet to come, keep each loop.
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
+    for (auto& loop : core.loops) guards.push_back(asio::make_work_guard(*loop));
     core.Accept();
-    int loops = std::max(1, core.options.loopThreads);
     std::vector<std::thread> others;
-    for (int i = 1; i < loops; ++i) others.emplace_back([&core] { core.io.run(); });
+    for (size_t i = 1; i < core.loops.size(); ++i) others.emplace_back([&core, i] { core.loops[i]->run(); });
     core.io.run();
     for (auto& t : others) t.join();
     return true;
 }
 
-void HttpServer::Stop() { impl_->core.io.stop(); }
+void HttpServer::Stop() { impl_->core.StopLoops(); }
+
+void HttpServer::DrainOnSignals(uint32_t graceMs, std::function<void(int signal)> told) {
+    Core& core = impl_->core;
+    core.signals.add(SIGTERM);
+    core.signals.add(SIGINT);
+    core.signals.async_wait([&core, graceMs, told = std::move(told)](beast::error_code ec, int signal) {
+        if (ec) return;
+        if (told) told(signal);
+        core.BeginDrain(graceMs);
+    });
+}
 
 void HttpServer::Drain(uint32_t graceMs) {
     Core& core = impl_->core;

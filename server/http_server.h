@@ -23,6 +23,8 @@ struct RequestRecord {
     size_t bytes = 0;   // the answer's body
     double ms = 0;      // from the request's first byte to the answer's last
     std::string_view peer, client;  // the connection's address; the poster's (behind a proxy)
+    unsigned version = 11;          // HTTP/1.1
+    std::string_view referer, userAgent;
 };
 
 struct HttpOptions {
@@ -39,6 +41,9 @@ struct HttpOptions {
     size_t headerLines = 64;
     // Called on the loop after each answer is sent (the access log, counters); keep it short.
     std::function<void(const RequestRecord&)> onRequest;
+    // GET /metrics answers this text (the Prometheus format) and nothing else is served: a
+    // server of its own on --metrics-listen, never the board's address.
+    std::function<std::string()> metricsOnly;
 };
 
 class HttpServer {
@@ -55,6 +60,8 @@ public:
     // Ends gently: no new connection; each kept one closes after the answer it owes, or at
     // once when idle; Run returns when none is left or after graceMs, whichever comes first.
     void Drain(uint32_t graceMs);
+    // SIGTERM and SIGINT drain the server (above); told() runs on the loop as it begins.
+    void DrainOnSignals(uint32_t graceMs, std::function<void(int signal)> told);
 
 private:
     struct Impl;

@@ -1,5 +1,6 @@
 // kippeldash-server: the leaderboard. Opens (and upgrades) the database, then serves until
 // killed; every 201 it gave is on disk by then.
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -7,8 +8,10 @@
 
 #include "app/version.h"
 #include "platform/process.h"
+#include "server/access_log.h"
 #include "server/admin.h"
 #include "server/http_server.h"
+#include "server/metrics.h"
 #include "server/options.h"
 #include "server/replay_check.h"
 #include "server/service.h"
@@ -46,6 +49,19 @@ int main(int argc, char** argv) {
     VerifyPool pool(ReplayVerifier(), workers, options.queue);
     RateLimiter limiter(options.limits);
     Service service(*store, pool, limiter, SystemClocks(), options.verifyTimeoutS * 1000);
+    Metrics metrics;
+    metrics.queueDepth = [&pool] { return pool.Waiting(); };
+    AccessLog log(options.accessLog == "json" ? LogFormat::Json
+                  : options.accessLog == "off" ? LogFormat::Off
+                                               : LogFormat::Combined,
+                  stdout);
+    service.watch.posted = [&metrics, &log](const PostVerdict& v) {
+        metrics.post.Observe(v.ms / 1000);
+        if (v.status == 201) ++metrics.runsStored;
+        log.Post(v);
+    };
+    service.watch.checked = [&metrics](double seconds) { metrics.verify.Observe(seconds); };
+    service.watch.storeFailed = [&metrics] { ++metrics.dbErrors; };
     HttpOptions http;
     http.threads = options.threads;
     http.trustedProxies = options.trustedProxies;
@@ -61,6 +77,20 @@ int main(int argc, char** argv) {
     http.connectionsPerAddress = options.connectionsPerAddress;
     http.requestMs = options.requestTimeoutS * 1000;
     http.idleMs = options.idleTimeoutS * 1000;
+    http.onRequest = [&metrics, &log](const RequestRecord& r) {
+        metrics.Request(r.target, r.status);
+        // A post refused for its length never reaches the service: its verdict is told here.
+        if (r.status == 413 && RouteOf(r.target) == "/api/v1/runs") {
+            PostVerdict v;
+            v.address = std::string(r.client.empty() ? r.peer : r.client);
+            v.status = 413;
+            v.reason = "\"a replay is at most 64 KB\"";
+            v.ms = r.ms;
+            metrics.post.Observe(r.ms / 1000);
+            log.Post(v);
+        }
+        log.Request(r);
+    };
     std::unique_ptr<HttpServer> made;
     try {
         made = std::make_unique<HttpServer>(service, http);
@@ -75,8 +105,39 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kippeldash-server: %s\n", why.c_str());
         return 1;
     }
+    // The figures on an address of their own, for the operator's scraper alone.
+    std::unique_ptr<HttpServer> figures;
+    std::thread figuresThread;
+    if (options.metricsPort >= 0) {
+        HttpOptions f;
+        f.threads = 1;
+        f.loopThreads = 1;
+        f.maxConnections = 64;
+        f.metricsOnly = [&metrics] { return metrics.Text(); };
+        figures = std::make_unique<HttpServer>(service, f);
+        const int at = figures->Bind(options.metricsHost, options.metricsPort, &why);
+        if (at < 0) {
+            std::fprintf(stderr, "kippeldash-server: %s\n", why.c_str());
+            return 1;
+        }
+        std::printf("kippeldash-server: metrics on %s\n", HostPort(options.metricsHost, at).c_str());
+        figuresThread = std::thread([&figures] { figures->Run(); });
+    }
+    // SIGTERM, SIGINT: no new connection; the posts under way are answered after their
+    // commits, within the grace; then the request threads finish as the server goes.
+    server.DrainOnSignals(options.stopGraceS * 1000, [](int signal) {
+        std::fprintf(stderr, "kippeldash-server: %s: answering the requests under way, then stopping\n",
+                     signal == SIGINT ? "SIGINT" : "SIGTERM");
+    });
     std::printf("kippeldash-server: listening on %s, schema version %d, %u workers\n",
                 HostPort(options.host, port).c_str(), store->SchemaVersion(), workers);
     std::fflush(stdout);
-    return server.Run() ? 0 : 1;
+    const bool served = server.Run();
+    made.reset();  // the requests under way end here, their commits with them
+    if (figures) {
+        figures->Stop();
+        figuresThread.join();
+    }
+    std::fprintf(stderr, "kippeldash-server: stopped\n");
+    return served ? 0 : 1;
 }

@@ -75,6 +75,21 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
                 *error = "--listen takes ADDRESS:PORT, such as 127.0.0.1:8080";
                 return false;
             }
+        } else if (arg == "--metrics-listen") {
+            if (!take()) return false;
+            if (!ParseListen(value, &o->metricsHost, &o->metricsPort)) {
+                *error = "--metrics-listen takes ADDRESS:PORT, such as 127.0.0.1:9100";
+                return false;
+            }
+        } else if (arg == "--access-log") {
+            if (!take()) return false;
+            if (value != "combined" && value != "json" && value != "off") {
+                *error = "--access-log takes combined, json or off";
+                return false;
+            }
+            o->accessLog = value;
+        } else if (arg == "--stop-grace") {
+            if (!count(1, 600, &o->stopGraceS)) return false;
         } else if (arg == "--web") {
             if (!take()) return false;
             o->webDir = value;
@@ -118,6 +133,11 @@ std::string UsageText() {
            "  --connections-per-address N  from one address, a trusted proxy's not counted (64)\n"
            "  --request-timeout S     from a request's first byte to its last (5)\n"
            "  --idle-timeout S        a kept connection between requests (10)\n"
+           "  --access-log FORMAT     a line a request and a post on standard output: combined\n"
+           "                          (the web servers' format, then milliseconds), json, off\n"
+           "  --metrics-listen ADDR:PORT  GET /metrics (Prometheus text) there; off unless given\n"
+           "  --stop-grace S          on SIGTERM or SIGINT, how long posts under way have to be\n"
+           "                          answered before the server stops (10)\n"
            "  --db-connections N      connections to the database (16)\n"
            "  --verify-timeout S      the longest a post waits for its check (20)\n"
            "  --posts-per-minute N    posts from one address a minute, 0 for no limit (6)\n"

@@ -24,6 +24,10 @@ struct Options {
     uint32_t maxConnections = 10000, connectionsPerAddress = 64;
     uint32_t requestTimeoutS = 5, idleTimeoutS = 10;
     std::string webDir;  // --web DIR
+    std::string accessLog = "combined";  // combined, json or off
+    std::string metricsHost;             // --metrics-listen: none unless given
+    int metricsPort = -1;
+    uint32_t stopGraceS = 10;  // SIGTERM: how long posts in flight have to be answered
 };
 
 // "--name value" or "--name=value"; false with one line in *error.

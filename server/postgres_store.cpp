@@ -167,6 +167,8 @@ const char* const kMigrations[] = {
     "CREATE TRIGGER bests_counted AFTER INSERT OR DELETE OR UPDATE OF score ON bests"
     " FOR EACH ROW EXECUTE FUNCTION count_bests();"
     "UPDATE schema_version SET version = 5;",
+    // 6: each run keyed by its game, not its file's bytes
+    "UPDATE schema_version SET version = 6;",  // then each run rekeyed (queries::kRekeyRun)
 };
 static_assert(sizeof kMigrations / sizeof kMigrations[0] == kSchemaVersion, "one step a version");
 
@@ -338,7 +340,22 @@ private:
         c.Exec("BEGIN");
         try {
             c.Exec(kUpgradeLock);
-            UpgradeSchema(VersionOf(c), kMigrations, [&c](const char* sql) { c.Exec(sql); });
+            UpgradeSchema(
+                VersionOf(c), kMigrations, [&c](const char* sql) { c.Exec(sql); },
+                [&c] {
+                    Result r = c.Run(queries::kRunIds, Params());
+                    std::vector<int64_t> ids;
+                    for (int row = 0; row < PQntuples(r.get()); ++row) ids.push_back(Int(r.get(), row, 0));
+                    return ids;
+                },
+                [&c](int64_t id) {
+                    Result r = c.Run(queries::kReplayOfAnyRun, Params().Number(id), true);
+                    if (PQntuples(r.get()) == 0) return std::string();
+                    return std::string(PQgetvalue(r.get(), 0, 0), PQgetlength(r.get(), 0, 0));
+                },
+                [&c](int64_t id, const std::string& key) {
+                    c.Run(queries::kRekeyRun, Params().Bytes(key).Number(id).Bytes(key));
+                });
             c.Exec("COMMIT");
         } catch (...) {
             try {

@@ -42,6 +42,12 @@ constexpr const char* kTopOfPeriod =
 // A removed run is gone from the API too; its row stays for restore.
 constexpr const char* kFind = "SELECT id, name, score, updates, flags, created FROM runs WHERE id = ? AND removed = 0";
 constexpr const char* kReplay = "SELECT replay FROM runs WHERE id = ? AND removed = 0";
+// Schema 6 keys each stored run by its game (key, id, key): in id order, so the earliest copy
+// of a game stored twice before then takes the key and the later keeps its own. Removed runs
+// too, since they may be restored.
+constexpr const char* kRunIds = "SELECT id FROM runs ORDER BY id";
+constexpr const char* kReplayOfAnyRun = "SELECT replay FROM runs WHERE id = ?";
+constexpr const char* kRekeyRun = "UPDATE runs SET digest = ? WHERE id = ? AND NOT EXISTS (SELECT 1 FROM runs WHERE digest = ?)";
 // Fill bests and period_bests from the runs of a database made before they existed, the
 // periods by the rule of server/periods.h.
 // A row's week and day (for the tests: the same rule as PeriodStart).

@@ -6,9 +6,10 @@ namespace server {
 
 Verifier ReplayVerifier() {
     return [](const std::string& bytes) {
-        replay::Verification v = replay::Verify(bytes, kMaxUpdates);
+        replay::Verification v = replay::Verify(bytes, kMaxUpdates, true);
         RunCheck check;
-        check.verified = v.verdict == replay::Verdict::Verified;
+        // A run that says of itself it is practice is turned away unplayed, as a practice run.
+        check.verified = v.verdict == replay::Verdict::Verified || v.verdict == replay::Verdict::NoRecordRun;
         check.recordRun = v.recordRun;
         check.score = v.score;
         check.updates = v.updates;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "parse/player_name.h"
 #include "parse/whole_number.h"
@@ -23,13 +24,6 @@ Reply Json(int status, std::string body) {
 
 Reply Error(int status, const std::string& message) { return Json(status, ErrorJson(message)); }
 
-// The cause goes to the log; the poster learns only that the database failed.
-Reply Unavailable(const StoreError& e) {
-    std::fprintf(stderr, "kippeldash-server: database: %s\n", e.what());
-    Reply r = Error(503, "the database is unavailable");
-    r.headers.emplace_back("Retry-After", "5");
-    return r;
-}
 
 // A run's id or a count: digits from 1 on, as every number is read (parse/whole_number.h).
 bool ParseId(const std::string& text, int64_t* id) {
@@ -95,7 +89,57 @@ Clocks SystemClocks() {
     return c;
 }
 
-Reply Service::PostRun(const std::optional<std::string>& rawName, const std::string& body,
+std::string StoreFailureCause(const std::string& message) {
+    auto says = [&message](const char* words) { return message.find(words) != std::string::npos; };
+    if (says("disk is full") || says("No space left") || says("could not extend")) return "the board's disk is full";
+    if (says("readonly") || says("read-only") || says("Read-only")) return "the board's database is read-only";
+    if (says("disk I/O error") || says("I/O error") || says("could not write")) {
+        return "the board's disk failed a write";
+    }
+    if (says("locked") || says("busy")) return "the board's database is busy";
+    if (says("out of memory")) return "the database is out of memory";
+    if (says("cannot connect") || says("connection") || says("terminating")) return "the database cannot be reached";
+    if (says("unable to open") || says("cannot open")) return "the board's database cannot be opened";
+    return "the database failed";
+}
+
+Reply Service::Unavailable(const StoreError& e) {
+    std::fprintf(stderr, "kippeldash-server: database: %s\n", e.what());
+    if (watch.storeFailed) watch.storeFailed();
+    Reply r = Error(503, "the database is unavailable: " + StoreFailureCause(e.what()));
+    r.headers.emplace_back("Retry-After", "5");
+    return r;
+}
+
+Reply Service::PostRun(const std::optional<std::string>& name, const std::string& body,
+                       const std::string& address) {
+    const auto started = std::chrono::steady_clock::now();
+    Reply reply = Checked(name, body, address);
+    if (watch.posted) {
+        PostVerdict v;
+        v.address = address;
+        v.name = name.value_or("");
+        v.status = reply.status;
+        v.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        if (reply.status == 201) {
+            // The body this service wrote: {"id":N,"score":N,"updates":N,"rank":N}.
+            auto field = [&reply](const char* key) {
+                const size_t at = reply.body.find(key);
+                return at == std::string::npos ? 0 : std::stoll(reply.body.substr(at + std::strlen(key)));
+            };
+            v.id = field("\"id\":");
+            v.score = static_cast<uint32_t>(field("\"score\":"));
+            v.rank = field("\"rank\":");
+        } else {
+            const std::string prefix = "{\"error\":";
+            v.reason = reply.body.rfind(prefix, 0) == 0 ? reply.body.substr(prefix.size(), reply.body.size() - prefix.size() - 1) : "";
+        }
+        watch.posted(v);
+    }
+    return reply;
+}
+
+Reply Service::Checked(const std::optional<std::string>& rawName, const std::string& body,
                        const std::string& address) {
     if (uint32_t wait = limiter_.Admit(address, clocks_.steadyMs())) {
         Reply r = Error(429, "too many posts: try again in " + std::to_string(wait) + " s");
@@ -107,7 +151,7 @@ Reply Service::PostRun(const std::optional<std::string>& rawName, const std::str
     if (!rawName || !parse::CleanPlayerName(*rawName, &name)) {
         return Error(400, std::string("a name is ") + parse::kPlayerNameRule);
     }
-    std::string digest = Sha256(body);
+    std::string digest = GameKey(body);
     try {
         if (IsBanned(store_, name)) return Error(403, "this name may not post to the board");
         if (store_.Known(digest)) return Error(409, "this replay is on the board already");
@@ -121,10 +165,14 @@ Reply Service::PostRun(const std::optional<std::string>& rawName, const std::str
         r.headers.emplace_back("Retry-After", "5");
         return r;
     }
+    const auto submitted = std::chrono::steady_clock::now();
     if (pending.wait_for(std::chrono::milliseconds(verifyTimeoutMs_)) != std::future_status::ready) {
         Reply r = Error(503, "the replay took too long to check");
         r.headers.emplace_back("Retry-After", "5");
         return r;
+    }
+    if (watch.checked) {
+        watch.checked(std::chrono::duration<double>(std::chrono::steady_clock::now() - submitted).count());
     }
     RunCheck check = pending.get();
     if (!check.verified) return Error(400, check.reason.empty() ? "not a replay" : check.reason);
@@ -150,8 +198,9 @@ Reply Service::Stored(const std::string& name, const RunCheck& check, const std:
     }
     if (!stored.id) return Error(409, "this replay is on the board already");
     {
-        std::lock_guard<std::mutex> lock(cacheMutex_);
+        std::lock_guard<std::shared_mutex> lock(cacheMutex_);
         topCache_.clear();
+        ++cacheGeneration_;  // a board read before this run was stored is not kept
     }
     Reply r = Json(201, "{\"id\":" + std::to_string(stored.id) + ",\"score\":" + std::to_string(check.score) +
                             ",\"updates\":" + std::to_string(check.updates) +
@@ -181,9 +230,21 @@ std::optional<Reply> Service::TopWithoutStore(const std::optional<std::string>& 
     Period period;
     if (std::optional<Reply> bad = TopQuery(limitText, periodText, &limit, &period)) return bad;
     const std::pair<int, int64_t> key(static_cast<int>(period), limit);
-    std::lock_guard<std::mutex> lock(cacheMutex_);
+    const int64_t nowMs = clocks_.steadyMs();
+    {
+        std::shared_lock<std::shared_mutex> reading(cacheMutex_);
+        auto cached = topCache_.find(key);
+        if (cached == topCache_.end()) return std::nullopt;
+        if (nowMs < cached->second.untilMs || cached->second.refreshing) return Json(200, cached->second.body);
+    }
+    std::lock_guard<std::shared_mutex> lock(cacheMutex_);
     auto cached = topCache_.find(key);
-    if (cached != topCache_.end() && clocks_.steadyMs() < cached->second.untilMs) return Json(200, cached->second.body);
+    if (cached == topCache_.end()) return std::nullopt;
+    if (nowMs < cached->second.untilMs) return Json(200, cached->second.body);
+    // Past its second: one reader reads the board again, the rest have the last one meanwhile
+    // instead of all of them asking the database at once.
+    if (cached->second.refreshing) return Json(200, cached->second.body);
+    cached->second.refreshing = true;
     return std::nullopt;
 }
 
@@ -193,15 +254,20 @@ Reply Service::Top(const std::optional<std::string>& limitText, const std::optio
     if (std::optional<Reply> bad = TopQuery(limitText, periodText, &limit, &period)) return std::move(*bad);
     const std::pair<int, int64_t> key(static_cast<int>(period), limit);
     const int64_t nowMs = clocks_.steadyMs();
+    uint64_t generation;
     {
-        std::lock_guard<std::mutex> lock(cacheMutex_);
+        std::shared_lock<std::shared_mutex> reading(cacheMutex_);
         auto cached = topCache_.find(key);
         if (cached != topCache_.end() && nowMs < cached->second.untilMs) return Json(200, cached->second.body);
+        generation = cacheGeneration_;
     }
     std::vector<RunRecord> runs;
     try {
         runs = store_.Top(static_cast<int>(limit), period, clocks_.wallSeconds());
     } catch (const StoreError& e) {
+        std::lock_guard<std::shared_mutex> lock(cacheMutex_);
+        auto cached = topCache_.find(key);
+        if (cached != topCache_.end()) cached->second.refreshing = false;
         return Unavailable(e);
     }
     std::string body = "{\"period\":\"" + std::string(PeriodName(period)) + "\",\"runs\":[";
@@ -211,8 +277,8 @@ Reply Service::Top(const std::optional<std::string>& limitText, const std::optio
         body += "{\"rank\":" + std::to_string(i + 1) + "," + run.substr(1);
     }
     body += "]}";
-    std::lock_guard<std::mutex> lock(cacheMutex_);
-    topCache_[key] = CachedTop{body, nowMs + kTopCacheMs};
+    std::lock_guard<std::shared_mutex> lock(cacheMutex_);
+    if (generation == cacheGeneration_) topCache_[key] = CachedTop{body, nowMs + kTopCacheMs, false};
     return Json(200, body);
 }
 

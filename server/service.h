@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <shared_mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -34,11 +35,31 @@ struct Clocks {
 };
 Clocks SystemClocks();
 
+// A post as answered, for its line in the log.
+struct PostVerdict {
+    std::string address, name;  // name as sent, "" for none
+    int status = 0;
+    int64_t id = 0, rank = 0;   // a stored run's
+    uint32_t score = 0;
+    std::string reason;         // a refusal's "error", as the JSON string it was sent as
+    double ms = 0;
+};
+
+// What the service tells the log and the figures as it answers; each may be left empty.
+struct ServiceWatch {
+    std::function<void(const PostVerdict&)> posted;
+    std::function<void(double seconds)> checked;  // a post's wait for its re-play
+    std::function<void()> storeFailed;
+};
+
 class Service {
 public:
     Service(Store& store, VerifyPool& verifier, RateLimiter& limiter, Clocks clocks, uint32_t verifyTimeoutMs)
         : store_(store), verifier_(verifier), limiter_(limiter), clocks_(std::move(clocks)),
           verifyTimeoutMs_(verifyTimeoutMs) {}
+
+    // Set before serving.
+    ServiceWatch watch;
 
     // POST /api/v1/runs?name=NAME: address is the poster's, for the rate limit alone.
     Reply PostRun(const std::optional<std::string>& name, const std::string& body, const std::string& address);
@@ -56,6 +77,9 @@ public:
     Reply Health();
 
 private:
+    Reply Checked(const std::optional<std::string>& name, const std::string& body, const std::string& address);
+    // A store's failure: 503, its cause in the reason, the message in the log.
+    Reply Unavailable(const StoreError& e);
     Reply Stored(const std::string& name, const RunCheck& check, const std::string& digest, const std::string& body);
 
     // The boards as last answered, for a second at most: a crowd reading the board costs the
@@ -64,8 +88,10 @@ private:
     struct CachedTop {
         std::string body;
         int64_t untilMs = 0;
+        bool refreshing = false;  // past its second, one reader is reading it again
     };
-    std::mutex cacheMutex_;
+    std::shared_mutex cacheMutex_;  // the readers of a board kept share it
+    uint64_t cacheGeneration_ = 0;  // one more at each run stored here
     std::map<std::pair<int, int64_t>, CachedTop> topCache_;  // (period, limit)
 
     Store& store_;
@@ -74,6 +100,10 @@ private:
     Clocks clocks_;
     uint32_t verifyTimeoutMs_;
 };
+
+// What a database's message says of its cause, in a few words for the poster ("the
+// board's disk is full"): never the message itself, which may name files and statements.
+std::string StoreFailureCause(const std::string& message);
 
 // The body of an error reply: {"error":"..."}.
 std::string ErrorJson(const std::string& message);

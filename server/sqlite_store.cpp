@@ -142,6 +142,8 @@ const char* const kMigrations[] = {
     " INSERT INTO score_buckets (bucket, n) VALUES (NEW.score / 1024, 1) ON CONFLICT (bucket) DO UPDATE SET n = n + 1;"
     " END;"
     "UPDATE schema_version SET version = 5;",
+    // 6: each run keyed by its game, not its file's bytes
+    "UPDATE schema_version SET version = 6;",  // then each run rekeyed (queries::kRekeyRun)
 };
 static_assert(sizeof kMigrations / sizeof kMigrations[0] == kSchemaVersion, "one step a version");
 
@@ -356,7 +358,30 @@ private:
     static void Upgrade(Connection& c) {
         c.Exec("BEGIN IMMEDIATE");
         try {
-            UpgradeSchema(VersionOf(c), kMigrations, [&c](const char* sql) { c.Exec(sql); });
+            UpgradeSchema(
+                VersionOf(c), kMigrations, [&c](const char* sql) { c.Exec(sql); },
+                [&c] {
+                    std::vector<int64_t> ids;
+                    sqlite3_stmt* s = c.Prepare(queries::kRunIds);
+                    while (c.Step(s) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(s, 0));
+                    sqlite3_reset(s);
+                    return ids;
+                },
+                [&c](int64_t id) {
+                    sqlite3_stmt* s = c.Prepare(queries::kReplayOfAnyRun);
+                    sqlite3_bind_int64(s, 1, id);
+                    std::string bytes = c.Step(s) == SQLITE_ROW ? ColumnBytes(s, 0) : std::string();
+                    sqlite3_reset(s);
+                    return bytes;
+                },
+                [&c](int64_t id, const std::string& key) {
+                    sqlite3_stmt* s = c.Prepare(queries::kRekeyRun);
+                    BindBlob(s, 1, key);
+                    sqlite3_bind_int64(s, 2, id);
+                    BindBlob(s, 3, key);
+                    c.Step(s);
+                    sqlite3_reset(s);
+                });
             c.Exec("COMMIT");
         } catch (...) {
             sqlite3_exec(c.db(), "ROLLBACK", nullptr, nullptr, nullptr);

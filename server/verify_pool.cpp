@@ -26,6 +26,11 @@ std::future<RunCheck> VerifyPool::Submit(std::string bytes) {
     return future;
 }
 
+uint32_t VerifyPool::Waiting() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<uint32_t>(queue_.size());
+}
+
 void VerifyPool::Work() {
     for (;;) {
         Job job;

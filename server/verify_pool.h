@@ -17,7 +17,8 @@ namespace server {
 
 // What re-playing a file found, as the server needs it.
 struct RunCheck {
-    bool verified = false;   // the rules gave the same states as the file
+    bool verified = false;   // the rules gave the same states as the file (or, for a file that
+                             // says it is no record run, it was not played: recordRun false)
     bool recordRun = false;  // played as a record may be: no practice aids, full speed
     uint32_t score = 0, updates = 0, flags = 0;
     std::string reason;  // why a file is refused, one line
@@ -33,6 +34,8 @@ public:
 
     // The check to come, or an invalid future when the queue is full.
     std::future<RunCheck> Submit(std::string bytes);
+    // The checks waiting for a worker (the figures' queue depth).
+    uint32_t Waiting();
 
 private:
     struct Job {

@@ -78,7 +78,14 @@ TEST(Player, MuteAndZeroVolumeAreSilentAndTheTuneGoesOnUnderneath) {
     EXPECT_EQ(Peak(Render(muted, 48000)), 0);
     Render(loud, 48000);
     muted.Apply({audio::Op::Mute, 0});
-    EXPECT_TRUE(Render(muted, 9600) == Render(loud, 9600)) << "unmuted mid-tune, where the tune is by now";
+    Render(loud, 4800);
+    Render(muted, 4800);  // the unmute's ramp, and the DC blocker settling
+    const std::vector<int16_t> a = Render(muted, 9600);
+    const std::vector<int16_t> b = Render(loud, 9600);
+    int32_t apart = 0;
+    for (size_t i = 0; i < a.size(); ++i) apart = std::max(apart, std::abs(a[i] - b[i]));
+    EXPECT_LE(apart, 2) << "unmuted mid-tune, where the tune is by now";
+    EXPECT_GT(Peak(a), 1000);
 
     audio::Player quiet;
     quiet.Apply({audio::Op::Volume, 0});
@@ -119,21 +126,237 @@ TEST(Player, TheTouchStopsTheTuneAndTheEndBringsTheTitleTune) {
     EXPECT_GT(Peak(Render(player, 48000)), 1000);
 }
 
-TEST(Mixer, LoudVoicesClipInsteadOfWrapping) {
-    audio::Mixer mixer;
+std::vector<int16_t> RenderMixer(audio::Mixer& mixer, int32_t blocks) {
+    std::vector<int16_t> out(2 * static_cast<size_t>(blocks) * audio::kControlBlock);
+    for (int32_t b = 0; b < blocks; ++b) mixer.RenderBlock(out.data() + 2 * static_cast<size_t>(b) * audio::kControlBlock);
+    return out;
+}
+
+audio::Tone Held(audio::Wave wave, int32_t centiHz, int32_t volume) {
     audio::Tone tone;
-    tone.wave = audio::Wave::Square;
-    tone.sustainMs = 50;
-    for (int i = 0; i < audio::Mixer::kEffectVoices; ++i) mixer.PlayEffect(tone);
-    int16_t block[2 * audio::kControlBlock];
-    int32_t top = 0;
-    int32_t bottom = 0;
-    for (int b = 0; b < 40; ++b) {
-        mixer.RenderBlock(block, audio::kControlBlock);
-        for (int16_t v : block) top = std::max<int32_t>(top, v), bottom = std::min<int32_t>(bottom, v);
+    tone.wave = wave;
+    tone.centiHz = centiHz;
+    tone.attackMs = 5;
+    tone.sustainMs = 3000;
+    tone.volume = volume;
+    return tone;
+}
+
+// The largest step from one sample to the next, on the left.
+int32_t LargestStep(const std::vector<int16_t>& s) {
+    int32_t step = 0;
+    for (size_t i = 2; i < s.size(); i += 2) step = std::max(step, std::abs(s[i] - s[i - 2]));
+    return step;
+}
+
+// The amplitude at a frequency (a single-bin DFT over the left side), 0..32768.
+double AmplitudeAt(const std::vector<int16_t>& s, double hz) {
+    double re = 0, im = 0;
+    const size_t n = s.size() / 2;
+    for (size_t i = 0; i < n; ++i) {
+        re += s[2 * i] * std::cos(6.283185307179586 * hz * i / audio::kSampleRate);
+        im += s[2 * i] * std::sin(6.283185307179586 * hz * i / audio::kSampleRate);
     }
-    EXPECT_EQ(top, 32767);
-    EXPECT_EQ(bottom, -32768);
+    return 2 * std::sqrt(re * re + im * im) / n;
+}
+
+TEST(Mixer, LoudVoicesAreHeldUnderTheCeilingNeverClippedOrWrapped) {
+    audio::Mixer mixer;
+    for (int i = 0; i < audio::Mixer::kEffectVoices; ++i) mixer.PlayEffect(Held(audio::Wave::Square, 22000, 255));
+    mixer.SetGain(audio::Bus::Effects, audio::kMaxGain);
+    const std::vector<int16_t> out = RenderMixer(mixer, 200);
+    const int32_t top = *std::max_element(out.begin(), out.end());
+    const int32_t bottom = *std::min_element(out.begin(), out.end());
+    EXPECT_LE(top, audio::Mixer::kCeiling);
+    EXPECT_GE(bottom, -audio::Mixer::kCeiling);
+    EXPECT_GT(top, audio::Mixer::kCeiling * 9 / 10) << "limited, not silenced";
+}
+
+TEST(Mixer, PulsesOfAnyDutyHoldNoDC) {
+    for (int32_t duty : {12, 25, 50, 75}) {
+        audio::Mixer mixer;
+        audio::Tone tone = Held(audio::Wave::Square, 26163, 200);
+        tone.duty = duty;
+        mixer.PlayEffect(tone);
+        RenderMixer(mixer, 100);  // past the attack
+        const std::vector<int16_t> out = RenderMixer(mixer, 1500);
+        double sum = 0;
+        for (size_t i = 0; i < out.size(); i += 2) sum += out[i];
+        EXPECT_LT(std::abs(sum / (out.size() / 2)), 32768 * 0.001) << duty << " %";
+        EXPECT_GT(Peak(out), 5000) << duty << " %";
+    }
+}
+
+// A change of gain, a hold or its release moves in a ramp: no sample steps further than the
+// wave itself does. A sine's own steps are small, so a cut in one sample would show.
+TEST(Mixer, GainChangesHoldsAndReleasesRampWithoutASingleStep) {
+    struct Case {
+        const char* name;
+        void (*change)(audio::Mixer&);
+    };
+    const Case cases[] = {
+        {"mute", [](audio::Mixer& m) { m.SetMasterGain(0); }},
+        {"unmute", [](audio::Mixer& m) { m.SetMasterGain(audio::kUnity); }},
+        {"volume down", [](audio::Mixer& m) { m.SetGain(audio::Bus::Music, audio::kUnity / 8); }},
+        {"volume up", [](audio::Mixer& m) { m.SetGain(audio::Bus::Music, audio::kUnity * 2); }},
+        {"pause (hold)", [](audio::Mixer& m) { m.Hold(audio::Bus::Music, true); }},
+        {"resume", [](audio::Mixer& m) { m.Hold(audio::Bus::Music, false); }},
+    };
+    for (const Case& c : cases) {
+        audio::Mixer mixer;
+        mixer.PlayMusic(0, Held(audio::Wave::Sine, 44000, 255), 0, 3000, 256);
+        const bool fromSilence = std::string(c.name) == "unmute" || std::string(c.name) == "resume";
+        if (std::string(c.name) == "unmute") mixer.SetMasterGain(0);
+        if (std::string(c.name) == "resume") mixer.Hold(audio::Bus::Music, true);
+        const std::vector<int16_t> steady = RenderMixer(mixer, 100);
+        c.change(mixer);
+        const std::vector<int16_t> after = RenderMixer(mixer, 200);
+        const int32_t own = fromSilence ? LargestStep(after) : std::max(LargestStep(steady), LargestStep(after));
+        EXPECT_GT(own, 1000) << c.name;
+        // Across the change: the last steady sample to the first ones after it, and within.
+        std::vector<int16_t> across(steady.end() - 64, steady.end());
+        across.insert(across.end(), after.begin(), after.begin() + 2 * 12 * audio::kControlBlock);
+        EXPECT_LE(LargestStep(across), own + own / 20) << c.name;
+        const std::vector<int16_t> settled(after.end() - 2 * 40 * audio::kControlBlock, after.end());
+        if (std::string(c.name) == "mute" || std::string(c.name) == "pause (hold)") {
+            EXPECT_EQ(Peak(settled), 0) << c.name << ": silent once the ramp and the DC blocker's tail are over";
+        }
+    }
+}
+
+// A square's edge is band-limited: pausing and muting the game step no further than it.
+TEST(Player, PauseAndMuteStepNoFurtherThanASquaresEdge) {
+    for (audio::Op op : {audio::Op::Pause, audio::Op::Mute}) {
+        audio::Player player;
+        player.Apply({audio::Op::MusicVolume, 100});
+        player.Apply({audio::Op::Tune, static_cast<int32_t>(audio::Tune::Play)});
+        const std::vector<int16_t> steady = Render(player, 48000);
+        player.Apply({op, 1});
+        const std::vector<int16_t> after = Render(player, 960);
+        std::vector<int16_t> across(steady.end() - 64, steady.end());
+        across.insert(across.end(), after.begin(), after.end());
+        EXPECT_LE(LargestStep(across), LargestStep(steady)) << audio::OpName(op);
+    }
+}
+
+// Ten presses of '-' from the default volume: even steps of 3 dB down to the lowest, then
+// silence.
+TEST(Player, VolumeStepsAreEvenInDecibelsDownToSilence) {
+    auto level = [](int32_t volume) {
+        audio::Player player;
+        player.Apply({audio::Op::Volume, volume});
+        player.Apply({audio::Op::Title, 0});
+        const std::vector<int16_t> out = Render(player, 96000);
+        double sum = 0;
+        for (int16_t v : out) sum += static_cast<double>(v) * v;
+        return std::sqrt(sum / out.size());
+    };
+    int32_t volume = 80;
+    double before = level(volume);
+    for (int press = 1; press <= 10; ++press) {
+        const int32_t next = std::max(0, volume - 10);
+        const double now = level(next);
+        if (next == 0) {
+            EXPECT_EQ(now, 0) << "press " << press << ": silent at 0";
+        } else {
+            EXPECT_NEAR(20 * std::log10(now / before), -3.0, 0.15) << "press " << press << ": volume " << next;
+            EXPECT_GT(now, 20) << "volume " << next << " is still heard";
+        }
+        if (next > 0) before = now;
+        volume = next;
+    }
+    EXPECT_EQ(audio::VolumeGain(100), audio::kUnity);
+    EXPECT_EQ(audio::VolumeGain(80), audio::kUnity / 2);
+    EXPECT_EQ(audio::VolumeGain(0), 0);
+}
+
+// Every effect voice busy: a new effect takes the one started longest ago, never a named one;
+// paused, nothing is left ringing once the release and the blip are over.
+TEST(Mixer, AllEffectVoicesBusyTheOldestGivesWayAndAPauseLeavesNothingRinging) {
+    audio::Mixer mixer;
+    constexpr int32_t kFree = audio::Mixer::kEffectVoices - audio::Mixer::kNamedVoices;
+    auto hz = [](int32_t i) { return 300.0 + 100.0 * i; };
+    mixer.PlayEffectOn(0, Held(audio::Wave::Sine, 250000, 40));
+    for (int32_t i = 0; i < kFree; ++i) {
+        mixer.PlayEffect(Held(audio::Wave::Sine, static_cast<int32_t>(hz(i) * 100), 40));
+        RenderMixer(mixer, 1);
+    }
+    mixer.PlayEffect(Held(audio::Wave::Sine, static_cast<int32_t>(hz(kFree) * 100), 40));
+    mixer.PlayEffect(Held(audio::Wave::Sine, static_cast<int32_t>(hz(kFree + 1) * 100), 40));
+    RenderMixer(mixer, 40);
+    const std::vector<int16_t> out = RenderMixer(mixer, 1500);
+    EXPECT_LT(AmplitudeAt(out, hz(0)), 50) << "the oldest gave way";
+    EXPECT_LT(AmplitudeAt(out, hz(1)), 50) << "then the next oldest";
+    for (int32_t i = 2; i < kFree + 2; ++i) EXPECT_GT(AmplitudeAt(out, hz(i)), 500) << hz(i) << " Hz";
+    EXPECT_GT(AmplitudeAt(out, 2500), 500) << "the named voice is never taken";
+
+    mixer.Release(audio::Bus::Effects);
+    mixer.PlayMusic(0, Held(audio::Wave::Square, 44000, 200), 0, 3000, 256);
+    RenderMixer(mixer, 20);
+    mixer.Hold(audio::Bus::Music, true);
+    RenderMixer(mixer, 200);  // the fade, the release, the DC blocker's tail
+    for (int32_t v = audio::Mixer::kMusicVoices; v < audio::Mixer::kVoices; ++v) {
+        EXPECT_FALSE(mixer.VoiceActive(v)) << "effect voice " << v;
+    }
+    EXPECT_TRUE(mixer.VoiceActive(0)) << "the tune's voice is held, not let go";
+    EXPECT_EQ(Peak(RenderMixer(mixer, 1500)), 0);
+}
+
+// Past its sixteenth bar a tune starts again: its second round sounds as its first did.
+TEST(Tunes, ATuneGoesRoundAgainAfterItsLastBar) {
+    for (audio::Tune tune : {audio::Tune::Title, audio::Tune::Play}) {
+        const audio::Song& song = audio::SongFor(tune);
+        const int32_t round = song.StepCount() * song.stepMs * audio::kSamplesPerMs;
+        audio::Player player;
+        player.Apply({audio::Op::MusicVolume, 100});
+        player.Apply({audio::Op::Tune, static_cast<int32_t>(tune)});
+        const std::vector<int16_t> first = Render(player, round);
+        const std::vector<int16_t> second = Render(player, round);
+        // The loudness of each 20 ms, round against round, past the first bar.
+        auto envelope = [](const std::vector<int16_t>& s) {
+            std::vector<double> e;
+            for (size_t at = 2 * 48000; at + 2 * 960 <= s.size(); at += 2 * 960) {
+                double sum = 0;
+                for (size_t i = at; i < at + 2 * 960; ++i) sum += static_cast<double>(s[i]) * s[i];
+                e.push_back(std::sqrt(sum / 1920));
+            }
+            return e;
+        };
+        const std::vector<double> a = envelope(first);
+        const std::vector<double> b = envelope(second);
+        double ab = 0, aa = 0, bb = 0;
+        for (size_t i = 0; i < a.size(); ++i) ab += a[i] * b[i], aa += a[i] * a[i], bb += b[i] * b[i];
+        EXPECT_GT(ab / std::sqrt(aa * bb), 0.99) << audio::TuneName(tune);
+        EXPECT_GT(Peak(second), 3000) << audio::TuneName(tune) << ": still playing";
+    }
+}
+
+// The near miss: one cue a tree, when it has gone by, however many updates scored; none for a
+// tree that scored nothing, none for points cut short by a touch.
+TEST(Player, OneNearMissCueATreePitchedByItsPoints) {
+    auto heard = [](const std::vector<audio::Command>& commands) {
+        audio::Player player;
+        for (const audio::Command& c : commands) player.Apply(c);
+        return Render(player, 24000);
+    };
+    const std::vector<int16_t> silence(48000, 0);
+    EXPECT_TRUE(heard({{audio::Op::NearMiss, 3}, {audio::Op::NearMiss, 4}}) == silence) << "no cue before the tree passes";
+    EXPECT_TRUE(heard({{audio::Op::TreePassed, 0}}) == silence) << "a tree without points";
+    EXPECT_TRUE(heard({{audio::Op::NearMiss, 30}, {audio::Op::Touch, 0}, {audio::Op::TreePassed, 0}}) ==
+                heard({{audio::Op::Touch, 0}}))
+        << "points before a touch";
+    EXPECT_TRUE(heard({{audio::Op::NearMiss, 3}, {audio::Op::NearMiss, 4}, {audio::Op::TreePassed, 0}}) ==
+                heard({{audio::Op::NearMiss, 7}, {audio::Op::TreePassed, 0}}))
+        << "the points of a pass summed";
+    // A closer pass rings higher: the bell's pitch from the zero crossings.
+    auto pitch = [&heard](int32_t points) {
+        const std::vector<int16_t> s = heard({{audio::Op::NearMiss, points}, {audio::Op::TreePassed, 0}});
+        int32_t crossings = 0;
+        for (size_t i = 2; i < 2 * 4800; i += 2) crossings += (s[i - 2] < 0) != (s[i] < 0);
+        return crossings;
+    };
+    EXPECT_LT(pitch(2), pitch(12));
+    EXPECT_LT(pitch(12), pitch(60));
 }
 
 TEST(Synth, PitchAndSineAreExactIntegers) {

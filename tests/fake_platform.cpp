@@ -102,6 +102,12 @@ uint32_t* FrameMemory(int32_t width, int32_t height) {
 }
 void FrameDrawn(const uint32_t*, int32_t, int32_t) {}
 
+void ReadPointer(Pointer* pointer) {
+    *pointer = current.pointer;
+    current.pointer.clicks = 0;
+    current.pointer.wheel = 0;
+}
+
 void ReadKeyboard(uint8_t keys[256]) {
     std::memset(keys, 0, 256);
     if (current.keyboard) current.keyboard(keys);

@@ -9,6 +9,7 @@
 #include "platform/common/message_pump.h"
 #include "platform/key_latch.h"
 #include "platform/display.h"
+#include "platform/input.h"
 
 // The platform as the tests see it: a clock that moves only when slept on, told to, or read
 // (each read costs a microsecond, so a poll of the clock reaches its deadline), a scripted
@@ -66,6 +67,7 @@ struct Platform {
     std::vector<uint32_t> lastFrame;  // the whole of the last frame shown
     // A window that lends its own memory, as SDL's surface at one time over: a frame shown
     // from other pixels is copied into it, and the next frame is drawn over what it holds.
+    platform::Pointer pointer;  // what the next ReadPointer gives (its clicks and wheel once)
     bool lendsMemory = false;
     std::vector<uint32_t> windowMemory;
 };

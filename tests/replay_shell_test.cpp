@@ -13,7 +13,7 @@
 #include "app/scene_factory.h"
 #include "app/shell_title.h"
 #include "app/watched_replay.h"
-#include "gfx/back_buffer.h"
+#include "gfx/bitmap.h"
 #include "replay/verify.h"
 #include "tests/scene_support.h"
 
@@ -110,7 +110,7 @@ struct Shell {
     app::ShellScenes shell;
     Shell() {
         services.Reset();
-        store::ResetHighScoreStore();
+        fixture::ResetRecord();
         shell.shelf = &shelf;
     }
 };
@@ -160,7 +160,7 @@ TEST(ReplayScenes, ARecordRunIsKeptAndEnterOnTheTitleWatchesIt) {
 
     // Watching wrote nothing, saved no record and left the game's generator alone.
     EXPECT_EQ(std::distance(fs::directory_iterator("replays"), fs::directory_iterator()), 1);
-    EXPECT_EQ(store::highScore, 9u);
+    EXPECT_EQ(fixture::Record().Best(), 9u);
     EXPECT_EQ(services.random, generator);
 }
 
@@ -174,7 +174,10 @@ TEST(ReplayScenes, ASlowOrOneButtonRunKeepsHowItWasPlayed) {
     shell.conditions = {50, true};
     {
         auto game = app::MakeShellScene(scene::kGoToGame, services.Get(), shell);
-        RunUntilLeft(*game, {}, &result);
+        // The one button let go, as the shell hands it over: Down.
+        scene::KeySnapshot sinking;
+        sinking.Press(vk::Down);
+        RunUntilLeft(*game, sinking, &result);
     }
     EXPECT_EQ(shelf.BestRun(), "");  // no record, so no record's run
     ASSERT_EQ(std::distance(fs::directory_iterator("replays"), fs::directory_iterator()), 1);
@@ -242,7 +245,6 @@ TEST(ReplayScenes, AGameClosedAfterTheTouchIsKeptAsIfPlayedOut) {
 // The dimming and lettering over it are the shell's, as for a paused game (shell_overlays_test).
 TEST(ReplayScenes, APausedReplayHoldsItsFrameAndSaysItIsPaused) {
     Shell fixture;
-    gfx::InitSurface(480, 360);
     fixture::UseGamePictures();
     scene::SceneResult result = scene::kStay;
     {
@@ -250,7 +252,7 @@ TEST(ReplayScenes, APausedReplayHoldsItsFrameAndSaysItIsPaused) {
         ASSERT_EQ(RunUntilLeft(*game, {}, &result), 126);
     }
     auto watched = app::MakeShellScene(app::kWatchBestRun, fixture.services.Get(), fixture.shell);
-    gfx::Bitmap& frame = gfx::Surface();
+    gfx::Bitmap& frame = fixture::Surface();
     for (int update = 0; update < 10; ++update) {
         ASSERT_EQ(watched->Update({}), scene::kStay);
         watched->Draw();

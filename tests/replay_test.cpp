@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <type_traits>
@@ -14,6 +15,7 @@
 #include "replay/game_state.h"
 #include "replay/recorder.h"
 #include "replay/verify.h"
+#include "tests/autopilot.h"
 
 // The replay file and its verifier, on games played here on the rules themselves.
 namespace {
@@ -28,19 +30,15 @@ replay::Replay PlayGame(KeysFor keys, uint32_t random = game::kFirstRandomState)
 
 // Steers for the middle of the gap the trees just ahead leave: a game of some length.
 uint32_t Weaving(uint32_t, const game::State& game) {
-    int32_t low = 0;
-    int32_t high = 290;
-    for (int32_t i = 0; i < game.obstacleCount; ++i) {
-        const game::Obstacle& o = game.obstacles[i];
-        if (o.x + 60 < 40 || o.x > 200) continue;
-        if (o.kind == game::ObstacleKind::Bottom) high = std::min(high, o.y - 8);
-        if (o.kind == game::ObstacleKind::Top) low = std::max(low, o.y + 198);
-    }
-    const int32_t target = (low + high) / 2;
+    const int32_t target = autopilot::GapMiddle(game);
     const int32_t y = game.heroY;
     return y > target + 3 ? game::kKeyUp : y < target - 3 ? game::kKeyDown : 0;
 }
 uint32_t Nothing(uint32_t, const game::State&) { return 0; }
+uint32_t Sinking(uint32_t, const game::State&) { return game::kKeyDown; }  // one button, let go
+uint32_t UpAndDownAt10(uint32_t update, const game::State&) {
+    return update == 10 ? game::kKeyUp | game::kKeyDown : game::kKeyDown;
+}
 uint32_t LevelKeyAt40(uint32_t update, const game::State&) { return update == 40 ? game::kKeyDigit0 << 5 : 0; }
 uint32_t HitBoxes(uint32_t update, const game::State&) { return update < 3 ? game::kKeyW : 0; }
 
@@ -105,11 +103,51 @@ TEST(ReplayVerify, ClaimsTheKeysDoNotBackAreCaught) {
     v = replay::Verify(Bytes(r));
     EXPECT_EQ(v.verdict, replay::Verdict::Verified);
     EXPECT_FALSE(v.recordRun);
-    r.speed = replay::kFullSpeed;
+    r = PlayGame(Sinking);
     r.flags |= replay::kOneButton;
     v = replay::Verify(Bytes(r));
+    EXPECT_EQ(v.verdict, replay::Verdict::Verified) << v.reason;
     EXPECT_TRUE(v.recordRun);
     EXPECT_EQ(v.flags, replay::kOneButton);
+}
+
+// The flags are known before the first update: keys that contradict them are refused at the
+// first update that has them, not at the end of the game.
+TEST(ReplayVerify, KeysThatContradictTheFlagsAreRefusedWhereTheyAre) {
+    struct Case {
+        const char* name;
+        KeysFor keys;
+        uint32_t flags;  // the file's claim
+        const char* reason;
+    } cases[] = {
+        {"a level key in a run that claims none", LevelKeyAt40, 0, "flags differ from the keys at update 40"},
+        {"W in a run that owns to practice only", HitBoxes, replay::kPracticeUsed,
+         "flags differ from the keys at update 1"},
+        {"a one-button run steering with neither", Nothing, replay::kOneButton, "keys not of one button at update 1"},
+        {"a one-button run steering with both", UpAndDownAt10, replay::kOneButton,
+         "keys not of one button at update 10"},
+        // A claim the keys never back can only be known at the end.
+        {"practice owned to and never used", Nothing, replay::kPracticeUsed, "flags differ from the keys at update 126"},
+    };
+    for (const Case& c : cases) {
+        replay::Replay r = PlayGame(c.keys);
+        r.flags = c.flags;
+        const replay::Verification v = replay::Verify(Bytes(r));
+        EXPECT_EQ(v.verdict, replay::Verdict::Mismatch) << c.name;
+        EXPECT_EQ(v.reason, c.reason) << c.name;
+    }
+}
+
+TEST(ReplayVerify, ForRecordRunsOnlyAFileThatSaysItIsNoneIsNotPlayed) {
+    replay::Replay practice = PlayGame(LevelKeyAt40);
+    replay::Replay slow = PlayGame(Nothing);
+    slow.speed = 50;
+    for (const replay::Replay* r : {&practice, &slow}) {
+        const replay::Verification v = replay::Verify(Bytes(*r), 0, true);
+        EXPECT_EQ(v.verdict, replay::Verdict::NoRecordRun);
+        EXPECT_EQ(v.updates, 0u);
+    }
+    EXPECT_EQ(replay::Verify(Bytes(PlayGame(Nothing)), 0, true).verdict, replay::Verdict::Verified);
 }
 
 TEST(ReplayVerify, AFlippedKeyBitIsCaughtAtTheNextDigest) {
@@ -147,7 +185,7 @@ TEST(ReplayVerify, AFlippedKeyBitIsCaughtAtTheNextDigest) {
 TEST(ReplayVerify, FilesThatCannotBeReadSayWhy) {
     const std::string good = Bytes(PlayGame(Weaving));
     std::string newer = good;
-    newer[4] = 2;
+    newer[4] = 3;
     std::string newerRules = good;
     newerRules[6] = 9;
     MendCrc(&newerRules);
@@ -167,7 +205,7 @@ TEST(ReplayVerify, FilesThatCannotBeReadSayWhy) {
         {good.substr(0, 30), "truncated"},
         {good + "x", "damaged (bytes after the end)"},
         {damaged, "damaged (CRC)"},
-        {newer, "made by a newer version (format 2)"},
+        {newer, "made by a newer version (format 3)"},
         {newerRules, "made for newer rules (rules 9)"},
     };
     for (const auto& c : cases) {
@@ -178,6 +216,108 @@ TEST(ReplayVerify, FilesThatCannotBeReadSayWhy) {
     const replay::Verification capped = replay::Verify(good, 100);
     EXPECT_EQ(capped.verdict, replay::Verdict::Unreadable);
     EXPECT_EQ(capped.reason, "longer than 100 updates");
+}
+
+// A format-1 file from its parts, as a writer that gets things wrong might put it: the key
+// runs as raw bytes (keys, then the length's varint bytes), the CRC made right.
+std::string HandMade(uint32_t updates, const std::vector<std::string>& runs) {
+    auto u16 = [](uint32_t v) { return std::string{static_cast<char>(v), static_cast<char>(v >> 8)}; };
+    auto u32 = [&u16](uint32_t v) { return u16(v) + u16(v >> 16); };
+    std::string bytes = std::string("KDRP") + u16(1) + u16(1) + '\1' + "t" + u32(1) + u32(0) + u16(100) +
+                        u32(updates) + u32(0) + u32(static_cast<uint32_t>(runs.size()));
+    for (const std::string& run : runs) bytes += run;
+    for (uint32_t i = 0; i < replay::DigestCount(updates); ++i) bytes += u32(0);
+    bytes += u32(0);
+    MendCrc(&bytes);
+    return bytes;
+}
+
+// One key run: the keys (u16) and the length's bytes as given.
+std::string KeyRun(uint16_t keys, std::initializer_list<int> lengthBytes) {
+    std::string run{static_cast<char>(keys), static_cast<char>(keys >> 8)};
+    for (const int b : lengthBytes) run += static_cast<char>(b);
+    return run;
+}
+
+TEST(ReplayFormat, TheCrcIsZlibsWhereverAFileIsCut) {
+    const std::string check = "123456789";
+    EXPECT_EQ(replay::Crc32(reinterpret_cast<const uint8_t*>(check.data()), check.size()), 0xCBF43926u);
+    // Eight bytes a step and one a step agree: any length, summed whole or in two parts.
+    std::string bytes;
+    for (int i = 0; i < 40; ++i) bytes += static_cast<char>(i * 37 + 11);
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    for (size_t size = 0; size <= bytes.size(); ++size) {
+        const uint32_t whole = replay::Crc32(data, size);
+        for (size_t cut = 0; cut <= size; ++cut) {
+            EXPECT_EQ(replay::Crc32(data + cut, size - cut, replay::Crc32(data, cut)), whole) << size << " cut at " << cut;
+        }
+    }
+    EXPECT_EQ(replay::Crc32(data, 40), 0x837E7E78u);  // zlib.crc32 of the same bytes
+}
+
+TEST(ReplayFormat, TheReaderTakesOneFormOnly) {
+    const uint16_t up = game::kKeyUp;
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* reason;  // "" when the file is in good form
+    } cases[] = {
+        {"one run, its length in one byte", HandMade(5, {KeyRun(0, {5})}), ""},
+        {"a length of 128 in two bytes", HandMade(128, {KeyRun(0, {0x80, 0x01})}), ""},
+        // Read whole (it is in its fewest bytes), then found not to add up.
+        {"the largest length, five bytes", HandMade(5, {KeyRun(0, {0xFF, 0xFF, 0xFF, 0xFF, 0x0F})}),
+         "damaged (keys for 4294967295 of 5 updates)"},
+        {"two runs of other keys", HandMade(5, {KeyRun(0, {3}), KeyRun(up, {2})}), ""},
+        {"5 over-long, in two bytes", HandMade(5, {KeyRun(0, {0x85, 0x00})}), "damaged (key run)"},
+        {"128 over-long, in three bytes", HandMade(128, {KeyRun(0, {0x80, 0x81, 0x00})}), "damaged (key run)"},
+        {"0 over-long, in two bytes", HandMade(5, {KeyRun(0, {0x80, 0x00}), KeyRun(up, {5})}), "damaged (key run)"},
+        {"a length past 32 bits", HandMade(5, {KeyRun(0, {0x85, 0x80, 0x80, 0x80, 0x10})}), "damaged (key run)"},
+        {"a sixth length byte", HandMade(5, {KeyRun(0, {0x85, 0x80, 0x80, 0x80, 0x80, 0x00})}), "damaged (key run)"},
+        {"a run split in two of the same keys", HandMade(5, {KeyRun(up, {3}), KeyRun(up, {2})}), "damaged (key run)"},
+        {"no keys twice, split", HandMade(5, {KeyRun(0, {3}), KeyRun(0, {2})}), "damaged (key run)"},
+        {"the same keys again after others", HandMade(6, {KeyRun(0, {3}), KeyRun(up, {1}), KeyRun(0, {2})}), ""},
+        {"a run of no updates", HandMade(5, {KeyRun(0, {5}), KeyRun(up, {0})}), "damaged (key run)"},
+        {"a key the rules do not read", HandMade(5, {KeyRun(1u << 14, {5})}), "damaged (unknown keys)"},
+        {"runs short of the updates", HandMade(6, {KeyRun(0, {5})}), "damaged (keys for 5 of 6 updates)"},
+    };
+    for (const auto& c : cases) {
+        replay::Replay decoded;
+        std::string reason;
+        const bool read = replay::Decode(c.bytes, &decoded, &reason);
+        EXPECT_EQ(read ? "" : reason, c.reason) << c.name;
+        if (read) {
+            EXPECT_EQ(replay::Encode(decoded), c.bytes) << c.name << ": written back the same";
+        }
+    }
+}
+
+TEST(ReplayVerify, AGameReEncodedInAnotherFormIsRefused) {
+    const replay::Replay played = PlayGame(Weaving);
+    const std::string good = Bytes(played);
+    ASSERT_EQ(replay::Verify(good).verdict, replay::Verdict::Verified);
+    const size_t runsAt = 4 + 2 + 2 + 1 + played.gameVersion.size() + 4 + 4 + 2 + 4 + 4;
+    const size_t firstLength = runsAt + 4 + 2;
+    ASSERT_LT(played.keys[0].length, 128u);
+    ASSERT_GE(played.keys[0].length, 2u);
+
+    // The first run's length in two bytes instead of one.
+    std::string overLong = good;
+    overLong[firstLength] = static_cast<char>(overLong[firstLength] | 0x80);
+    overLong.insert(firstLength + 1, 1, '\0');
+    MendCrc(&overLong);
+    // The first run split in two of the same keys, the count of runs one up.
+    std::string split = good;
+    const uint32_t runs = static_cast<uint32_t>(played.keys.size()) + 1;
+    for (int i = 0; i < 4; ++i) split[runsAt + i] = static_cast<char>(runs >> (8 * i));
+    split[firstLength] = static_cast<char>(played.keys[0].length - 1);
+    split.insert(firstLength + 1, std::string{static_cast<char>(played.keys[0].keys),
+                                              static_cast<char>(played.keys[0].keys >> 8), '\1'});
+    MendCrc(&split);
+    for (const std::string* bytes : {&overLong, &split}) {
+        const replay::Verification v = replay::Verify(*bytes);
+        EXPECT_EQ(v.verdict, replay::Verdict::Unreadable);
+        EXPECT_EQ(v.reason, "damaged (key run)");
+    }
 }
 
 TEST(ReplayVerify, EveryCutOfAFileIsUnreadableNotACrash) {

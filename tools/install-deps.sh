@@ -9,7 +9,7 @@
 #                                   reproducible check
 #   tools/install-deps.sh --fuzz    also libFuzzer and the sanitizers' runtime for clang (fuzz/)
 #   tools/install-deps.sh --sound   also a sound server and what the sound check measures with
-#   tools/install-deps.sh --server  also PostgreSQL, curl, wrk, slowhttptest and nginx for the leaderboard's checks
+#   tools/install-deps.sh --server  also PostgreSQL, curl, wrk, slowhttptest, nginx and promtool for the leaderboard's checks
 # (they can be given together)
 # Installs only what is missing; runs apt-get as root (through sudo when not root).
 set -euo pipefail
@@ -19,6 +19,7 @@ tests=(
   googletest libgtest-dev libbenchmark-dev clang # tests and benchmarks (clang: the -Werror build)
   xvfb xdotool x11-utils imagemagick python3-xlib openbox  # the window check, bare and under a window manager
   libsqlite3-dev libpq-dev libssl-dev libboost1.74-dev  # the leaderboard server (HTTP: Boost.Beast)
+  libebur128-dev python3-numpy  # the sound's loudness and spectrum (tests/sound/levels.py)
 )
 with_tests=yes
 extra=()
@@ -32,7 +33,7 @@ for mode in "$@"; do
                          diffoscope-minimal) ;;  # diffoscope: where two builds differ
     --fuzz) extra+=(libclang-rt-14-dev) ;;
     --sound) extra+=(pulseaudio pulseaudio-utils python3-numpy) ;;
-    --server) extra+=(postgresql curl wrk slowhttptest nginx) ;;
+    --server) extra+=(postgresql curl wrk slowhttptest nginx prometheus) ;;  # prometheus: promtool
     *) echo "install-deps: unknown option $mode" >&2; exit 2 ;;
   esac
 done

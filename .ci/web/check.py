@@ -474,6 +474,8 @@ def check(args, page, url, profile):
     keypad("keyup", "false")
     print("web check: keypad 4 is Left with NumLock off only")
     check_touch(args, page, url, game_frames)
+    check_arrows(args, page, url, game_frames)
+    check_menu(args, page, url)
     check_panel(page, url)
     check_replays(args, page)
     # The settings entry likewise (last: the panel above writes it).
@@ -532,6 +534,93 @@ def check_touch(args, page, url, game_frames):
     print(f"web check: holding the upper half steers up, the canvas matched the runner's updates "
           f"{min(shown)}..{max(shown)} with Up held")
     page.call("Emulation.setTouchEmulationEnabled", enabled=False)
+
+
+def check_arrows(args, page, url, game_frames):
+    """Each arrow held from the title starts a game and steers it, frame for frame as the
+    runner's game with that key held: the page's key map reads the browser's own key codes."""
+    title_frames = set(sim_frames(args.sim, "title", 60)[40:])
+    for code, word, virtual_key in (("ArrowUp", "UP", 0x26), ("ArrowDown", "DOWN", 0x28)):
+        held = first_updates(sim_frames(args.sim, "game", 60, keys=f"1 {word}\n"))
+        page.eval(f"localStorage.removeItem('{RECORD_KEY}')")  # the title without a record
+        load(page, url)  # the first game of a page, whose trees are the runner's first game's
+        wait_for("the title", lambda: page.canvas_digest() in title_frames, timeout=10)
+        page.call("Input.dispatchKeyEvent", type="keyDown", code=code, key=code, windowsVirtualKeyCode=virtual_key)
+        shown = set()
+        end = time.monotonic() + 1.5
+        while time.monotonic() < end:
+            update = held.get(page.canvas_digest())
+            if update is not None:
+                shown.add(update)
+            time.sleep(0.02)
+        page.call("Input.dispatchKeyEvent", type="keyUp", code=code, key=code, windowsVirtualKeyCode=virtual_key)
+        steered = [u for u in shown if next(d for d, n in held.items() if n == u) not in game_frames]
+        if not steered:
+            raise Failure(f"{code} held showed updates {sorted(shown)}, none of them steered")
+        print(f"web check: {code} held starts a game and steers it, the canvas matched the runner's "
+              f"updates {min(shown)}..{max(shown)} with {word} held")
+    page.eval(f"localStorage.removeItem('{RECORD_KEY}')")
+
+
+def sim_shot(sim, keys, update):
+    """The digest of the frame the runner draws after `update` with the key script `keys`, in a
+    data folder of its own (the title then has its menu)."""
+    with tempfile.TemporaryDirectory() as work:
+        with open(os.path.join(work, "keys"), "w") as f:
+            f.write(keys)
+        done = subprocess.run([os.path.abspath(sim), "--data-dir", ".", "--keys", "keys", "--updates", str(update),
+                               "--shot", f"{update}:shot.bmp"], cwd=work, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, text=True)
+        if done.returncode != 0:
+            raise Failure(f"kippeldash-sim: {done.stderr.strip()}")
+        with open(os.path.join(work, "shot.bmp"), "rb") as f:
+            return digest(bmp_to_rgb(f.read()))
+
+
+def check_menu(args, page, url):
+    """The game's menu on the page: Escape on the title opens it, frame for frame as the runner
+    draws it, and Escape gives the title back; a tap on the page's Menu button opens it too, a
+    tap on a line chooses it, and a change made there is in the stored settings.cfg after a
+    reload."""
+    # The menu opened over each of the caption's 25 steps: the title stands behind it as it was.
+    menu_frames = {sim_shot(args.sim, f"{n} ESCAPE\n", n + 2) for n in range(30, 56)}
+    title_frames = set(sim_frames(args.sim, "title", 60)[40:])
+    load(page, url)
+    page.eval(f"localStorage.removeItem('{RECORD_KEY}')")  # the runner's title has no record
+    load(page, url)
+    wait_for("the title", lambda: page.canvas_digest() in title_frames, timeout=10)
+    page.key("Escape", "Escape", 0x1B)
+    wait_for("the menu after Escape", lambda: page.canvas_digest() in menu_frames, timeout=5)
+    page.key("Escape", "Escape", 0x1B)
+    wait_for("the title after a second Escape", lambda: page.canvas_digest() in title_frames, timeout=5)
+    print("web check: Escape on the title opens the menu as the runner draws it, Escape gives the title back")
+
+    page.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=1)
+    x, y = page.eval("(() => { const r = document.getElementById('menu').getBoundingClientRect();"
+                     " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+    page.touch("touchStart", x, y)
+    page.touch("touchEnd")
+    wait_for("the menu after a tap on Menu", lambda: page.canvas_digest() in menu_frames, timeout=5)
+    # Options is the third line of the box under the logo (y 180 on, 24 apart): a tap there,
+    # then a tap on the volume, the first option, steps it up from 80 to 90.
+    x, y = page.canvas_point(0.5, (190 + 2 * 24) / HEIGHT)
+    page.touch("touchStart", x, y)
+    page.touch("touchEnd")
+    time.sleep(0.3)
+    x, y = page.canvas_point(0.25, (52 + 10) / HEIGHT)
+    page.touch("touchStart", x, y)
+    page.touch("touchEnd")
+    page.call("Emulation.setTouchEmulationEnabled", enabled=False)
+
+    def stored():
+        return bytes.fromhex(page.eval("localStorage.getItem('settings.cfg')") or "").decode()
+    wait_for("volume=90 in the stored settings.cfg", lambda: "volume=90\n" in stored(), timeout=5)
+    load(page, url)
+    if "volume=90\n" not in stored() or page.eval("document.getElementById('volume').value") != "90":
+        raise Failure(f"after a reload settings.cfg in localStorage holds {stored()!r}")
+    print("web check: a tap on Menu opens it, taps choose Options and step the volume: volume=90 is in the "
+          "stored settings.cfg after a reload, and the panel shows it")
+    page.eval("localStorage.removeItem('settings.cfg')")
 
 
 def check_panel(page, url):

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/settings.h"
+#include "platform/input.h"
 #include "scene/scene.h"
 
 // What the menu asks of the shell around it: the window's settings as they are now, a change
@@ -12,6 +13,7 @@ namespace app {
 constexpr scene::SceneResult kOpenMenu = 5;   // the scene is kept aside while the menu shows
 constexpr scene::SceneResult kCloseMenu = 6;  // the scene kept aside comes back as it was
 constexpr scene::SceneResult kWatchChosen = 7;  // the run the menu chose (ShellScenes::chosenRun)
+constexpr scene::SceneResult kDailyRun = 8;     // one game on today's course (ShellScenes::today)
 
 class MenuHost {
 public:
@@ -21,6 +23,9 @@ public:
     // window's scale takes effect at the next start.
     virtual void ChangeSettings(const Settings& next) = 0;
     virtual void Quit() = 0;
+    // The mouse (or a finger on the page) as this frame read it; its clicks and wheel steps
+    // are handed out once.
+    virtual platform::Pointer TakePointer() = 0;
 };
 
 }  // namespace app

@@ -23,7 +23,7 @@ struct State {
     int readsOfNow = 0;
     bool windowOpen = false;
     MessagePump pump;
-    void (*onPaint)() = nullptr;
+    std::function<void()> onPaint;
     bool painting = false;
     AudioPull pull = nullptr;  // set while the sound out is open
     void* pullContext = nullptr;
@@ -132,6 +132,9 @@ void ShowFrame(const uint32_t* pixels, int32_t width, int32_t height) {
 // No memory of its own to lend, and no thread to take a frame early.
 uint32_t* FrameMemory(int32_t, int32_t) { return nullptr; }
 void FrameDrawn(const uint32_t*, int32_t, int32_t) {}
+
+// The runner's scripts hold keys only.
+void ReadPointer(Pointer* pointer) { *pointer = Pointer{}; }
 
 void ReadKeyboard(uint8_t keys[256]) {
     Interrupt();

@@ -1,13 +1,20 @@
 // Sound out through SDL: one device, a callback that pulls the game's mixer straight into
-// SDL's buffer (at most 1024 frames, about 21 ms at 48 kHz).
+// SDL's buffer (at most 1024 frames, about 21 ms at 48 kHz). A device that goes away (a sound
+// server stopped) is looked for again every two seconds and taken as soon as it is back; in
+// between a thread of ours pulls the mixer at the device's pace, so that what the game said
+// meanwhile (a mute, a tune) is heard as it stands, not late.
 #include "platform/sdl/sdl_audio.h"
 
 #include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "platform/sound.h"
 
@@ -17,13 +24,45 @@ namespace {
 
 constexpr Uint16 kDeviceFrames = 1024;
 
+constexpr Uint32 kRetryMs = 2000;
+
 struct Output {
     SDL_AudioDeviceID device = 0;
     platform::AudioPull pull = nullptr;
     void* context = nullptr;
+    int32_t rate = 0;
+    bool playing = false;   // not paused by the game
+    bool away = false;      // the device went away: looked for again
+    Uint32 lastTry = 0;
+    std::thread stand_in;   // pulls while the device is away
+    std::atomic<bool> standing{false};
 };
 
 Output output;
+
+// The mixer pulled in real time with nowhere to go, until told to stop.
+void StandIn() {
+    std::vector<int16_t> frames(2 * kDeviceFrames);
+    const auto chunk = std::chrono::microseconds(1000000LL * kDeviceFrames / output.rate);
+    auto next = std::chrono::steady_clock::now();
+    while (output.standing.load()) {
+        output.pull(frames.data(), kDeviceFrames, output.context);
+        next += chunk;
+        std::this_thread::sleep_until(next);
+    }
+}
+
+void StartStandIn() {
+    if (output.standing.load() || output.pull == nullptr) return;
+    output.standing = true;
+    output.stand_in = std::thread(StandIn);
+}
+
+void StopStandIn() {
+    if (!output.standing.load()) return;
+    output.standing = false;
+    output.stand_in.join();
+}
 
 // ALSA's library writes lines of its own on stderr when it finds no card. While SDL looks for
 // a device stderr goes nowhere: the game says in one line what came of it.
@@ -55,11 +94,56 @@ void SDLCALL Callback(void*, Uint8* stream, int length) {
 
 }  // namespace
 
+namespace {
+
+// The default device at the rate, paused; 0 when there is none.
+SDL_AudioDeviceID OpenDevice(std::string* why) {
+    QuietStderr quiet;
+    if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        *why = std::string("no sound (") + SDL_GetError() + ")";
+        return 0;
+    }
+    SDL_AudioSpec want{};
+    want.freq = output.rate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = kDeviceFrames;
+    want.callback = Callback;
+    SDL_AudioSpec have{};
+    // SDL converts whatever the device wants from what we give: no changes allowed.
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device == 0) {
+        *why = std::string("no sound device (") + SDL_GetError() + ")";
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    return device;
+}
+
+}  // namespace
+
 void DeviceRemoved(uint32_t which) {
     if (output.device == 0 || which != output.device) return;
-    std::fprintf(stderr, "kippeldash: the sound device went away; playing on without sound\n");
+    std::fprintf(stderr, "kippeldash: the sound device went away; playing on without sound until it is back\n");
     SDL_CloseAudioDevice(output.device);
     output.device = 0;
+    // SDL's driver may hold on to the server that went: it is started afresh for each look.
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    output.away = true;
+    output.lastTry = SDL_GetTicks();
+    if (output.playing) StartStandIn();
+}
+
+void Poll() {
+    if (!output.away || SDL_GetTicks() - output.lastTry < kRetryMs) return;
+    output.lastTry = SDL_GetTicks();
+    std::string why;
+    const SDL_AudioDeviceID device = OpenDevice(&why);
+    if (device == 0) return;
+    StopStandIn();
+    output.device = device;
+    output.away = false;
+    std::fprintf(stderr, "kippeldash: the sound device is back (%s)\n", SDL_GetCurrentAudioDriver());
+    if (output.playing) SDL_PauseAudioDevice(device, 0);
 }
 
 }  // namespace sdl_audio
@@ -68,39 +152,30 @@ namespace platform {
 
 bool OpenAudio(int32_t rate, AudioPull pull, void* context, std::string* why) {
     using sdl_audio::output;
-    if (output.device != 0) CloseAudio();
-    sdl_audio::QuietStderr quiet;
-    if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        *why = std::string("no sound (") + SDL_GetError() + ")";
-        return false;
-    }
+    CloseAudio();
     output.pull = pull;
     output.context = context;
-    SDL_AudioSpec want{};
-    want.freq = rate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 2;
-    want.samples = sdl_audio::kDeviceFrames;
-    want.callback = sdl_audio::Callback;
-    SDL_AudioSpec have{};
-    // SDL converts whatever the device wants from what we give: no changes allowed.
-    output.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (output.device == 0) {
-        *why = std::string("no sound device (") + SDL_GetError() + ")";
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
-    }
-    return true;
+    output.rate = rate;
+    output.device = sdl_audio::OpenDevice(why);
+    return output.device != 0;
 }
 
 void PauseAudio(bool paused) {
-    if (sdl_audio::output.device != 0) SDL_PauseAudioDevice(sdl_audio::output.device, paused ? 1 : 0);
+    using sdl_audio::output;
+    output.playing = !paused;
+    if (output.device != 0) SDL_PauseAudioDevice(output.device, paused ? 1 : 0);
+    if (output.away && paused) sdl_audio::StopStandIn();
+    if (output.away && !paused) sdl_audio::StartStandIn();
 }
 
 void CloseAudio() {
-    if (sdl_audio::output.device == 0) return;
-    SDL_CloseAudioDevice(sdl_audio::output.device);
-    sdl_audio::output.device = 0;
+    using sdl_audio::output;
+    sdl_audio::StopStandIn();
+    output.away = false;
+    output.playing = false;
+    if (output.device == 0) return;
+    SDL_CloseAudioDevice(output.device);
+    output.device = 0;
 }
 
 }  // namespace platform

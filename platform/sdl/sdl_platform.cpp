@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/common/fit_frame.h"
+#include "platform/common/pointer_latch.h"
 #include "platform/common/message_pump.h"
 #include "platform/key_latch.h"
 #include "platform/sdl/gpu_probe.h"
@@ -46,7 +47,7 @@ struct MainWindow {
     int32_t frameHeight = 0;
     int32_t textureWidth = 0;
     int32_t textureHeight = 0;
-    void (*onPaint)() = nullptr;
+    std::function<void()> onPaint;
     MessagePump pump;
     bool painting = false;
     bool pumped = false;             // the display was read since the queue last ran empty
@@ -66,6 +67,7 @@ struct MainWindow {
 MainWindow mainWindow;
 std::string lastError;
 KeyLatch latch;
+PointerLatch pointer;
 bool padsOpen = false;
 std::string padMappings;  // gamecontrollerdb.txt in the data directory
 
@@ -347,6 +349,7 @@ Message TakeMessage() {
     if (!w.pumped) {
         sdl_present::Settle();
         SDL_PumpEvents();
+        sdl_audio::Poll();
         w.pumped = true;
     }
     SDL_Event event;
@@ -368,6 +371,19 @@ Message TakeMessage() {
             latch.Down(sdl_keys::VirtualKeyFor(event.key.keysym.scancode, event.key.keysym.sym, (mod & KMOD_NUM) != 0),
                        (mod & KMOD_ALT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_SHIFT) != 0);
         }
+        if (event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN) {
+            int areaWidth = 0;
+            int areaHeight = 0;
+            SDL_GetWindowSize(w.window, &areaWidth, &areaHeight);
+            const int x = event.type == SDL_MOUSEMOTION ? event.motion.x : event.button.x;
+            const int y = event.type == SDL_MOUSEMOTION ? event.motion.y : event.button.y;
+            pointer.Move(areaWidth, areaHeight, x, y, w.frameWidth, w.frameHeight);
+            if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT) pointer.Press();
+        }
+        if (event.type == SDL_MOUSEWHEEL) {
+            pointer.Wheel(event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y);
+        }
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_LEAVE) pointer.Leave();
         if (event.type == SDL_CONTROLLERBUTTONDOWN) {
             latch.Down(sdl_pads::VirtualKeyFor(static_cast<SDL_GameControllerButton>(event.cbutton.button)));
         }
@@ -443,6 +459,8 @@ void FrameDrawn(const uint32_t* pixels, int32_t width, int32_t height) {
     }
     if (w.renderer == nullptr) sdl_present::Drawn(pixels, width, height);
 }
+
+void ReadPointer(Pointer* out) { *out = pointer.Take(); }
 
 void ReadKeyboard(uint8_t keys[256]) {
     Clock().Interrupt();

@@ -7,7 +7,17 @@ mergeInto(LibraryManager.library, {
     tapped: null,  // went down since the last read
     touched: null, // held by a finger on the canvas: its upper half is Up, its lower half Down
     image: null,
-    blank: false,  // the browser cleared the canvas (a lost and restored context)
+    blank: false,
+    // The mouse or a finger over the canvas, in the frame's pixels: for the menu.
+    pointer: {over: 0, x: 0, y: 0, clicks: 0, wheel: 0},
+    place: function(clientX, clientY) {
+      var canvas = kdPage.canvas();
+      var box = canvas.getBoundingClientRect();
+      var p = kdPage.pointer;
+      p.x = Math.floor((clientX - box.left) * canvas.width / box.width);
+      p.y = Math.floor((clientY - box.top) * canvas.height / box.height);
+      p.over = p.x >= 0 && p.y >= 0 && p.x < canvas.width && p.y < canvas.height ? 1 : 0;
+    },  // the browser cleared the canvas (a lost and restored context)
 
     // The key table (platform/common/key_table.cpp), handed over by kd_web_add_key before
     // the page opens: by the physical key (event.code), whatever the layout, the Windows
@@ -35,7 +45,11 @@ mergeInto(LibraryManager.library, {
       kdPage.touched.fill(0);
       for (var i = 0; i < e.touches.length; ++i) kdPage.touched[half(e.touches[i])] = 1;
       if (e.type !== 'touchstart') return;
-      for (var j = 0; j < e.changedTouches.length; ++j) kdPage.tapped[half(e.changedTouches[j])] = 1;
+      for (var j = 0; j < e.changedTouches.length; ++j) {
+        kdPage.tapped[half(e.changedTouches[j])] = 1;
+        kdPage.place(e.changedTouches[j].clientX, e.changedTouches[j].clientY);
+        kdPage.pointer.clicks += kdPage.pointer.over;
+      }
       kdPage.wake();
     },
 
@@ -161,6 +175,17 @@ mergeInto(LibraryManager.library, {
     ['touchstart', 'touchmove', 'touchend', 'touchcancel'].forEach(function(type) {
       canvas.addEventListener(type, kdPage.touch, {passive: false});
     });
+    canvas.addEventListener('mousemove', function(e) { kdPage.place(e.clientX, e.clientY); });
+    canvas.addEventListener('mousedown', function(e) {
+      kdPage.wake();
+      kdPage.place(e.clientX, e.clientY);
+      if (e.button === 0) kdPage.pointer.clicks += kdPage.pointer.over;
+    });
+    canvas.addEventListener('mouseleave', function() { kdPage.pointer.over = 0; });
+    canvas.addEventListener('wheel', function(e) {
+      e.preventDefault();
+      kdPage.pointer.wheel += e.deltaY < 0 ? 1 : e.deltaY > 0 ? -1 : 0;
+    }, {passive: false});
     // A key released while the page was not looking never sends its keyup.
     window.addEventListener('blur', function() {
       kdPage.down.fill(0);
@@ -198,6 +223,19 @@ mergeInto(LibraryManager.library, {
       HEAPU8[keys + i] = (kdPage.down[i] | kdPage.tapped[i] | kdPage.touched[i]) ? 0x80 : 0;
     }
     kdPage.tapped.fill(0);
+  },
+
+  // Over the frame or not, where, and the clicks and wheel steps since the last read.
+  kd_web_read_pointer__deps: ['$kdPage'],
+  kd_web_read_pointer: function(out) {
+    var p = kdPage.pointer;
+    HEAP32[(out >> 2)] = p.over;
+    HEAP32[(out >> 2) + 1] = p.x;
+    HEAP32[(out >> 2) + 2] = p.y;
+    HEAP32[(out >> 2) + 3] = p.clicks;
+    HEAP32[(out >> 2) + 4] = p.wheel;
+    p.clicks = 0;
+    p.wheel = 0;
   },
 
   kd_web_set_title: function(title) {

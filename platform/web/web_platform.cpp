@@ -23,6 +23,7 @@ int kd_web_open(int32_t width, int32_t height, const char* title, const uint32_t
 int kd_web_canvas_blank();
 void kd_web_show(const uint32_t* rgba, int32_t width, int32_t height);
 void kd_web_read_keys(uint8_t* keys);
+void kd_web_read_pointer(int32_t* fields);  // over, x, y, clicks, wheel
 void kd_web_set_title(const char* title);
 int kd_web_audio_open(int32_t rate, int32_t frames);
 void kd_web_audio_pause(int paused);
@@ -43,7 +44,7 @@ namespace {
 struct Page {
     int32_t width = 0;
     int32_t height = 0;
-    void (*onPaint)() = nullptr;
+    std::function<void()> onPaint;
     MessagePump pump;
     std::vector<uint32_t> shown;  // the frame on the canvas, as the game drew it
     std::vector<uint32_t> rgba;   // the same in the canvas's byte order
@@ -131,6 +132,16 @@ uint32_t* FrameMemory(int32_t, int32_t) { return nullptr; }
 void FrameDrawn(const uint32_t*, int32_t, int32_t) {}
 
 void ReadKeyboard(uint8_t keys[256]) { kd_web_read_keys(keys); }
+
+void ReadPointer(Pointer* pointer) {
+    int32_t fields[5] = {};
+    kd_web_read_pointer(fields);
+    pointer->over = fields[0] != 0;
+    pointer->x = fields[1];
+    pointer->y = fields[2];
+    pointer->clicks = fields[3];
+    pointer->wheel = fields[4];
+}
 
 void SetTitle(const char* title) { kd_web_set_title(title); }
 

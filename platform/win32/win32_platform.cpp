@@ -27,7 +27,7 @@ constexpr DWORD kFullscreenStyle = WS_POPUP | WS_VISIBLE;
 
 HINSTANCE appInstance = nullptr;
 HWND mainWindow = nullptr;
-void (*paintFrame)() = nullptr;
+std::function<void()> paintFrame;
 HDC paintDc = nullptr;   // set only while a frame is being painted
 HDC windowDc = nullptr;  // the window's own (CS_OWNDC), for the frames the game asks to show
 bool drawnShown = false;  // a frame the game drew has been on the screen
@@ -315,6 +315,9 @@ void ReadKeyboard(uint8_t keys[256]) {
     latch.Apply(keys);
     ReadPads(keys);
 }
+
+// The menu's mouse is not read here yet: the keys and the pad drive it.
+void ReadPointer(Pointer* pointer) { *pointer = Pointer{}; }
 
 void SetTitle(const char* title) { SetWindowTextA(mainWindow, title); }
 

@@ -10,6 +10,8 @@
 
 #include "server/digest.h"
 #include "server/board_store.h"
+#include "replay/format.h"
+#include "replay/recorder.h"
 #include "server/moderation.h"
 #include "server/queries.h"
 #include "tests/server/temp_db.h"
@@ -48,7 +50,7 @@ protected:
         r.flags = 4;
         r.created = created;
         r.replay = bytes;
-        r.digest = server::Sha256(bytes);
+        r.digest = server::GameKey(bytes);
         return r;
     }
 
@@ -105,6 +107,15 @@ TEST_P(StoreTest, KeepsEachNamesBestAndRanksAgainstTheOthers) {
     EXPECT_FALSE(store_->Find(ids.back() + 1));
     EXPECT_EQ(store_->Replay(ids[2]), std::optional<std::string>("replay 2"));
     EXPECT_FALSE(store_->Replay(0));
+
+    // An equal later score never replaces a name's best: the earlier run stays on the board.
+    ASSERT_GT(store_->Insert(Run("ann", 600, kNow - 50, "replay of an equal run")).id, 0);
+    for (const Period period : {Period::All, Period::Week}) {
+        const auto top = store_->Top(10, period, kNow);
+        ASSERT_GE(top.size(), 2u);
+        EXPECT_EQ(top[1].name, "ann");
+        EXPECT_EQ(top[1].id, ids[2]) << "the later equal run took the best's place";
+    }
 }
 
 TEST_P(StoreTest, TheWeekStartsOnMondayAndTheDayAtMidnightUtc) {
@@ -334,6 +345,51 @@ TEST(StoreUpgrade, AVersionOnePostgresBoardIsUpgradedAndModerated) {
     ASSERT_EQ(top.size(), 2u);
     EXPECT_EQ(top[0].name, "bob");
     EXPECT_EQ(top[1].score, 5u) << "ann's other run is her best again";
+}
+
+// A board of schema 5 keyed its runs by their files' bytes, so one game could be on it twice
+// under two version texts. Upgraded, the earliest copy holds the game's key: every copy of
+// the game is known, both stored runs stay, and a third copy is not stored.
+TEST(StoreUpgrade, ASchemaFiveBoardKnowsEachGameOnceWhateverItsVersionText) {
+    TempDir dir;
+    const std::string url = "sqlite:" + dir.File("v5.db");
+    auto copy = [](const std::string& version) {
+        return replay::Encode(replay::PlayRecorded(1, [](uint32_t, const game::State&) { return 0; }, version));
+    };
+    const std::string first = copy("1.1.0"), second = copy("1.2.0"), third = copy("1.3.0");
+    ASSERT_NE(first, second);
+    int64_t ids[2] = {};
+    {
+        auto store = server::OpenStore(url, 1);
+        int i = 0;
+        for (const std::string* bytes : {&first, &second}) {
+            NewRun r;
+            r.name = "ann";
+            r.score = 9;
+            r.updates = 126;
+            r.replay = *bytes;
+            r.digest = server::Sha256(*bytes);  // as a schema-5 server keyed it
+            ids[i++] = store->Insert(r).id;
+        }
+        ASSERT_GT(ids[1], 0) << "two copies of a game under byte keys";
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.File("v5.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE schema_version SET version = 5", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    auto store = server::OpenStore(url, 1);
+    EXPECT_EQ(store->SchemaVersion(), server::kSchemaVersion);
+    EXPECT_EQ(server::GameKey(first), server::GameKey(third));
+    EXPECT_TRUE(store->Known(server::GameKey(third)));
+    EXPECT_TRUE(store->Find(ids[0]) && store->Find(ids[1]));
+    EXPECT_EQ(store->Replay(ids[1]), std::optional<std::string>(second));
+    NewRun again;
+    again.name = "bob";
+    again.score = 9;
+    again.replay = third;
+    again.digest = server::GameKey(third);
+    EXPECT_EQ(store->Insert(again).id, 0);
 }
 
 TEST(StoreUpgrade, ANewerBoardOrAnUnknownKindIsRefusedAndLeftAlone) {

@@ -5,6 +5,9 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "replay/format.h"
+#include "replay/recorder.h"
+#include "server/replay_check.h"
 #include "server/moderation.h"
 #include "server/service.h"
 #include "tests/server/stand_in_verifier.h"
@@ -146,8 +149,12 @@ TEST_F(ServiceTest, TheBoardIsReadAgainAfterASecondOrAtOnceAfterAPostHere) {
     EXPECT_EQ(service_.TopWithoutStore(std::string("0"), std::nullopt)->status, 400);
     EXPECT_FALSE(service_.TopWithoutStore(std::string("7"), std::nullopt));  // never asked: not kept
     steady_ += server::kTopCacheMs;
-    EXPECT_FALSE(service_.TopWithoutStore(std::nullopt, std::nullopt));
+    EXPECT_FALSE(service_.TopWithoutStore(std::nullopt, std::nullopt));  // this reader reads it again
+    std::optional<Reply> meanwhile = service_.TopWithoutStore(std::nullopt, std::nullopt);
+    ASSERT_TRUE(meanwhile);  // the others have the last board meanwhile
+    EXPECT_EQ(meanwhile->body.find("eve"), std::string::npos);
     EXPECT_NE(service_.Top(std::nullopt, std::nullopt).body.find("eve"), std::string::npos);
+    EXPECT_NE(service_.TopWithoutStore(std::nullopt, std::nullopt)->body.find("eve"), std::string::npos);
     ASSERT_EQ(Post("score=7", std::string("bob")).status, 201);
     EXPECT_NE(service_.Top(std::nullopt, std::nullopt).body.find("bob"), std::string::npos);
 }
@@ -205,6 +212,42 @@ TEST(ServiceQueue, AFullVerifyQueueAnswers503AndALateCheckTooLong) {
         open = true;
     }
     cv.notify_all();
+}
+
+// On the game's own verifier: one game is on the board once, whatever version text its file
+// carries; another game goes on.
+TEST(ServiceOnTheGamesVerifier, TheSameGameUnderAnotherVersionTextIsOnTheBoardAlready) {
+    TempDir dir;
+    auto store = server::OpenStore("sqlite:" + dir.File("board.db"), 2);
+    server::VerifyPool pool(server::ReplayVerifier(), 1, 4);
+    server::RateLimiter limiter({60, 60});
+    server::Service service(*store, pool, limiter, server::Clocks{[] { return int64_t{1798053600}; }, [] { return int64_t{0}; }}, 5000);
+    auto game = [](uint32_t start, const std::string& version) {
+        return replay::Encode(replay::PlayRecorded(start, [](uint32_t, const game::State&) { return 0; }, version));
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+        int status;
+    } posts[] = {
+        {"a record run", game(1, "1.1.0"), 201},
+        {"the same file again", game(1, "1.1.0"), 409},
+        {"the same game, another version text", game(1, "1.2.0-other"), 409},
+        {"the same game, no version text", game(1, ""), 409},
+        {"another game", game(2, "1.1.0"), 201},
+    };
+    for (const auto& p : posts) {
+        const Reply r = service.PostRun(std::string("ann"), p.bytes, "10.0.0.1");
+        EXPECT_EQ(r.status, p.status) << p.what << ": " << r.body;
+    }
+    // A level key at update 40: owned to, turned away unplayed; hidden, refused where it is.
+    replay::Replay practice = replay::PlayRecorded(
+        3, [](uint32_t update, const game::State&) { return update == 40 ? game::kKeyDigit0 << 1 : 0; }, "1.1.0");
+    EXPECT_EQ(service.PostRun(std::string("ann"), replay::Encode(practice), "10.0.0.1").status, 422);
+    practice.flags = 0;
+    const Reply forged = service.PostRun(std::string("ann"), replay::Encode(practice), "10.0.0.1");
+    EXPECT_EQ(forged.status, 400);
+    EXPECT_NE(forged.body.find("flags differ from the keys at update 40"), std::string::npos) << forged.body;
 }
 
 }  // namespace

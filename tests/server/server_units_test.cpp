@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "parse/player_name.h"
+#include "server/access_log.h"
+#include "server/metrics.h"
 #include "server/options.h"
 #include "server/proxies.h"
 #include "server/rate_limiter.h"
@@ -179,6 +181,86 @@ TEST(ServerProxies, ThePosterIsTheRightmostHopThatIsNoProxyOfOursAndOnlyFromOne)
     EXPECT_EQ(server::LimitKey("2001:db8:1:2:aaaa::1"), server::LimitKey("2001:db8:1:2:bbbb::9"));
     EXPECT_NE(server::LimitKey("2001:db8:1:2::1"), server::LimitKey("2001:db8:1:3::1"));
     EXPECT_EQ(server::LimitKey("198.51.100.7"), "198.51.100.7");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ServerLog, LinesKeepToOneLineAndTheirFieldsWhateverARequestHolds) {
+    server::RequestRecord r;
+    r.method = "GET";
+    r.target = "/x\"y\n\\z";
+    r.status = 404;
+    r.bytes = 27;
+    r.ms = 0.25;
+    r.peer = "10.0.0.1";
+    r.client = "203.0.113.9";
+    r.userAgent = "curl\"/8";
+    const int64_t at = 1798934400123;  // 2027-01-03 00:00:00.123 UTC
+    EXPECT_EQ(server::CombinedLine(r, at),
+              "203.0.113.9 - - [03/Jan/2027:00:00:00 +0000] \"GET /x\\x22y\\x0A\\x5Cz HTTP/1.1\" 404 27 \"-\" "
+              "\"curl\\x22/8\" 0.250\n");
+    EXPECT_EQ(server::JsonLine(r, at),
+              "{\"time\":\"2027-01-03T00:00:00.123Z\",\"address\":\"203.0.113.9\",\"method\":\"GET\","
+              "\"path\":\"/x\\\"y\\u000a\\\\z\",\"status\":404,\"bytes\":27,\"ms\":0.250,\"referer\":\"\","
+              "\"user_agent\":\"curl\\\"/8\"}\n");
+    server::PostVerdict v;
+    v.address = "10.0.0.1";
+    v.name = "ann";
+    v.status = 400;
+    v.reason = "\"digest differs at update 1200\"";
+    v.ms = 1.5;
+    EXPECT_EQ(server::PostLine(v, at, server::LogFormat::Combined),
+              "post [03/Jan/2027:00:00:00 +0000] 10.0.0.1 \"ann\" 400 refused \"digest differs at update 1200\" 1.500\n");
+    v.status = 201;
+    v.id = 7;
+    v.score = 1234;
+    v.rank = 3;
+    EXPECT_EQ(server::PostLine(v, at, server::LogFormat::Json),
+              "{\"time\":\"2027-01-03T00:00:00.123Z\",\"post\":\"ann\",\"address\":\"10.0.0.1\",\"status\":201,"
+              "\"id\":7,\"score\":1234,\"rank\":3,\"ms\":1.500}\n");
+}
+
+TEST(ServerMetrics, RoutesHistogramsAndCountersInThePrometheusFormat) {
+    const std::pair<const char*, const char*> routes[] = {
+        {"/api/v1/runs?name=a", "/api/v1/runs"}, {"/api/v1/runs/12", "/api/v1/runs/ID"},
+        {"/api/v1/runs/12/replay", "/api/v1/runs/ID/replay"}, {"/api/v1/top?limit=5", "/api/v1/top"},
+        {"/play/index.html", "/play/"}, {"/healthz", "/healthz"}, {"/", "/"}, {"/etc/passwd", "other"}, {"", "other"}};
+    for (const auto& [target, route] : routes) EXPECT_EQ(server::RouteOf(target), route) << target;
+
+    server::Metrics m;
+    m.queueDepth = [] { return 3u; };
+    m.Request("/api/v1/top", 200);
+    m.Request("/api/v1/top?limit=2", 200);
+    m.Request("/nowhere", 404);
+    m.post.Observe(0.003);
+    m.post.Observe(40);
+    ++m.dbErrors;
+    const std::string text = m.Text();
+    for (const char* line : {"kippeldash_http_requests_total{route=\"/api/v1/top\",status=\"200\"} 2\n",
+                             "kippeldash_http_requests_total{route=\"other\",status=\"404\"} 1\n",
+                             "kippeldash_verify_queue_depth 3\n", "kippeldash_post_seconds_bucket{le=\"0.0025\"} 0\n",
+                             "kippeldash_post_seconds_bucket{le=\"0.005\"} 1\n",
+                             "kippeldash_post_seconds_bucket{le=\"30\"} 1\n",
+                             "kippeldash_post_seconds_bucket{le=\"+Inf\"} 2\n", "kippeldash_post_seconds_count 2\n",
+                             "kippeldash_post_seconds_sum 40.003\n", "kippeldash_db_errors_total 1\n",
+                             "kippeldash_verify_seconds_count 0\n"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << text;
+    }
+}
+
+TEST(ServerStoreFailures, TheCauseIsSaidInAFewWordsNeverTheMessage) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"database or disk is full", "the board's disk is full"},
+        {"could not extend file \"base/16384/2619\": No space left on device", "the board's disk is full"},
+        {"attempt to write a readonly database", "the board's database is read-only"},
+        {"disk I/O error", "the board's disk failed a write"},
+        {"database is locked", "the board's database is busy"},
+        {"cannot connect to PostgreSQL: connection refused", "the database cannot be reached"},
+        {"syntax error near \"DROP\" in /var/lib/x.db", "the database failed"},
+    };
+    for (const auto& [message, cause] : cases) EXPECT_EQ(server::StoreFailureCause(message), cause) << message;
 }
 
 }  // namespace

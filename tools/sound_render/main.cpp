@@ -2,8 +2,9 @@
 // tune alone, then each golden run's stored events (tests/golden/NAME.sounds) played again to
 // the length audio.hashes gives. The output reads like sounds.hashes followed by
 // audio.hashes: CI builds it for Linux, Windows (under Wine) and the web (under node) and
-// compares. Nothing here touches an OS but the standard library's files.
-//   kippeldash-sound-render GOLDEN_DIR
+// compares. With WAV_DIR, each golden run's sound is also written there as NAME.wav (the
+// sound check measures them). Nothing here touches an OS but the standard library's files.
+//   kippeldash-sound-render GOLDEN_DIR [WAV_DIR]
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -12,8 +13,8 @@
 #include "audio/wave_file.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: kippeldash-sound-render GOLDEN_DIR\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: kippeldash-sound-render GOLDEN_DIR [WAV_DIR]\n");
         return 2;
     }
     const std::string dir = argv[1];
@@ -41,6 +42,15 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::printf("%s %lld %s\n", name.c_str(), frames, audio::SampleHash(samples).c_str());
+        if (argc == 3) {
+            const std::string path = std::string(argv[2]) + "/" + name + ".wav";
+            std::ofstream wav(path, std::ios::binary);
+            wav << audio::WaveFile(samples);
+            if (!wav.flush()) {
+                std::fprintf(stderr, "kippeldash-sound-render: cannot write %s\n", path.c_str());
+                return 1;
+            }
+        }
     }
     return 0;
 }
