@@ -10,6 +10,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/.ci/screen.sh"
 source "$root/.ci/xvfb.sh"
+source "$root/.ci/wine_session.sh"
 exe=$(realpath "$1")
 limit_ms=500
 
@@ -18,24 +19,7 @@ pass() { echo "PASS: $*"; }
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 die() { echo "FAIL: $*"; exit 1; }
 
-tmp=$(mktemp -d /tmp/kd_wine_close.XXXXXX)
-game_pid=""
-wm_pid=""
-cleanup() {
-  [[ -n "$game_pid" ]] && kill "$game_pid" 2>/dev/null || true
-  [[ -n "$wm_pid" ]] && kill "$wm_pid" 2>/dev/null || true
-  xvfb_stop
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-if [[ -z "${WINEPREFIX:-}" || ! -d "$WINEPREFIX" ]]; then
-  export WINEPREFIX=$tmp/prefix
-  timeout 300 wine wineboot -i >"$tmp/wineboot.log" 2>&1 || die "wineboot failed: $(tail -5 "$tmp/wineboot.log")"
-  wineserver -w
-fi
-xvfb_start "$tmp/x" 1024x768x24 || die "no virtual display"
-export DISPLAY=$xvfb_display
+wine_session kd_wine_close
 cp "$root/tests/golden/level_up.1.kdreplay" "$tmp/watch.kdreplay"
 
 # close_once WHERE DISPLAY-KIND [GAME-OPTIONS...]: starts the game in a data directory of its

@@ -10,6 +10,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/.ci/screen.sh"
 source "$root/.ci/xvfb.sh"
+source "$root/.ci/wine_session.sh"
 setup=$(realpath "$1")
 sim=$(realpath "${2:-$root/build/runner/kippeldash-sim}")
 version=$(sed -n 's/^project(KippelDash VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
@@ -22,22 +23,7 @@ die() { echo "FAIL: $*"; exit 1; }
 [[ -f "$setup" ]] || die "no installer at $setup"
 [[ -x "$sim" ]] || die "no headless runner at $sim"
 
-tmp=$(mktemp -d /tmp/kd_wine_setup.XXXXXX)
-game_pid=""
-cleanup() {
-  [[ -n "$game_pid" ]] && kill "$game_pid" 2>/dev/null || true
-  xvfb_stop
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-if [[ -z "${WINEPREFIX:-}" || ! -d "$WINEPREFIX" ]]; then
-  export WINEPREFIX=$tmp/prefix
-  timeout 300 wine wineboot -i >"$tmp/wineboot.log" 2>&1 || die "wineboot failed: $(tail -5 "$tmp/wineboot.log")"
-  wineserver -w
-fi
-xvfb_start "$tmp/x" 1024x768x24 || die "no virtual display"
-export DISPLAY=$xvfb_display
+wine_session kd_wine_setup
 
 # imports FILE: the DLLs it names, each of Windows' own, or a failure.
 system_dlls=" advapi32.dll comctl32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll shell32.dll user32.dll version.dll winhttp.dll winmm.dll "
