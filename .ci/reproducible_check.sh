@@ -5,20 +5,16 @@
 # same bytes (cmp). SOURCE_DATE_EPOCH is the commit's time. On a difference, diffoscope says
 # where. Lean for a small machine: Release, no tests, no benchmarks, at low priority.
 #   .ci/reproducible_check.sh [COMMIT]   (default HEAD)
-set -euo pipefail
+set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-commit=$(git -C "$root" rev-parse "${1:-HEAD}")
+source "$root/.ci/lib.sh"
+check_begin "reproducible check"
+commit=$(git -C "$root" rev-parse "${1:-HEAD}") || give_up "no commit ${1:-HEAD}"
 export SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct "$commit")
 jobs=$(nproc)
 
-failures=0
-pass() { echo "PASS: $*"; }
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-die() { echo "FAIL: $*"; exit 1; }
-
-tmp=$(mktemp -d /tmp/kd_repro.XXXXXX)
+scratch_dir tmp /tmp/kd_repro.XXXXXX
 chmod 755 "$tmp"
-trap 'rm -rf "$tmp"' EXIT
 
 other=()
 if [[ $(id -u) -eq 0 ]]; then
@@ -30,6 +26,7 @@ fi
 
 # build FOLDER: the commit's files in FOLDER/src, and everything compared built from them.
 build() {
+  set -e
   local dir=$1 src=$1/src
   mkdir -p "$src"
   git -C "$root" archive --format=tar "$commit" | tar -x -C "$src"
@@ -48,14 +45,14 @@ export root commit jobs
 
 echo "reproducible check: building $commit (SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH) in $tmp/first"
 mkdir "$tmp/first"
-nice -n 19 bash -c 'build "$0"' "$tmp/first" || die "the first build failed"
+nice -n 19 bash -c 'build "$0"' "$tmp/first" || give_up "the first build failed"
 echo "reproducible check: again in $tmp/second-build, by ${other[*]:-the same user}, in another time zone"
 mkdir "$tmp/second-build"
 [[ ${#other[@]} -gt 0 ]] && chown kdrepro "$tmp/second-build"
 # git archive reads the repository: the other user is let in, read-only.
 nice -n 19 "${other[@]}" env HOME="$tmp/second-build" TZ=Pacific/Kiritimati \
   GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0=safe.directory GIT_CONFIG_VALUE_0='*' \
-  bash -c 'build "$0"' "$tmp/second-build" || die "the second build failed"
+  bash -c 'build "$0"' "$tmp/second-build" || give_up "the second build failed"
 
 # The same names in both, each compared byte for byte.
 outputs=()
@@ -79,5 +76,4 @@ for f in "${outputs[@]}"; do
   fi
 done
 
-if [[ "$failures" -ne 0 ]]; then echo "FAIL: $failures reproducible check(s) failed"; exit 1; fi
-echo "PASS: every output built twice is the same, byte for byte"
+check_end

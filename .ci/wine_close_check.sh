@@ -6,18 +6,14 @@
 # while watching a replay.
 #   .ci/wine_close_check.sh EXE
 # Runs in $WINEPREFIX when it is set and made (the Wine check's), else in a prefix of its own.
-set -euo pipefail
+set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/.ci/lib.sh"
+check_begin "Wine close check"
 source "$root/.ci/screen.sh"
-source "$root/.ci/xvfb.sh"
 source "$root/.ci/wine_session.sh"
-exe=$(realpath "$1")
+exe=$(realpath "$1") || give_up "no game at ${1:-}"
 limit_ms=500
-
-failures=0
-pass() { echo "PASS: $*"; }
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-die() { echo "FAIL: $*"; exit 1; }
 
 wine_session kd_wine_close
 cp "$root/tests/golden/level_up.1.kdreplay" "$tmp/watch.kdreplay"
@@ -87,5 +83,4 @@ wm_pid=$!
 wm_wait_ready
 round wm "openbox"
 
-if [[ "$failures" -ne 0 ]]; then echo "FAIL: $failures close check(s) failed"; exit 1; fi
-echo "PASS: every close check"
+check_end

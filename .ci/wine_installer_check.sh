@@ -6,22 +6,18 @@
 # the game import only Windows' own DLLs.
 #   .ci/wine_installer_check.sh SETUP.EXE [SIM]
 # Runs in $WINEPREFIX when it is set and made (the Wine check's), else in a prefix of its own.
-set -euo pipefail
+set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/.ci/lib.sh"
+check_begin "Wine installer check"
 source "$root/.ci/screen.sh"
-source "$root/.ci/xvfb.sh"
 source "$root/.ci/wine_session.sh"
 setup=$(realpath "$1")
 sim=$(realpath "${2:-$root/build/runner/kippeldash-sim}")
 version=$(sed -n 's/^project(KippelDash VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\KippelDash'
-
-failures=0
-pass() { echo "PASS: $*"; }
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-die() { echo "FAIL: $*"; exit 1; }
-[[ -f "$setup" ]] || die "no installer at $setup"
-[[ -x "$sim" ]] || die "no headless runner at $sim"
+[[ -f "$setup" ]] || give_up "no installer at $setup"
+[[ -x "$sim" ]] || give_up "no headless runner at $sim"
 
 wine_session kd_wine_setup
 
@@ -57,7 +53,7 @@ timeout 120 wine "$setup" /S >"$tmp/setup.log" 2>&1 || status=$?
 if [[ "$status" == 0 && -f "$dir/kippeldash.exe" && -f "$dir/uninstall.exe" ]]; then
   pass "/S installs for the player alone into %LOCALAPPDATA%\\Programs\\Kippel Dash"
 else
-  die "/S: status $status, the folder holds: $(ls "$dir" 2>&1)"
+  give_up "/S: status $status, the folder holds: $(ls "$dir" 2>&1)"
 fi
 [[ -f "$shortcut" ]] && pass "the Start-menu shortcut \"Kippel Dash!!\" is there" ||
   fail "no Start-menu shortcut at $shortcut"
@@ -141,5 +137,4 @@ for mode in "/D=C:\\Games\\KippelDash" /AllUsers; do
   fi
 done
 
-if [[ "$failures" -ne 0 ]]; then echo "FAIL: $failures installer check(s) failed"; exit 1; fi
-echo "PASS: every installer check"
+check_end

@@ -117,6 +117,16 @@ const OptionRow kOptions[] = {
          line->replay = value;
          return true;
      }},
+    {"--daily", false, OptionKept::NotASetting,
+     [](CommandLine* line, const std::string&, std::string*) {
+         line->daily = true;
+         return true;
+     }},
+    {"--ghost", true, OptionKept::NotASetting,
+     [](CommandLine* line, const std::string& value, std::string*) {
+         line->ghost = value;
+         return true;
+     }},
     {"--pause-on-focus-loss", false, OptionKept::Saved,
      [](CommandLine* line, const std::string&, std::string*) {
          line->pauseOnFocusLoss = true;
@@ -253,6 +263,7 @@ std::string HelpText(const std::string& recordPath) {
     return std::string("usage: kippeldash [--data-dir DIR] [--scale N|auto] [--fullscreen] [--pause-on-focus-loss]\n"
                        "                  [--up KEYS] [--down KEYS] [--practice-keys 0|1] [--one-button]\n"
                        "                  [--speed N] [--renderer auto|software|gpu] [--replay FILE | FILE.kdreplay]\n"
+                       "                  [--daily] [--ghost FILE]\n"
                        "                  [--mute] [--volume N] [--music-volume N] [--leaderboard URL --name NAME]\n"
                        "       kippeldash --verify FILE | --top [--leaderboard URL] | --help | --version\n"
                        "Kippel Dash!! " KD_VERSION ": steer Kippel up and down between the trees.\n"
@@ -281,6 +292,9 @@ std::string HelpText(const std::string& recordPath) {
                        "                         settings.cfg\n"
                        "  --replay FILE          watch a replay (.kdreplay) first, then the title; a\n"
                        "                         FILE.kdreplay alone does the same\n"
+                       "  --daily                every game is today's course (UTC), the same for every\n"
+                       "                         player; it keeps its day's best, never the record\n"
+                       "  --ghost FILE           fly each game beside that replay's hero, see-through\n"
                        "  --verify FILE          play a replay on the rules without a window and say\n"
                        "                         its score (exit 0), where it differs (1) or why it\n"
                        "                         cannot be read (2)\n"
@@ -401,6 +415,16 @@ StartUp ReadCommandLine(const std::vector<std::string>& args) {
         // What the rules make of it, said before it plays.
         start.out = VerifyReplayFile(kProgram, line.replay).out;
     }
+    if (!line.ghost.empty()) {
+        std::string why;
+        replay::Replay ghost;
+        if (!ReadReplayFile(line.ghost, &start.ghost, &why) || !replay::Decode(start.ghost, &ghost, &why)) {
+            start.status = 2;
+            start.err = std::string(kProgram) + ": --ghost " + platform::Escaped(line.ghost) + ": " + why + "\n";
+            return start;
+        }
+    }
+    start.daily = line.daily;
     start.settingsDirectory = RecordDirectory(line);
     if (line.help) {
         start.out = HelpText(platform::Escaped(platform::AbsolutePath(store::RecordFile(start.settingsDirectory).Path())));

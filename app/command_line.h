@@ -42,6 +42,8 @@ struct CommandLine {
     std::optional<platform::Renderer> renderer;
     std::string verify;  // --verify FILE
     std::string replay;  // --replay FILE
+    bool daily = false;  // --daily: every game on today's course
+    std::string ghost;   // --ghost FILE
     std::string leaderboard, name;  // --leaderboard URL, --name NAME: over settings.cfg, not kept
     bool top = false;               // --top: print the leaderboard
     // The options given that settings.cfg keeps, as given ("--up", "W", ...): read again
@@ -86,6 +88,8 @@ struct StartUp {
     std::string settingsDirectory;  // where settings.cfg lives, as the record's directory
     SettingsFile settingsFile;      // settings.cfg there, as the start read it
     std::string replay;             // the bytes of --replay FILE, watched before the title
+    bool daily = false;             // --daily
+    std::string ghost;              // the bytes of --ghost FILE, flown beside every game
     Settings kept;                  // what settings.cfg is to hold: the file and the kept options
 };
 StartUp ReadCommandLine(const std::vector<std::string>& args);

@@ -9,7 +9,9 @@
 #include "app/scene_factory.h"
 #include "app/sound_out.h"
 #include "platform/files.h"
+#include "platform/clock.h"
 #include "platform/input.h"
+#include "replay/daily.h"
 
 #ifndef KD_REPLAYS_KEPT
 #define KD_REPLAYS_KEPT 50
@@ -30,6 +32,12 @@ int main(int argc, char** argv) {
     static std::unique_ptr<app::LeaderboardClient> client;
     static app::LeaderboardTarget clientTarget;
     static auto clientFor = [](const app::LeaderboardTarget& target) -> app::LeaderboardClient* {
+#ifdef __EMSCRIPTEN__
+        // The page has no threads for the client's: its own script posts the record's run with
+        // fetch(), by the same rules (web/index.html).
+        (void)target;
+        return nullptr;
+#else
         if (!target.On()) return nullptr;
         if (client == nullptr || target.url != clientTarget.url || target.name != clientTarget.name) {
             clientTarget = target;
@@ -38,6 +46,7 @@ int main(int argc, char** argv) {
             });
         }
         return client.get();
+#endif
     };
     if (app::LeaderboardClient* first = clientFor({start.settings.leaderboard, start.settings.playerName})) {
         first->SendOutbox();
@@ -48,6 +57,11 @@ int main(int argc, char** argv) {
     shell.keepsRecord = start.settings.speed == replay::kFullSpeed;
     shell.conditions = app::ConditionsOf(start.settings);
     shell.firstReplay = start.replay;
+    // The day is read once, as the game starts: a run begun before midnight UTC is that day's.
+    shell.today = replay::DayOfUnixTime(platform::UtcSeconds());
+    shell.conditions.daily = start.daily;
+    shell.conditions.day = shell.today;
+    shell.ghost = start.ghost;
     shell.httpGet = [](const std::string& url) { return platform::HttpGet(url); };
 #ifdef KD_BOARD_WAITS
     shell.boardWaits = true;

@@ -72,6 +72,7 @@ struct ShellScenes {
     HttpGetter httpGet;        // the menu's board requests; empty: no network
     bool boardWaits = false;   // each answered before the next frame (the runner)
     uint32_t today = 0;        // the UTC day a daily run asked for now plays (replay/daily.h)
+    std::string ghost;         // the bytes of a run flown beside every game (--ghost); empty: none
 };
 // What a game's replay says of how it was played, from the settings.
 RunConditions ConditionsOf(const Settings& settings);

@@ -196,14 +196,15 @@ public:
                                                       .Bytes(run.replay));
             if (PQntuples(r.get()) == 0) return result;
             result.id = Int(r.get(), 0, 0);
-            c.Run(queries::kUpsertBest, Params().Text(run.name).Number(result.id).Number(run.score));
+            c.Run(queries::kUpsertBest, Params().Text(run.name).Number(result.id).Number(run.score).Text(run.name));
             for (Period p : {Period::Week, Period::Day}) {
                 c.Run(queries::kUpsertPeriodBest, Params()
                                                       .Number(static_cast<int>(p))
                                                       .Number(PeriodStart(p, run.created))
                                                       .Text(run.name)
                                                       .Number(result.id)
-                                                      .Number(run.score));
+                                                      .Number(run.score)
+                                                      .Text(run.name));
             }
             return result;
         });

@@ -138,7 +138,8 @@ TEST(CommandLineTest, EveryOptionThatChangesASettingIsSavedOrHeldByItsColumn) {
     const std::map<std::string, std::vector<std::string>> samples = {
         {"--help", {}}, {"--version", {}}, {"--data-dir", {"elsewhere"}}, {"--scale", {"3"}}, {"--fullscreen", {}},
         {"--leaderboard", {"http://127.0.0.1:9"}}, {"--name", {"Ann"}}, {"--top", {}}, {"--verify", {"a.kdreplay"}},
-        {"--replay", {"a.kdreplay"}}, {"--pause-on-focus-loss", {}}, {"--up", {"U"}}, {"--down", {"J"}},
+        {"--replay", {"a.kdreplay"}}, {"--daily", {}}, {"--ghost", {"a.kdreplay"}}, {"--pause-on-focus-loss", {}},
+        {"--up", {"U"}}, {"--down", {"J"}},
         {"--practice-keys", {"0"}}, {"--one-button", {}}, {"--speed", {"75"}}, {"--renderer", {"software"}},
         {"--mute", {}}, {"--volume", {"30"}}, {"--music-volume", {"20"}},
     };

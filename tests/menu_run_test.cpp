@@ -81,8 +81,8 @@ TEST(MenuRunTest, KeysTheGameKeepsAreRefusedOnTheSpotAndTheFileStaysAsItWas) {
     const std::string trace = RunSim({"--keys", Fixture("refuse_m_and_p.keys"), "--updates", "100"}, dir);
     EXPECT_TRUE(Says(trace, "\"line\":\"Volume: 70\""));
     EXPECT_TRUE(Says(trace, "\"line\":\"Up: Up\""));
-    EXPECT_TRUE(Says(trace, "\"message\":\"M is the game's own: press another\""));
-    EXPECT_TRUE(Says(trace, "\"message\":\"P is the game's own: press another\""));
+    EXPECT_TRUE(Says(trace, "\"message\":\"M is for mute: press another\""));
+    EXPECT_TRUE(Says(trace, "\"message\":\"P is for pause: press another\""));
     EXPECT_FALSE(Says(trace, "\"line\":\"Up: M\""));
     EXPECT_FALSE(Says(trace, "\"line\":\"Up: P\""));
     EXPECT_EQ(ReadFile(dir / "settings.cfg"), handEdited);

@@ -13,10 +13,12 @@ renderer's CPU on the title.
 """
 import argparse
 import base64
+import glob
 import hashlib
 import http.server
 import json
 import os
+import re
 import shutil
 import signal
 import struct
@@ -26,6 +28,7 @@ import tempfile
 import threading
 import time
 import urllib.request
+import zipfile
 
 import websocket  # python3-websocket
 
@@ -292,6 +295,76 @@ def load(page, url):
     wait_for("the first frame", lambda: page.frames_shown() > 0)
 
 
+def change_and_reload(page, script, what):
+    """Runs script, after which the page reloads itself (the panel's choices do), and waits
+    for the new page's first frame. location.reload() only asks: the old page goes on drawing
+    for a moment, and a key sent to it meanwhile is lost with it, so the old page is marked
+    and only an unmarked one counts."""
+    page.eval("window.kdOldPage = true;" + script)
+    wait_for(what, lambda: page.eval("!window.kdOldPage && ((window.Module && Module.framesShown) || 0) > 0"),
+             timeout=10)
+
+
+def check_board(args, page):
+    """The page as its own board serves it: the record's run posted with fetch(), on the board
+    byte for byte; the board's page with a watch link; ?run=ID starts the game watching it."""
+    db = tempfile.mkdtemp(prefix="kd-web-board-")
+    server = subprocess.Popen([args.server, "--listen", "127.0.0.1:0", "--db", f"sqlite:{db}/board.db",
+                               "--web", os.path.abspath(args.page), "--posts-per-minute", "0"],
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    try:
+        line = server.stdout.readline()
+        m = re.search(r"listening on 127\.0\.0\.1:(\d+)", line)
+        if not m:
+            raise Failure(f"the board did not start: {line}")
+        board = f"http://127.0.0.1:{m[1]}"
+
+        def get(path):
+            with urllib.request.urlopen(board + path, timeout=10) as r:
+                return r.read()
+
+        # A fresh origin: the player's name in the page's settings.cfg, no record yet.
+        load(page, board + "/play/")
+        name = "web player"
+        page.eval("localStorage.clear(), localStorage.setItem('settings.cfg', '" +
+                  f"player_name={name}\nattract=0\n".encode().hex() + "')")
+        load(page, board + "/play/")
+        time.sleep(0.5)
+        page.key("Space", " ", 0x20)  # no key held: the hero flies into a tree, a record
+        best = wait_for("the record's run kept by the page", lambda: page.eval("localStorage.getItem('best-run.kdreplay')"),
+                        timeout=60)
+
+        def listed():
+            runs = json.loads(get("/api/v1/top"))["runs"]
+            return runs[0] if runs and runs[0]["name"] == name else None
+        run = wait_for("the board listing the page's run", listed, timeout=20)
+        if get(f"/api/v1/runs/{run['id']}/replay") != bytes.fromhex(best):
+            raise Failure("the board's replay is not the page's best-run.kdreplay")
+        left = page.eval("Object.keys(localStorage).filter(k => k.startsWith('replays/outbox/')).length")
+        if left:
+            raise Failure(f"{left} runs left in the page's outbox")
+        print(f"web check: the page served by its board posted its record run: {run}")
+
+        html = get("/").decode()
+        if f'<a href="/play/?run={run["id"]}">watch</a>' not in html or "data:image/png," not in html:
+            raise Failure("the board's page has no watch link or no icon")
+        load(page, board + f"/play/?run={run['id']}")
+        watched = wait_for("the page watching the run",
+                           lambda: page.eval("Module.arguments && Module.arguments.join(' ') === "
+                                             "'--replay dropped.kdreplay' && localStorage.getItem('dropped.kdreplay')"),
+                           timeout=20)
+        if watched != best:
+            raise Failure("?run= started the game with other bytes than the run's")
+        print("web check: the board's page links each run to /play/?run=ID, which starts the game watching it")
+    finally:
+        server.terminate()
+        try:
+            server.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            server.kill()
+        shutil.rmtree(db, ignore_errors=True)
+
+
 def check(args, page, url, profile):
     print("web check: the runner's frames", flush=True)
     # Long after the logo's slide the title only blinks its caption: the settled pictures.
@@ -473,12 +546,11 @@ def check(args, page, url, profile):
              timeout=3, every=0.01)
     keypad("keyup", "false")
     print("web check: keypad 4 is Left with NumLock off only")
-    check_touch(args, page, url, game_frames)
-    check_arrows(args, page, url, game_frames)
-    check_menu(args, page, url)
-    check_panel(page, url)
-    check_replays(args, page)
-    # The settings entry likewise (last: the panel above writes it).
+    return game_frames
+
+
+def check_settings_aside(page, url):
+    """The settings entry as the record's (last: the panel writes it)."""
     page.eval("localStorage.setItem('settings.cfg', 'zz')")
     load(page, url)
     wait_for("the settings read", lambda: page.eval("localStorage.getItem('settings.cfg.bad')") == "zz", timeout=10)
@@ -627,15 +699,17 @@ def check_panel(page, url):
     """The panel's choices are kept in localStorage, one beside the other: mute, then the
     speed, which is played: at 50 % the frame rate reads 15."""
     load(page, url)
-    page.eval("document.getElementById('mute').checked = true;"
-              "document.getElementById('mute').dispatchEvent(new Event('change', {bubbles: true}))")
-    wait_for("the page started again muted", lambda: page.eval(
-        "(window.Module && Module.framesShown || 0) > 0 && document.getElementById('mute').checked"), timeout=10)
-    page.eval("document.getElementById('speed').value = '50';"
-              "document.getElementById('speed').dispatchEvent(new Event('change', {bubbles: true}))")
-    wait_for("the page started again at half speed",
-             lambda: page.eval("(window.Module && Module.framesShown) || 0") > 0 and
-             page.eval("document.getElementById('speed').value") == "50", timeout=10)
+    change_and_reload(page, "document.getElementById('mute').checked = true;"
+                      "document.getElementById('mute').dispatchEvent(new Event('change', {bubbles: true}))",
+                      "the page started again after mute")
+    if not page.eval("document.getElementById('mute').checked"):
+        raise Failure("the page started again after mute with mute unchecked")
+    change_and_reload(page, "document.getElementById('speed').value = '50';"
+                      "document.getElementById('speed').dispatchEvent(new Event('change', {bubbles: true}))",
+                      "the page started again after the speed")
+    speed = page.eval("document.getElementById('speed').value")
+    if speed != "50":
+        raise Failure(f"the page started again at speed {speed!r}, not 50")
     stored = bytes.fromhex(page.eval("localStorage.getItem('settings.cfg')") or "").decode()
     if "speed=50\n" not in stored or "mute=1\n" not in stored:
         raise Failure(f"settings.cfg in localStorage holds {stored!r}")
@@ -801,12 +875,53 @@ def check_offline(args, page, url, server):
           f"replaced {first}")
 
 
+def check_web_zip(args):
+    """The zip for game sites: index.html at its root, the page's files as built, within the
+    limits the sites set (under 1,000 files, no path over 240 characters)."""
+    found = glob.glob(os.path.join(args.page, "kippeldash-*-web.zip"))
+    if len(found) != 1:
+        raise Failure(f"no one web zip in {args.page}: {found}")
+    with zipfile.ZipFile(found[0]) as z:
+        names = z.namelist()
+        unlike = [n for n in names if len(n) > 240 or not os.path.isfile(os.path.join(args.page, n))
+                  or open(os.path.join(args.page, n), "rb").read() != z.read(n)]
+    wanted = {"index.html", "kippeldash.js", "kippeldash.wasm", "sw.js", "manifest.webmanifest",
+              "icon-192.png", "icon-512.png"}
+    if not wanted <= set(names) or len(names) >= 1000 or unlike:
+        raise Failure(f"{os.path.basename(found[0])} holds {sorted(names)}; long or unlike the page: {unlike}")
+    print(f"web check: {os.path.basename(found[0])}: {len(names)} files, index.html at the root, "
+          f"the longest path {max(map(len, names))} characters, each file the page's own", flush=True)
+
+
+counts = {"passed": 0, "failed": 0}
+
+
+def fail(what):
+    print(f"FAIL: {what}", flush=True)
+    counts["failed"] += 1
+
+
+def step(page, name, run):
+    """One part of the check: PASS or FAIL, counted; what it gives back, None when it failed."""
+    try:
+        result = run()
+    except (Failure, subprocess.CalledProcessError, websocket.WebSocketException) as e:
+        fail(f"{name}: {e}")
+        for line in page.console[-20:]:
+            print(f"web check: the page said: {line}", flush=True)
+        return None
+    print(f"PASS: {name}", flush=True)
+    counts["passed"] += 1
+    return True if result is None else result
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--page", required=True, help="the folder with index.html")
     parser.add_argument("--sim", required=True, help="kippeldash-sim")
     parser.add_argument("--screenshot", help="a PNG of the page on the title, with the record")
     parser.add_argument("--measure", action="store_true", help="print the time and CPU figures")
+    parser.add_argument("--server", help="kippeldash-server: the page served by it posts to it")
     args = parser.parse_args()
 
     server = serve(os.path.abspath(args.page))
@@ -821,19 +936,30 @@ def main():
         page.call("Emulation.setDeviceMetricsOverride", width=1000, height=880, deviceScaleFactor=1,
                   mobile=False)
         page.call("Runtime.enable")
-        try:
-            check(args, page, url, profile)
-            check_offline(args, page, url, server)
-        except Failure:
-            for line in page.console[-20:]:
-                print(f"web check: the page said: {line}", file=sys.stderr)
-            raise
-        print("web check: passed")
-        return 0
+        # Each part is counted, and after a failed one the rest still run, each from a page
+        # loaded afresh; the touch and the replays need the game's frames and the games the
+        # first part played.
+        game_frames = step(page, "the title, a game, the record, the keys", lambda: check(args, page, url, profile))
+        if game_frames:
+            step(page, "touch", lambda: check_touch(args, page, url, game_frames))
+        else:
+            fail("touch: not run, the first part gave no game frames")
+        if game_frames:
+            step(page, "the arrows", lambda: check_arrows(args, page, url, game_frames))
+        else:
+            fail("the arrows: not run, the first part gave no game frames")
+        step(page, "the menu", lambda: check_menu(args, page, url))
+        step(page, "the panel", lambda: check_panel(page, url))
+        step(page, "replays", lambda: check_replays(args, page))
+        step(page, "a corrupt settings.cfg kept aside", lambda: check_settings_aside(page, url))
+        step(page, "installable, and offline", lambda: check_offline(args, page, url, server))
+        step(page, "the zip for game sites", lambda: check_web_zip(args))
+        if args.server:
+            step(page, "the page on its board", lambda: check_board(args, page))
     except (Failure, subprocess.CalledProcessError, OSError, websocket.WebSocketException) as e:
-        print(f"web check: FAILED: {e}", file=sys.stderr)
-        return 1
+        fail(f"the browser: {e}")
     finally:
+        print(f"web check: {counts['passed']} passed, {counts['failed']} failed", flush=True)
         if browser is not None:
             os.killpg(browser.pid, signal.SIGTERM)  # its own group: the wrapper and its children
             try:
@@ -842,6 +968,7 @@ def main():
                 os.killpg(browser.pid, signal.SIGKILL)
         server.shutdown()
         shutil.rmtree(profile, ignore_errors=True)
+    return 1 if counts["failed"] else 0
 
 
 if __name__ == "__main__":
