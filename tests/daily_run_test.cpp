@@ -43,9 +43,8 @@ std::string RunSim(std::vector<std::string> args) {
     return out.str();
 }
 
-// What an update's line says of the trees, and whether the hero is still flying.
+// What an update's line says of the trees.
 std::string Trees(const std::string& line) { return line.substr(line.find("\"obstacles\"")); }
-bool Flying(const std::string& line) { return line.find("\"hitTimer\":0,") != std::string::npos; }
 
 TEST(DailyRun, TwoPlayersOfADayMeetTheSameTreesAndNoRecordIsKept) {
     const fs::path dir = DataDir("daily", "");
