@@ -528,6 +528,16 @@ Routed Core::Route(Request& req, const std::string& client) {
         }
         return r;
     }
+    if (path == "/api/v1/daily") {
+        if (!get) return wrong("GET, HEAD");
+        std::optional<std::string> limit = Param(query, "limit"), date = Param(query, "date");
+        if (std::optional<Reply> ready = service.DailyWithoutStore(limit, date)) {
+            r.now = Public(std::move(*ready));
+        } else {
+            r.later = [this, limit, date] { return Public(service.Daily(limit, date)); };
+        }
+        return r;
+    }
     const std::string_view runs = "/api/v1/runs/";
     if (path.substr(0, runs.size()) == runs) {
         if (!get) return wrong("GET, HEAD");
