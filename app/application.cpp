@@ -52,16 +52,17 @@ gfx::ResourceBytes ExecutableBitmap(const char* name) {
     return {bytes.data, bytes.size};
 }
 
-// The overlays go on a copy of the finished frame, in one fixed order (the paused dimming
-// and lettering, then the volume bar), whatever came first: the back buffer keeps what the
-// scene drew, so no overlay is ever drawn over another's pixels.
+// The overlays go on a copy of the finished frame, in one fixed order (the scene's own: a
+// ghost, a mark; then the paused dimming and lettering; then the volume bar), whatever came
+// first: the back buffer keeps what the scene drew, so no overlay is ever drawn over
+// another's pixels.
 void Application::OnPaint() {
     if (surface_.Size() == 0) return;
-    if (!overlays_.paused && volumeBar_.framesLeft == 0) {
+    if (!OverlaysUp()) {
         platform::ShowFrame(surface_.Data(), surface_.width, surface_.height);
         return;
     }
-    overlays_.frame = surface_;
+    overlays_.frame = overlays_.scene ? overlays_.sceneFrame : surface_;
     if (overlays_.paused) ShowPaused(overlays_.frame, &pictures_);
     if (volumeBar_.framesLeft > 0) DrawVolumeBar(overlays_.frame, volumeBar_.volume, volumeBar_.muted);
     platform::ShowFrame(overlays_.frame.Data(), surface_.width, surface_.height);
@@ -166,6 +167,15 @@ void Application::Frame() {
         currentScene_->Draw();
     }
     overlays_.paused = paused_ || currentScene_->Paused();
+    // The scene's overlay belongs to the frame it drew (a paused game keeps its last one), so
+    // it is made now, before the loop may change scenes.
+    if (!paused_) {
+        overlays_.scene = currentScene_->HasOverlay();
+        if (overlays_.scene) {
+            overlays_.sceneFrame = surface;
+            currentScene_->DrawOverlay(overlays_.sceneFrame);
+        }
+    }
     if (OverlaysUp()) {
         // The finished frame, kept in pixels of the surface's own before any paint shows a copy.
         surface.Lend(nullptr);
@@ -181,7 +191,9 @@ void Application::Frame() {
     ShowFrameRate();
 }
 
-bool Application::OverlaysUp() const { return overlays_.paused || volumeBar_.framesLeft > 0; }
+bool Application::OverlaysUp() const {
+    return overlays_.paused || volumeBar_.framesLeft > 0 || overlays_.scene;
+}
 
 void Application::SwitchScene(scene::SceneResult result) {
     if (result == kOpenMenu) {

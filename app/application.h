@@ -111,6 +111,8 @@ private:
     // What the shell lays over the finished frame, on a copy of it (OnPaint).
     struct Overlays {
         bool paused = false;  // the shell's pause or the scene's own
+        bool scene = false;   // the scene's own overlay, drawn on `sceneFrame` as the frame was
+        gfx::Bitmap sceneFrame;
         gfx::Bitmap frame;
     } overlays_;
 };

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "app/ghost.h"
 #include "app/menu/menu_scene.h"
 #include "app/shell_title.h"
 #include "app/watched_replay.h"
@@ -31,20 +32,21 @@ scene::Services RunServices::Get(gfx::Bitmap& surface) {
 
 namespace {
 
-class UnbeatableRecord : public scene::RecordStore {
-public:
-    uint32_t Best() const override { return UINT32_MAX; }
-    void Load() override {}
-    void Save(uint32_t) override {}
-};
-
-// A game's services: a game that keeps no record meets one no score beats.
+// A game's services: a game that keeps no record has none to save to (the rules save to no
+// null record: no score beats it).
 scene::Services GameServices(const scene::Services& services, bool keepsRecord) {
     if (keepsRecord) return services;
-    static UnbeatableRecord unbeatable;  // holds nothing: one serves every game
     scene::Services slow = services;
-    slow.record = &unbeatable;
+    slow.record = nullptr;
     return slow;
+}
+
+// A game as it is, or inside a GhostedGame when there is a ghost or a mark to show.
+std::unique_ptr<scene::Scene> WithOverlays(std::unique_ptr<scene::Scene> game, const std::string& ghostRun,
+                                           std::string mark, const scene::Services& services) {
+    std::unique_ptr<Ghost> ghost = ghostRun.empty() ? nullptr : Ghost::Make(ghostRun, services.pictures);
+    if (ghost == nullptr && mark.empty()) return game;
+    return std::make_unique<GhostedGame>(std::move(game), std::move(ghost), std::move(mark), services.pictures);
 }
 
 }  // namespace
@@ -85,10 +87,28 @@ std::unique_ptr<scene::Scene> MakeShellScene(scene::SceneResult result, const sc
         daily.daily = true;
         if (result == kDailyRun) daily.day = shell.today;
         if (services.random != nullptr) *services.random = replay::DailyState(daily.day);
-        return std::make_unique<RecordedGame>(GameServices(services, false), shell.shelf, daily);
+        // Beside the run given to race, or the day's best kept here.
+        const std::string ghost =
+            !shell.ghost.empty() ? shell.ghost : shell.shelf != nullptr ? shell.shelf->DailyBest(daily.day) : "";
+        return WithOverlays(std::make_unique<RecordedGame>(GameServices(services, false), shell.shelf, daily), ghost,
+                            "DAILY " + replay::FormatDate(replay::DateOfDay(daily.day)), services);
     }
-    if (result == scene::kGoToGame) {
-        return std::make_unique<RecordedGame>(GameServices(services, shell.keepsRecord), shell.shelf, shell.conditions);
+    if (result == kRaceBest && shell.shelf != nullptr) {
+        // The record run's course and its ghost: the player knows the trees, so the game keeps
+        // nothing, no record and no file to post.
+        const std::string best = shell.shelf->BestRun();
+        replay::Replay run;
+        std::string why;
+        if (replay::Decode(best, &run, &why)) {
+            if (services.random != nullptr) *services.random = run.startState;
+            return WithOverlays(std::make_unique<RecordedGame>(GameServices(services, false), nullptr, shell.conditions),
+                                best, "RACE", services);
+        }
+    }
+    if (result == scene::kGoToGame || result == kRaceBest) {
+        return WithOverlays(
+            std::make_unique<RecordedGame>(GameServices(services, shell.keepsRecord), shell.shelf, shell.conditions),
+            shell.ghost, "", services);
     }
     return std::make_unique<ShellTitle>(services, shell.shelf, shell.attract, shell.host != nullptr);
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/menu/board_fetch.h"
 #include "app/application.h"
 #include "app/menu/menu_host.h"
 #include "app/recorded_game.h"
@@ -68,7 +69,10 @@ struct ShellScenes {
     std::string firstReplay;  // the bytes of a replay to watch before the title
     MenuHost* host = nullptr;  // the window the menu acts on (app::Run sets it); null: none
     std::string chosenRun;     // the bytes of the run the menu chose to watch (kWatchChosen)
+    HttpGetter httpGet;        // the menu's board requests; empty: no network
+    bool boardWaits = false;   // each answered before the next frame (the runner)
     uint32_t today = 0;        // the UTC day a daily run asked for now plays (replay/daily.h)
+    std::string ghost;         // the bytes of a run flown beside every game (--ghost); empty: none
 };
 // What a game's replay says of how it was played, from the settings.
 RunConditions ConditionsOf(const Settings& settings);

@@ -2,7 +2,11 @@
 // drive it as the keys do, changes reach the host whole, and the lettering is legible.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/menu/menu_font.h"
@@ -69,9 +73,9 @@ protected:
     std::unique_ptr<MenuScene> menu;
 };
 
-// The top screen's lines stand 24 rows apart from y 180, in the middle.
-constexpr int32_t kTopLine = 180 + 10;
-constexpr int32_t kTopStep = 24;
+// The top screen's lines stand 22 rows apart from y 176, in the middle.
+constexpr int32_t kTopLine = 176 + 11;
+constexpr int32_t kTopStep = 22;
 
 TEST_F(MenuSceneTest, AClickChoosesTheLineUnderItAndTheFootGoesBack) {
     ASSERT_EQ(Click(240, kTopLine + 2 * kTopStep), scene::kStay);
@@ -150,6 +154,92 @@ TEST_F(MenuSceneTest, ThePracticeKeysStayOnWhileAKeyBoundIsOne) {
     EXPECT_FALSE(host.settings.controls.practiceKeys);
     EXPECT_EQ(host.changes, 0);
     EXPECT_NE(menu->Message(), "");
+}
+
+// A board named in the settings: its line on the top screen, its top 10 asked for and shown,
+// a run of it fetched and watched, a name entered on the keyboard and on the pad's grid.
+class MenuBoardTest : public MenuSceneTest {
+protected:
+    void SetUp() override {
+        std::ifstream file(KD_SOURCE_DIR "/tests/golden/level_up.1.kdreplay", std::ios::binary);
+        std::ostringstream bytes;
+        bytes << file.rdbuf();
+        replayBytes = bytes.str();
+        host.settings.leaderboard = "http://127.0.0.1:9";
+        shell.httpGet = [this](const std::string& url) {
+            asked.push_back(url);
+            platform::HttpReply reply;
+            reply.status = 200;
+            reply.body = url.find("/replay") != std::string::npos
+                             ? replayBytes
+                             : R"({"period":"all","runs":[{"rank":1,"id":7,"name":"Ann","score":90,"updates":484,"flags":0,"created":1}]})";
+            return reply;
+        };
+        MenuSceneTest::SetUp();
+    }
+    // Updates until the board's answer is in, for a second at most.
+    scene::SceneResult Settle() {
+        for (int i = 0; i < 1000; ++i) {
+            const scene::SceneResult result = menu->Update({});
+            if (result != scene::kStay || (menu->Message().find("...") == std::string::npos)) return result;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return scene::kStay;
+    }
+    std::string replayBytes;
+    std::vector<std::string> asked;
+};
+
+TEST_F(MenuBoardTest, TheBoardsTopTenIsShownAndARunOfItWatched) {
+    const std::vector<std::string> top = menu->Lines();
+    ASSERT_EQ(top.size(), 6u);
+    EXPECT_EQ(top[4], "Board");
+    for (int i = 0; i < 4; ++i) Press({vk::Down});
+    Press({vk::Return});
+    ASSERT_EQ(menu->CurrentScreen(), MenuScene::Screen::Board);
+    Settle();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "http://127.0.0.1:9/api/v1/top?limit=10&period=all");
+    ASSERT_EQ(menu->Lines().size(), 3u);
+    EXPECT_EQ(menu->Lines()[2], "1. Ann  90");
+    Press({vk::Right});  // this week
+    Settle();
+    EXPECT_EQ(asked.back(), "http://127.0.0.1:9/api/v1/top?limit=10&period=week");
+    Press({vk::Down});
+    Press({vk::Down});
+    EXPECT_EQ(menu->Update(With({vk::Return})), scene::kStay);
+    EXPECT_EQ(Settle(), app::kWatchChosen);
+    EXPECT_EQ(asked.back(), "http://127.0.0.1:9/api/v1/runs/7/replay");
+    EXPECT_EQ(shell.chosenRun, replayBytes);
+}
+
+TEST_F(MenuBoardTest, ANameTypedOrPickedOnTheGridIsSavedAndTakesPart) {
+    for (int i = 0; i < 4; ++i) Press({vk::Down});
+    Press({vk::Return});
+    Settle();
+    Press({vk::Return});  // the name's line
+    ASSERT_EQ(menu->CurrentScreen(), MenuScene::Screen::Name);
+    Press({vk::Shift, 'A'});
+    Press({'N'});
+    Press({'N'});
+    Press({vk::Return});  // on Done
+    EXPECT_EQ(host.settings.playerName, "Ann");
+    EXPECT_EQ(menu->CurrentScreen(), MenuScene::Screen::Board);
+    // Again on the pad: B rubs out; the d-pad goes from "Rub out" past Done round to A, A picks.
+    Press({vk::Return});
+    ASSERT_EQ(menu->CurrentScreen(), MenuScene::Screen::Name);
+    for (int i = 0; i < 3; ++i) Press({vk::Space, vk::GamepadB});
+    EXPECT_EQ(menu->Lines()[0], "");
+    Press({vk::Right});
+    Press({vk::Right});
+    Press({vk::Space, vk::GamepadA});
+    Press({vk::Left});
+    Press({vk::Space, vk::GamepadA});
+    EXPECT_EQ(host.settings.playerName, "A");
+    // "Stop taking part" clears the name: nothing is sent without one.
+    Press({vk::Down});
+    Press({vk::Return});
+    EXPECT_EQ(host.settings.playerName, "");
 }
 
 // Capitals at least 12 pixels high, rings around them, in both styles.

@@ -14,6 +14,8 @@
 #include "app/shell_title.h"
 #include "app/watched_replay.h"
 #include "gfx/bitmap.h"
+#include "record/high_score.h"
+#include "replay/format.h"
 #include "replay/verify.h"
 #include "tests/scene_support.h"
 
@@ -68,6 +70,36 @@ TEST(ReplayShelf, KeepsTheNewestAndEveryRecordRunAndTheRecordsRunBesideIt) {
     EXPECT_EQ(kept, (std::vector<std::string>{"bytes2", "bytes4", "bytes5", "bytes6"}));
     EXPECT_EQ(Read("data/best-run.kdreplay"), "bytes2");
     EXPECT_EQ(shelf.BestRun(), "bytes2");
+}
+
+// Two games that set the same record, one after the other (two windows on one record): the
+// later equal one is kept as a game, never as the record's run, which stays the earlier.
+TEST(ReplayShelf, AnEqualLaterScoreNeverReplacesTheRecordsRun) {
+    fixture::ScratchDir scratch;
+    app::ReplayShelf shelf("data");
+    // Read back as the shelf reads them: only the score they claim matters here.
+    replay::Replay run;
+    run.score = 9;
+    run.updates = 126;
+    run.keys = {{0, 126}};
+    run.digests.assign(replay::DigestCount(run.updates), 0);
+    run.startState = 1;
+    const std::string first = replay::Encode(run);
+    run.startState = 2;
+    const std::string later = replay::Encode(run);
+    ASSERT_NE(first, later);
+    replay::Replay decoded;
+    std::string why;
+    ASSERT_TRUE(replay::Decode(first, &decoded, &why)) << why;
+    shelf.Keep(first, 9, true);
+    std::ofstream("data/hiscore.cfg", std::ios::binary) << store::EncodeHighScore(9);
+    shelf.Keep(later, 9, true);
+    EXPECT_EQ(shelf.BestRun(), first);
+    int records = 0;
+    for (const auto& entry : fs::directory_iterator("data/replays")) {
+        records += entry.path().filename().string().find("-record") != std::string::npos;
+    }
+    EXPECT_EQ(records, 1) << "the equal later run was named a record";
 }
 
 TEST(ReplayShelf, AShelfThatCannotWriteSaysSoAndPlayGoesOn) {

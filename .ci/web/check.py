@@ -464,6 +464,7 @@ def check(args, page, url, profile):
     keypad("keyup", "false")
     print("web check: keypad 4 is Left with NumLock off only")
     check_touch(args, page, url, game_frames)
+    check_arrows(args, page, url, game_frames)
     check_menu(args, page, url)
     check_panel(page, url)
     check_replays(args, page)
@@ -523,6 +524,32 @@ def check_touch(args, page, url, game_frames):
     print(f"web check: holding the upper half steers up, the canvas matched the runner's updates "
           f"{min(shown)}..{max(shown)} with Up held")
     page.call("Emulation.setTouchEmulationEnabled", enabled=False)
+
+
+def check_arrows(args, page, url, game_frames):
+    """Each arrow held from the title starts a game and steers it, frame for frame as the
+    runner's game with that key held: the page's key map reads the browser's own key codes."""
+    title_frames = set(sim_frames(args.sim, "title", 60)[40:])
+    for code, word, virtual_key in (("ArrowUp", "UP", 0x26), ("ArrowDown", "DOWN", 0x28)):
+        held = first_updates(sim_frames(args.sim, "game", 60, keys=f"1 {word}\n"))
+        page.eval(f"localStorage.removeItem('{RECORD_KEY}')")  # the title without a record
+        load(page, url)  # the first game of a page, whose trees are the runner's first game's
+        wait_for("the title", lambda: page.canvas_digest() in title_frames, timeout=10)
+        page.call("Input.dispatchKeyEvent", type="keyDown", code=code, key=code, windowsVirtualKeyCode=virtual_key)
+        shown = set()
+        end = time.monotonic() + 1.5
+        while time.monotonic() < end:
+            update = held.get(page.canvas_digest())
+            if update is not None:
+                shown.add(update)
+            time.sleep(0.02)
+        page.call("Input.dispatchKeyEvent", type="keyUp", code=code, key=code, windowsVirtualKeyCode=virtual_key)
+        steered = [u for u in shown if next(d for d, n in held.items() if n == u) not in game_frames]
+        if not steered:
+            raise Failure(f"{code} held showed updates {sorted(shown)}, none of them steered")
+        print(f"web check: {code} held starts a game and steers it, the canvas matched the runner's "
+              f"updates {min(shown)}..{max(shown)} with {word} held")
+    page.eval(f"localStorage.removeItem('{RECORD_KEY}')")
 
 
 def sim_shot(sim, keys, update):
