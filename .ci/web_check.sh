@@ -2,7 +2,8 @@
 # The page in Debian's Chromium, headless, checked against the headless runner (see
 # .ci/web/check.py): the title and a game pixel for pixel, the record through localStorage
 # and a reload, the frame rate in the page's title, the sound (suspended until the first key,
-# then running and not silent).
+# then running and not silent); then the page as kippeldash-server serves it: its record run
+# posted with fetch() and on the board, the board's page linking it to /play/?run=ID.
 #   .ci/web_check.sh [SIM] [-- CHECK-OPTIONS...]
 # Builds build-web/ first; SIM defaults to build/runner/kippeldash-sim. A screenshot of the
 # page goes to build-web/web.png.
@@ -14,5 +15,6 @@ sim=${1:-$root/build/runner/kippeldash-sim}
 
 (cd "$root" && nice -n 10 cmake --workflow --preset web >/dev/null)
 [[ -x "$sim" ]] || { echo "FAIL: no headless runner at $sim"; exit 1; }
-/usr/bin/python3 "$root/.ci/web/check.py" --page "$root/build-web" --sim "$sim" \
+server=$(dirname "$sim")/../server/kippeldash-server
+/usr/bin/python3 "$root/.ci/web/check.py" --page "$root/build-web" --sim "$sim" --server "$server" \
   --screenshot "$root/build-web/web.png" "$@"

@@ -32,6 +32,12 @@ int main(int argc, char** argv) {
     static std::unique_ptr<app::LeaderboardClient> client;
     static app::LeaderboardTarget clientTarget;
     static auto clientFor = [](const app::LeaderboardTarget& target) -> app::LeaderboardClient* {
+#ifdef __EMSCRIPTEN__
+        // The page has no threads for the client's: its own script posts the record's run with
+        // fetch(), by the same rules (web/index.html).
+        (void)target;
+        return nullptr;
+#else
         if (!target.On()) return nullptr;
         if (client == nullptr || target.url != clientTarget.url || target.name != clientTarget.name) {
             clientTarget = target;
@@ -40,6 +46,7 @@ int main(int argc, char** argv) {
             });
         }
         return client.get();
+#endif
     };
     if (app::LeaderboardClient* first = clientFor({start.settings.leaderboard, start.settings.playerName})) {
         first->SendOutbox();

@@ -9,6 +9,7 @@
 #include "replay/daily.h"
 #include "server/digest.h"
 #include "server/moderation.h"
+#include "server/page_pictures.h"
 #include "server/periods.h"
 #include "server/text.h"
 
@@ -404,13 +405,21 @@ Reply Service::Page(const std::optional<std::string>& periodText) {
         return r;
     }
     const std::string today = DateText(replay::DayOfUnixTime(now));
+    // In the game's look: its black, its icon, its HISCORE lettering (drawn at twice its
+    // pixels), yellow for what can be followed.
     std::string html =
-        "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-        "<meta name=\"viewport\" content=\"width=device-width\"><title>Kippel Dash!! leaderboard</title>"
-        "<style>body{font-family:sans-serif;max-width:40em;margin:1em auto;padding:0 1em}"
+        std::string("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+                    "<meta name=\"viewport\" content=\"width=device-width\"><title>Kippel Dash!! leaderboard</title>"
+                    "<link rel=\"icon\" href=\"") +
+        kIconAddress +
+        "\"><style>body{background:#000;color:#fff;font:16px/1.5 monospace;max-width:44em;margin:1em auto;"
+        "padding:0 1em}h1{margin:.4em 0;display:flex;align-items:center;gap:.6em;font-size:1.4em}"
+        "h1 img.l{image-rendering:pixelated;height:2.2em}a{color:#ff0}strong{color:#0ff}"
         "table{border-collapse:collapse;width:100%}td,th{padding:.2em .5em;text-align:left}"
-        "td.n{text-align:right}tr:nth-child(even){background:#eee}</style></head><body>\n"
-        "<h1>Kippel Dash!! leaderboard</h1>\n<p>";
+        "th{color:#ff0;border-bottom:2px solid #ff0}td.n{text-align:right}tr:nth-child(even){background:#1a1a1a}"
+        "</style></head><body>\n<h1><img src=\"" +
+        kIconAddress + "\" alt=\"\" width=\"32\" height=\"32\"><img class=\"l\" src=\"" + kLetteringAddress +
+        "\" alt=\"\">Kippel Dash!! leaderboard</h1>\n<p>";
     for (Period p : {Period::All, Period::Week, Period::Day, Period::Daily}) {
         const std::string label = p == Period::All    ? "All time"
                                   : p == Period::Week ? "This week"
@@ -430,13 +439,15 @@ Reply Service::Page(const std::optional<std::string>& periodText) {
     if (runs.empty()) {
         html += "<p>No runs yet.</p>\n";
     } else {
-        html += "<table><tr><th>#</th><th>Name</th><th>Score</th><th>When (UTC)</th><th>Replay</th></tr>\n";
+        html += std::string("<table><tr><th>#</th><th>Name</th><th>Score</th><th>When (UTC)</th><th>Replay</th>") +
+                (servesGame ? "<th></th>" : "") + "</tr>\n";
         for (size_t i = 0; i < runs.size(); ++i) {
             const RunRecord& r = runs[i];
             std::string id = std::to_string(r.id);
             html += "<tr><td class=\"n\">" + std::to_string(i + 1) + "</td><td>" + HtmlEscape(r.name) +
                     "</td><td class=\"n\">" + std::to_string(r.score) + "</td><td>" + UtcTime(r.created) +
-                    "</td><td><a href=\"/api/v1/runs/" + id + "/replay\">run-" + id + ".kdreplay</a></td></tr>\n";
+                    "</td><td><a href=\"/api/v1/runs/" + id + "/replay\">run-" + id + ".kdreplay</a></td>" +
+                    (servesGame ? "<td><a href=\"/play/?run=" + id + "\">watch</a></td>" : "") + "</tr>\n";
         }
         html += "</table>\n";
     }
@@ -444,7 +455,7 @@ Reply Service::Page(const std::optional<std::string>& periodText) {
     Reply r;
     r.contentType = "text/html; charset=utf-8";
     r.body = std::move(html);
-    r.headers.emplace_back("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
+    r.headers.emplace_back("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; img-src data:");
     return r;
 }
 

@@ -63,6 +63,7 @@ public:
 
     // Set before serving.
     ServiceWatch watch;
+    bool servesGame = false;  // the game's page at /play/: each run on the board page gets a "watch"
 
     // POST /api/v1/runs?name=NAME: address is the poster's, for the rate limit alone.
     Reply PostRun(const std::optional<std::string>& name, const std::string& body, const std::string& address);

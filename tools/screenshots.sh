@@ -74,7 +74,15 @@ printf 'leaderboard=http://127.0.0.1:%d\nplayer_name=Kip\n' "$port" > board/sett
 ./kippeldash-sim --data-dir board --keys menu_name.keys --updates 48 --shot 48:menu_name.png
 kill $server_pid
 
-shots="title play hitboxes ouch menu_top menu_runs menu_best menu_options menu_refused menu_keys menu_watch menu_board menu_name"
+# A daily run with the ghost of the day's best: a first game kept as 2027-01-05's best, then a
+# second on the same course, steered otherwise. At 3x as the window shows it, each pixel thrice.
+mkdir -p daily
+"$sim" --start game --daily 2027-01-05 --data-dir daily --keys "$root/tests/golden/level_up.keys" --updates 400 >/dev/null
+{ key 1 DOWN; key 30 UP; key 60 DOWN; } > daily.keys
+"$sim" --start game --daily 2027-01-05 --data-dir daily --keys daily.keys --updates 50 --shot 48:daily_ghost.png
+convert daily_ghost.png -filter point -resize 300% daily_ghost_3x.png
+
+shots="title play hitboxes ouch daily_ghost daily_ghost_3x menu_top menu_runs menu_best menu_options menu_refused menu_keys menu_watch menu_board menu_name"
 for shot in $shots; do
   convert "$shot.png" -strip -define png:compression-level=9 -define png:exclude-chunks=date,time "$root/docs/$shot.png"
 done

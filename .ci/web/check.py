@@ -17,6 +17,7 @@ import hashlib
 import http.server
 import json
 import os
+import re
 import shutil
 import signal
 import struct
@@ -280,6 +281,66 @@ def match(page, frames, what):
 def load(page, url):
     page.call("Page.navigate", url=url)
     wait_for("the first frame", lambda: page.frames_shown() > 0)
+
+
+def check_board(args, page):
+    """The page as its own board serves it: the record's run posted with fetch(), on the board
+    byte for byte; the board's page with a watch link; ?run=ID starts the game watching it."""
+    db = tempfile.mkdtemp(prefix="kd-web-board-")
+    server = subprocess.Popen([args.server, "--listen", "127.0.0.1:0", "--db", f"sqlite:{db}/board.db",
+                               "--web", os.path.abspath(args.page), "--posts-per-minute", "0"],
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    try:
+        line = server.stdout.readline()
+        m = re.search(r"listening on 127\.0\.0\.1:(\d+)", line)
+        if not m:
+            raise Failure(f"the board did not start: {line}")
+        board = f"http://127.0.0.1:{m[1]}"
+
+        def get(path):
+            with urllib.request.urlopen(board + path, timeout=10) as r:
+                return r.read()
+
+        # A fresh origin: the player's name in the page's settings.cfg, no record yet.
+        load(page, board + "/play/")
+        name = "web player"
+        page.eval("localStorage.clear(), localStorage.setItem('settings.cfg', '" +
+                  f"player_name={name}\nattract=0\n".encode().hex() + "')")
+        load(page, board + "/play/")
+        time.sleep(0.5)
+        page.key("Space", " ", 0x20)  # no key held: the hero flies into a tree, a record
+        best = wait_for("the record's run kept by the page", lambda: page.eval("localStorage.getItem('best-run.kdreplay')"),
+                        timeout=60)
+
+        def listed():
+            runs = json.loads(get("/api/v1/top"))["runs"]
+            return runs[0] if runs and runs[0]["name"] == name else None
+        run = wait_for("the board listing the page's run", listed, timeout=20)
+        if get(f"/api/v1/runs/{run['id']}/replay") != bytes.fromhex(best):
+            raise Failure("the board's replay is not the page's best-run.kdreplay")
+        left = page.eval("Object.keys(localStorage).filter(k => k.startsWith('replays/outbox/')).length")
+        if left:
+            raise Failure(f"{left} runs left in the page's outbox")
+        print(f"web check: the page served by its board posted its record run: {run}")
+
+        html = get("/").decode()
+        if f'<a href="/play/?run={run["id"]}">watch</a>' not in html or "data:image/png," not in html:
+            raise Failure("the board's page has no watch link or no icon")
+        load(page, board + f"/play/?run={run['id']}")
+        watched = wait_for("the page watching the run",
+                           lambda: page.eval("Module.arguments && Module.arguments.join(' ') === "
+                                             "'--replay dropped.kdreplay' && localStorage.getItem('dropped.kdreplay')"),
+                           timeout=20)
+        if watched != best:
+            raise Failure("?run= started the game with other bytes than the run's")
+        print("web check: the board's page links each run to /play/?run=ID, which starts the game watching it")
+    finally:
+        server.terminate()
+        try:
+            server.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            server.kill()
+        shutil.rmtree(db, ignore_errors=True)
 
 
 def check(args, page, url, profile):
@@ -714,6 +775,7 @@ def main():
     parser.add_argument("--sim", required=True, help="kippeldash-sim")
     parser.add_argument("--screenshot", help="a PNG of the page on the title, with the record")
     parser.add_argument("--measure", action="store_true", help="print the time and CPU figures")
+    parser.add_argument("--server", help="kippeldash-server: the page served by it posts to it")
     args = parser.parse_args()
 
     server = serve(os.path.abspath(args.page))
@@ -730,6 +792,8 @@ def main():
         page.call("Runtime.enable")
         try:
             check(args, page, url, profile)
+            if args.server:
+                check_board(args, page)
         except Failure:
             for line in page.console[-20:]:
                 print(f"web check: the page said: {line}", file=sys.stderr)

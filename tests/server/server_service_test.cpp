@@ -176,6 +176,11 @@ TEST_F(ServiceTest, ThePageShowsTheBoardWithNamesEscaped) {
     EXPECT_NE(page.body.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
     EXPECT_LT(page.body.find("a.b-c_d"), page.body.find("&lt;script&gt;"));
     EXPECT_NE(page.body.find("href=\"/api/v1/runs/2/replay\""), std::string::npos);
+    EXPECT_EQ(page.body.find("/play/?run="), std::string::npos) << "no watch link without the game's page";
+    service_.servesGame = true;
+    page = service_.Page(std::nullopt);
+    EXPECT_NE(page.body.find("<a href=\"/play/?run=2\">watch</a>"), std::string::npos);
+    EXPECT_NE(page.body.find("<link rel=\"icon\" href=\"data:image/png,%89%50%4e%47"), std::string::npos);
 }
 
 // A verifier held shut: the queue fills and the next post is turned away at once.
