@@ -317,7 +317,7 @@ void TraceTitle(std::ostream& out, int64_t update, const title::TitleScene& titl
 }
 
 void TraceMenu(std::ostream& out, int64_t update, const app::MenuScene& menu) {
-    static const char* const kScreens[] = {"top", "runs", "options", "keys", "board", "name"};
+    static const char* const kScreens[] = {"top", "runs", "options", "keys", "board", "name", "address"};
     out << "{\"update\":" << update << ",\"scene\":\"menu\",\"screen\":\""
         << kScreens[static_cast<int>(menu.CurrentScreen())] << "\",\"chosen\":" << menu.Chosen() << ",\"line\":\""
         << Escaped(menu.Lines().empty() ? "" : menu.Lines()[menu.Chosen()]) << "\",\"message\":\"" << Escaped(menu.Message())

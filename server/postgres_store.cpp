@@ -211,13 +211,14 @@ public:
                                                       .Number(start)
                                                       .Text(run.name)
                                                       .Number(result.id)
-                                                      .Number(run.score));
+                                                      .Number(run.score)
+                                                      .Text(run.name));
             };
             if (run.day >= 0) {
                 periodBest(Period::Daily, run.day * kDaySeconds);  // its day's board alone
                 return result;
             }
-            c.Run(queries::kUpsertBest, Params().Text(run.name).Number(result.id).Number(run.score));
+            c.Run(queries::kUpsertBest, Params().Text(run.name).Number(result.id).Number(run.score).Text(run.name));
             for (Period p : {Period::Week, Period::Day}) periodBest(p, PeriodStart(p, run.created));
             return result;
         });

@@ -14,9 +14,11 @@ constexpr const char* kKnown = "SELECT 1 FROM runs WHERE digest = ?";
 constexpr const char* kInsertRun =
     "INSERT INTO runs (name, score, updates, flags, created, digest, replay, day) VALUES (?, ?, ?, ?, ?, ?, ?, ?) "
     "ON CONFLICT (digest) DO NOTHING RETURNING id";
-// A name's best run changes only for a higher score: the earlier of two equal runs stays.
+// A name's best run changes only for a higher score: the earlier of two equal runs stays. A
+// name banned while its post was being checked gets no best (name, run id, score, name).
 constexpr const char* kUpsertBest =
-    "INSERT INTO bests (name, run_id, score) VALUES (?, ?, ?) ON CONFLICT (name) DO UPDATE "
+    "INSERT INTO bests (name, run_id, score) SELECT CAST(? AS TEXT), CAST(? AS BIGINT), CAST(? AS BIGINT) "
+    "WHERE NOT EXISTS (SELECT 1 FROM bans WHERE bans.name = ?) ON CONFLICT (name) DO UPDATE "
     "SET run_id = excluded.run_id, score = excluded.score WHERE excluded.score > bests.score";
 // The bests ahead of a run, less the run's own name's if it is one of them: the counts of the
 // buckets above the run's, of the scores above it in its own bucket, and of the runs before it
@@ -31,9 +33,10 @@ constexpr const char* kAhead =
 constexpr const char* kTopAll =
     "SELECT r.id, r.name, r.score, r.updates, r.flags, r.created FROM bests b JOIN runs r ON r.id = b.run_id "
     "ORDER BY b.score DESC, b.run_id LIMIT ?";
-// A name's best of one week or day (period, start, name, run id, score).
+// A name's best of one week or day (period, start, name, run id, score, name).
 constexpr const char* kUpsertPeriodBest =
-    "INSERT INTO period_bests (period, start, name, run_id, score) VALUES (?, ?, ?, ?, ?) "
+    "INSERT INTO period_bests (period, start, name, run_id, score) SELECT CAST(? AS INTEGER), CAST(? AS BIGINT), "
+    "CAST(? AS TEXT), CAST(? AS BIGINT), CAST(? AS BIGINT) WHERE NOT EXISTS (SELECT 1 FROM bans WHERE bans.name = ?) "
     "ON CONFLICT (period, start, name) DO UPDATE SET run_id = excluded.run_id, score = excluded.score "
     "WHERE excluded.score > period_bests.score";
 // The board of one week or day (period, start, limit).

@@ -425,6 +425,7 @@ private:
         BindText(s, 1, run.name);
         sqlite3_bind_int64(s, 2, result.id);
         sqlite3_bind_int64(s, 3, run.score);
+        BindText(s, 4, run.name);
         c.Step(s);
         sqlite3_reset(s);
         for (Period p : {Period::Week, Period::Day}) UpsertPeriodBest(c, p, PeriodStart(p, run.created), run, result.id);
@@ -438,6 +439,7 @@ private:
         BindText(s, 3, run.name);
         sqlite3_bind_int64(s, 4, id);
         sqlite3_bind_int64(s, 5, run.score);
+        BindText(s, 6, run.name);
         c.Step(s);
         sqlite3_reset(s);
     }

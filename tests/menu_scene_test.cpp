@@ -156,6 +156,25 @@ TEST_F(MenuSceneTest, ThePracticeKeysStayOnWhileAKeyBoundIsOne) {
     EXPECT_NE(menu->Message(), "");
 }
 
+TEST_F(MenuSceneTest, ABoardChosenInTheOptionsIsSavedAndGivesTheTopScreenItsLine) {
+    ASSERT_EQ(menu->Lines().size(), 5u) << "no board named: no Board line";
+    Press({vk::Down});
+    Press({vk::Down});
+    Press({vk::Return});
+    Press({vk::Up});
+    Press({vk::Up});  // round past "Reset to defaults" to the board's line
+    ASSERT_EQ(menu->Lines()[menu->Chosen()], "Board: none");
+    Press({vk::Return});
+    ASSERT_EQ(menu->CurrentScreen(), MenuScene::Screen::Address);
+    EXPECT_EQ(menu->Lines()[0], "http://");
+    for (int key : {'B', 'O', 'A', 'R', 'D'}) Press({key});
+    Press({vk::Return});
+    EXPECT_EQ(host.settings.leaderboard, "http://board");
+    EXPECT_EQ(menu->CurrentScreen(), MenuScene::Screen::Options);
+    Press({vk::Escape});
+    EXPECT_EQ(menu->Lines()[4], "Board");
+}
+
 // A board named in the settings: its line on the top screen, its top 10 asked for and shown,
 // a run of it fetched and watched, a name entered on the keyboard and on the pad's grid.
 class MenuBoardTest : public MenuSceneTest {

@@ -72,6 +72,10 @@ printf 'leaderboard=http://127.0.0.1:%d\nplayer_name=Kip\n' "$port" > board/sett
 { key 30 ESCAPE; key 32 UP; key 34 UP; key 36 ENTER; key 38 ENTER; key 40 BACKSPACE; key 42 UP; key 44 UP; } \
   > menu_name.keys
 ./kippeldash-sim --data-dir board --keys menu_name.keys --updates 48 --shot 48:menu_name.png
+{ key 30 ESCAPE; key 32 DOWN; key 34 DOWN; key 36 ENTER; key 38 UP; key 40 UP; key 42 ENTER; } > menu_address.keys
+mkdir -p address  # an address of no board: nothing is asked on this screen
+printf 'leaderboard=https://board.example/kippel\n' > address/settings.cfg
+./kippeldash-sim --data-dir address --keys menu_address.keys --updates 46 --shot 46:menu_address.png
 kill $server_pid
 
 # A daily run with the ghost of the day's best: a first game kept as 2027-01-05's best, then a
@@ -82,7 +86,7 @@ mkdir -p daily
 "$sim" --start game --daily 2027-01-05 --data-dir daily --keys daily.keys --updates 50 --shot 48:daily_ghost.png
 convert daily_ghost.png -filter point -resize 300% daily_ghost_3x.png
 
-shots="title play hitboxes ouch daily_ghost daily_ghost_3x menu_top menu_runs menu_best menu_options menu_refused menu_keys menu_watch menu_board menu_name"
+shots="title play hitboxes ouch daily_ghost daily_ghost_3x menu_top menu_runs menu_best menu_options menu_refused menu_keys menu_watch menu_board menu_name menu_address"
 for shot in $shots; do
   convert "$shot.png" -strip -define png:compression-level=9 -define png:exclude-chunks=date,time "$root/docs/$shot.png"
 done

@@ -187,6 +187,7 @@ int32_t MenuScene::LineCount() const {
         case Screen::Board:
             return kBoardFirstRun + static_cast<int32_t>(board_.size());
         case Screen::Name:
+        case Screen::Address:
             return 0;
         case Screen::Runs:
             return static_cast<int32_t>(runs_.size());
@@ -206,7 +207,7 @@ scene::SceneResult MenuScene::Update(const scene::KeySnapshot& keys) {
         done_ = BoardAnswer(reply);
         if (done_ != scene::kStay) return done_;
     }
-    if (screen_ == Screen::Name) {
+    if (screen_ == Screen::Name || screen_ == Screen::Address) {
         scene::KeySnapshot pressed;
         for (int key = 0; key < 256; ++key) {
             if (Pressed(keys, key)) pressed.Press(key);
@@ -216,7 +217,21 @@ scene::SceneResult MenuScene::Update(const scene::KeySnapshot& keys) {
         if (pointer.over && pointer.clicks > 0) state = name_.Pick(name_.CellAt(pointer.x, pointer.y, kNameTop));
         lastKeys_ = keys;
         if (state == NameEntry::State::Cancelled) Back();
-        if (state == NameEntry::State::Done) {
+        if (state == NameEntry::State::Done && screen_ == Screen::Address) {
+            // Only the scheme left: no board.
+            const std::string& text = name_.Name();
+            const bool none = text == "http://" || text == "https://" || text.find("://") == std::string::npos;
+            std::string url;
+            if (none || ParseLeaderboard(text, &url)) {
+                Settings next = settings_;
+                next.leaderboard = none ? "" : url;
+                Change(next);
+                Back();
+                message_ = none ? "No board: nothing is sent" : "The menu's Board line shows it";
+            } else {
+                message_ = "An address is http://... or https://...";
+            }
+        } else if (state == NameEntry::State::Done) {
             std::string name;
             if (parse::CleanPlayerName(name_.Name(), &name)) {
                 Settings next = settings_;
@@ -337,7 +352,10 @@ scene::SceneResult MenuScene::Choose() {
             return kWatchChosen;
         }
         case Screen::Options:
-            if (chosen_ == kKeyUp || chosen_ == kKeyDown) {
+            if (chosen_ == kBoardAddress) {
+                screen_ = Screen::Address;
+                name_ = NameEntry(settings_.leaderboard.empty() ? "http://" : settings_.leaderboard, kAddressLetters);
+            } else if (chosen_ == kKeyUp || chosen_ == kKeyDown) {
                 binding_ = chosen_ + 1;
                 message_ = std::string("Press the new key for ") + (chosen_ == kKeyUp ? "Up" : "Down");
             } else {
@@ -346,6 +364,7 @@ scene::SceneResult MenuScene::Choose() {
             return scene::kStay;
         case Screen::Keys:
         case Screen::Name:
+        case Screen::Address:
             return scene::kStay;
         case Screen::Board:
             if (chosen_ == 0) {
@@ -408,6 +427,12 @@ void MenuScene::Back() {
     if (was == Screen::Name) {
         screen_ = Screen::Board;
         chosen_ = 0;
+        return;
+    }
+    if (was == Screen::Address) {
+        screen_ = Screen::Options;
+        chosen_ = kBoardAddress;
+        top_ = kBoardAddress - kRowsShown + 1;
         return;
     }
     screen_ = Screen::Top;
@@ -527,7 +552,7 @@ void MenuScene::Change(const Settings& next) {
 std::string MenuScene::OptionText(int32_t option) const {
     static const char* const kNames[kOptionCount] = {
         "Volume", "Music volume", "Mute", "Mute when away", "Pause when away", "Window scale", "Fullscreen",
-        "Speed", "One button", "Practice keys", "Attract mode", "Up", "Down", "Reset to defaults"};
+        "Speed", "One button", "Practice keys", "Attract mode", "Up", "Down", "Board", "Reset to defaults"};
     return kNames[option];
 }
 
@@ -559,6 +584,14 @@ std::string MenuScene::OptionValue(int32_t option) const {
             return binding_ == kKeyUp + 1 ? "?" : FormatKeyList(settings_.controls.up);
         case kKeyDown:
             return binding_ == kKeyDown + 1 ? "?" : FormatKeyList(settings_.controls.down);
+        case kBoardAddress: {
+            // The address without its scheme, its end where it is long.
+            std::string shown = settings_.leaderboard.substr(settings_.leaderboard.find("://") == std::string::npos
+                                                                  ? 0
+                                                                  : settings_.leaderboard.find("://") + 3);
+            if (shown.size() > 20) shown = ".." + shown.substr(shown.size() - 18);
+            return shown.empty() ? "none" : platform::Escaped(shown);
+        }
         default:
             return "";
     }
@@ -578,6 +611,7 @@ std::vector<std::string> MenuScene::Lines() const {
             }
             break;
         case Screen::Name:
+        case Screen::Address:
             lines.push_back(name_.Name());
             break;
         case Screen::Runs:
@@ -618,6 +652,8 @@ std::string MenuScene::Hint() const {
             return chosen_ >= kBoardFirstRun ? "Enter: watch   Left/Right: when" : "Enter: choose   Left/Right: when";
         case Screen::Name:
             return "Type or pick   Escape: keep";
+        case Screen::Address:
+            return "Pick : and / here   Escape: keep";
     }
     return "";
 }
@@ -644,9 +680,10 @@ void MenuScene::Draw() {
                                   : screen_ == Screen::Options ? "Options"
                                   : screen_ == Screen::Board   ? kPeriodNames[period_]
                                   : screen_ == Screen::Name    ? "Your name on the board"
+                                  : screen_ == Screen::Address ? "The board's address"
                                                                : "Keys";
         font_.DrawCentred(frame, 12, heading, TextStyle::Chosen);
-        if (screen_ == Screen::Name) {
+        if (screen_ == Screen::Name || screen_ == Screen::Address) {
             Panel(frame, 60, kNameTop - 14, 360, 246);
             name_.Draw(frame, font_, kNameTop);
             Dim(frame, 0, kHintY - 4, frame.width, frame.height - kHintY + 4);

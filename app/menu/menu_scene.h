@@ -25,11 +25,11 @@ class MenuHost;
 // the host, which saves them as settings.cfg holds them.
 class MenuScene : public scene::Scene {
 public:
-    enum class Screen { Top, Runs, Options, Keys, Board, Name };
+    enum class Screen { Top, Runs, Options, Keys, Board, Name, Address };
     // The option lines, in the order they are shown.
     enum Option : int32_t {
         kVolume, kMusicVolume, kMute, kMuteAway, kPauseAway, kScale, kFullscreen, kSpeed, kOneButton,
-        kPracticeKeys, kAttract, kKeyUp, kKeyDown, kReset, kOptionCount
+        kPracticeKeys, kAttract, kKeyUp, kKeyDown, kBoardAddress, kReset, kOptionCount
     };
 
     // The frame the scene opens over is the surface's as it is now. shell (its host, shelf

@@ -242,8 +242,11 @@ TEST_P(StoreTest, ModerationRebuildsTheBestsItTouchesAndLogsEachChange) {
     EXPECT_FALSE(server::IsBanned(*store_, "ann"));
     for (Period p : {Period::All, Period::Week, Period::Day}) EXPECT_EQ(board(p), "ann:500 bob:400 ");
     EXPECT_THROW(server::BanName(*store_, "eve", "", kNow), server::Refused);
+    // A post of the banned name's that was past its check as the ban came: stored, on no board.
+    ASSERT_GT(store_->Insert(Run("eve", 950, kNow, "late")).id, 0);
+    for (Period p : {Period::All, Period::Week, Period::Day}) EXPECT_EQ(board(p), "ann:500 bob:400 ");
     server::UnbanName(*store_, "eve", "", kNow + 3);
-    EXPECT_EQ(board(Period::All), "eve:900 ann:500 bob:400 ");
+    EXPECT_EQ(board(Period::All), "eve:950 ann:500 bob:400 ");
 
     auto flagged = server::ListRuns(*store_, server::Listing::Flagged, "", 10);
     EXPECT_TRUE(flagged.empty());
@@ -251,7 +254,7 @@ TEST_P(StoreTest, ModerationRebuildsTheBestsItTouchesAndLogsEachChange) {
     flagged = server::ListRuns(*store_, server::Listing::Flagged, "", 10);
     ASSERT_EQ(flagged.size(), 1u);
     EXPECT_TRUE(flagged[0].removed);
-    EXPECT_EQ(server::ListRuns(*store_, server::Listing::ByName, "eve", 10).size(), 2u);
+    EXPECT_EQ(server::ListRuns(*store_, server::Listing::ByName, "eve", 10).size(), 3u);
     EXPECT_EQ(server::ListRuns(*store_, server::Listing::Recent, "", 2).size(), 2u);
 
     std::string log;
