@@ -15,11 +15,8 @@ sim=$(realpath "${2:-$here/build/runner/kippeldash-sim}")
 menu_shot=${3:-}
 export SDL_AUDIODRIVER=dummy
 
-failures=0
-pass() { echo "PASS: $*"; }
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-source "$here/.ci/xvfb.sh"
+source "$here/.ci/lib.sh"
+check_begin "menu check"
 source "$here/.ci/screen.sh"
 work=$(mktemp -d)
 game_pid=""
@@ -32,11 +29,10 @@ cleanup() {
     xvfb_stop
     rm -rf "$work"
 }
-trap cleanup EXIT
+on_exit cleanup
 
 if ! xvfb_start "$work/xvfb" "1025x771x24" >"$work/xvfb.why"; then
-    fail "$(cat "$work/xvfb.why")"
-    exit 1
+    give_up "$(cat "$work/xvfb.why")"
 fi
 export DISPLAY=$xvfb_display
 
@@ -183,8 +179,4 @@ if start_game; then
     stop_game
 fi
 
-if ((failures > 0)); then
-    echo "menu check: $failures failure(s)"
-    exit 1
-fi
-echo "menu check: all checks passed"
+check_end

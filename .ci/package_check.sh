@@ -8,19 +8,16 @@
 # its unit verified by systemd-analyze, the installed server run as that user.
 # The package build runs the suites but no check that opens a window. A package this check
 # installed is removed again at the end.
-set -euo pipefail
+set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/.ci/screen.sh"
-source "$root/.ci/xvfb.sh"
+source "$root/.ci/lib.sh"
+check_begin "package check"
 sim=$(realpath "${1:-$root/build/runner/kippeldash-sim}")
 version=$(sed -n 's/^project(KippelDash VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 app_id=io.github.kippeldash.KippelDash
 
-failures=0
-pass() { echo "PASS: $*"; }
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-die() { echo "FAIL: $*"; exit 1; }
-[[ -x "$sim" ]] || die "no headless runner at $sim"
+[[ -x "$sim" ]] || give_up "no headless runner at $sim"
 sudo=()
 [[ $(id -u) -eq 0 ]] || sudo=(sudo)
 
@@ -40,7 +37,7 @@ cleanup() {
   [[ -n "$installed_here" ]] && "${sudo[@]}" dpkg -r kippeldash >/dev/null 2>&1 || true
   rm -rf "$tmp"
 }
-trap cleanup EXIT
+on_exit cleanup
 
 # The build: from a copy of the tree, so that its results land in $tmp, not beside the tree.
 mkdir "$tmp/src"
@@ -49,10 +46,10 @@ tar -C "$root" --exclude=./.git --exclude='./build*' --exclude='./obj-*' --exclu
 echo "building the package (log: $tmp/build.log)"
 if ! (cd "$tmp/src" && dpkg-buildpackage -us -uc -b -j"$(nproc)") >"$tmp/build.log" 2>&1; then
   tail -n 30 "$tmp/build.log"
-  die "dpkg-buildpackage failed"
+  give_up "dpkg-buildpackage failed"
 fi
 deb=$tmp/kippeldash_${version}_amd64.deb
-[[ -f "$deb" ]] || die "no $(basename "$deb") was made: $(ls "$tmp")"
+[[ -f "$deb" ]] || give_up "no $(basename "$deb") was made: $(ls "$tmp")"
 pass "dpkg-buildpackage made $(basename "$deb")"
 
 lintian --info "$tmp/kippeldash_${version}_amd64.changes" >"$tmp/lintian.txt" 2>&1 || true
@@ -60,9 +57,10 @@ sed 's/^/  lintian: /' "$tmp/lintian.txt"
 if grep -q '^E: ' "$tmp/lintian.txt"; then fail "lintian reports errors"
 else pass "lintian: no error ($(grep -c '^W: ' "$tmp/lintian.txt" || true) warnings)"; fi
 
+# Another install on the machine (a check beside this one) holds the lock a while: wait for it.
 dpkg-query -W -f='${Status}' kippeldash 2>/dev/null | grep -q "install ok installed" || installed_here=yes
-"${sudo[@]}" apt-get install -y -qq --reinstall "$deb" >"$tmp/install.log" 2>&1 ||
-  die "the package does not install: $(tail -n 5 "$tmp/install.log")"
+"${sudo[@]}" apt-get install -y -qq -o DPkg::Lock::Timeout=300 --reinstall "$deb" >"$tmp/install.log" 2>&1 ||
+  give_up "the package does not install: $(tail -n 5 "$tmp/install.log")"
 pass "the package installs"
 
 # The installed files, each where a desktop looks for it.
@@ -115,15 +113,15 @@ else
   fail "--top with the installed game: $said"
 fi
 
-xvfb_start "$tmp/x" >"$tmp/xvfb.why" || die "$(cat "$tmp/xvfb.why")"
+xvfb_start "$tmp/x" >"$tmp/xvfb.why" || give_up "$(cat "$tmp/xvfb.why")"
 export DISPLAY=$xvfb_display
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || die "display $DISPLAY does not answer: $(cat "$tmp/x/xvfb.log")"
+xdpyinfo >/dev/null 2>&1 || give_up "display $DISPLAY does not answer: $(cat "$tmp/x/xvfb.log")"
 
 start_game() {
   (cd / && exec /usr/games/kippeldash) >"$tmp/game.log" 2>&1 &
   game_pid=$!
-  find_window 10 || die "no window \"Kippel Dash!!\" appeared ($(cat "$tmp/game.log"))"
+  find_window 10 || give_up "no window \"Kippel Dash!!\" appeared ($(cat "$tmp/game.log"))"
 }
 stop_game() {
   kill "$game_pid" 2>/dev/null || true
@@ -137,8 +135,8 @@ stop_game() {
 # run, so it ends with the score the runner gives for the same keys.
 mkdir "$tmp/sim"
 printf '30 SPACE\n31\n' >"$tmp/keys.txt"
-(cd "$tmp/sim" && "$sim" --keys "$tmp/keys.txt" >/dev/null) || die "kippeldash-sim could not play the game"
-[[ -s "$tmp/sim/hiscore.cfg" ]] || die "kippeldash-sim's game set no record"
+(cd "$tmp/sim" && "$sim" --keys "$tmp/keys.txt" >/dev/null) || give_up "kippeldash-sim could not play the game"
+[[ -s "$tmp/sim/hiscore.cfg" ]] || give_up "kippeldash-sim's game set no record"
 start_game
 sleep 1.5
 xdotool windowfocus --sync "$window" 2>/dev/null || true
@@ -156,7 +154,7 @@ stop_game
 # (the caption blinks 18 updates on, 7 off, from update 25).
 "$sim" --data-dir "$XDG_DATA_HOME/kippeldash" --updates 45 \
   --shot 30:"$tmp/caption_on.png" --shot 45:"$tmp/caption_off.png" >/dev/null ||
-  die "kippeldash-sim could not draw the title"
+  give_up "kippeldash-sim could not draw the title"
 "$sim" --data-dir "$tmp/empty" --updates 30 --shot 30:"$tmp/no_record.png" >/dev/null
 start_game
 sleep 4  # the logo has landed
@@ -181,7 +179,7 @@ if [[ -f "$server_deb" ]]; then
   if [[ ! -s "$tmp/lintian-server.txt" ]]; then pass "lintian: nothing to say of $(basename "$server_deb")"
   else fail "lintian on the server's package: $(cat "$tmp/lintian-server.txt")"; fi
   dpkg-query -W -f='${Status}' kippeldash-server 2>/dev/null | grep -q "install ok installed" || server_installed_here=yes
-  if "${sudo[@]}" apt-get install -y -qq --reinstall "$server_deb" >"$tmp/install-server.log" 2>&1; then
+  if "${sudo[@]}" apt-get install -y -qq -o DPkg::Lock::Timeout=300 --reinstall "$server_deb" >"$tmp/install-server.log" 2>&1; then
     pass "the server's package installs"
     unit=/lib/systemd/system/kippeldash-server.service  # debhelper's folder, /usr/lib/... on a merged /usr
     if out=$(systemd-analyze verify "$unit" 2>&1) && [[ -z "$out" ]]; then pass "systemd-analyze verify $unit"
@@ -218,5 +216,4 @@ else
   fail "no $(basename "$server_deb") was made: $(ls "$tmp")"
 fi
 
-if ((failures > 0)); then echo "package check: $failures failure(s)"; exit 1; fi
-echo "package check: all passed"
+check_end

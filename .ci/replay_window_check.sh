@@ -13,15 +13,12 @@ game=$(realpath "${1:?usage: $0 path/to/kippeldash [path/to/kippeldash-sim]}")
 here=$(cd "$(dirname "$0")/.." && pwd)
 sim=$(realpath "${2:-$here/build/runner/kippeldash-sim}")
 
-failures=0
-pass() { echo "PASS: $*"; }
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
 # No sound device on a build machine: SDL's silent driver, so that stderr holds only what is
 # checked here (.ci/sound_check.sh checks the sound).
 export SDL_AUDIODRIVER=dummy
 
-source "$here/.ci/xvfb.sh"
+source "$here/.ci/lib.sh"
+check_begin "replays in the window"
 source "$here/.ci/screen.sh"
 work=$(mktemp -d)
 game_pid=""
@@ -31,11 +28,10 @@ cleanup() {
     wait 2>/dev/null
     rm -rf "$work"
 }
-trap cleanup EXIT
+on_exit cleanup
 
 if ! xvfb_start "$work/xvfb" 1024x768x24 >"$work/xvfb.why"; then
-    fail "$(cat "$work/xvfb.why")"
-    exit 1
+    give_up "$(cat "$work/xvfb.why")"
 fi
 export DISPLAY=$xvfb_display
 data=$work/data
@@ -57,8 +53,7 @@ stop_game() {
 # 1. A game that sets a record: Space starts it, Up held for a moment steers, then the hero
 #    meets a tree on its own; the record's run is saved with the record.
 if ! start_game; then
-    fail "no window appeared ($(head -n 3 "$work/game.err"))"
-    exit 1
+    give_up "no window appeared ($(head -n 3 "$work/game.err"))"
 fi
 sleep 1
 # A game that scores nothing sets no record: then another, up to three.
@@ -78,8 +73,7 @@ stop_game
 if [[ -s "$data/best-run.kdreplay" ]]; then
     pass "the record's run is kept: best-run.kdreplay ($(stat -c %s "$data/best-run.kdreplay") bytes)"
 else
-    fail "no best-run.kdreplay beside hiscore.cfg ($(ls "$data"))"
-    exit 1
+    give_up "no best-run.kdreplay beside hiscore.cfg ($(ls "$data"))"
 fi
 kept=$(ls "$data/replays" 2>/dev/null | grep -c '\.kdreplay$')
 [[ "$kept" -ge 1 ]] && pass "the game is kept in replays/ ($(ls "$data/replays" | head -n 1))" ||
@@ -198,5 +192,4 @@ for case in "truncated:truncated" "random:not a replay" "newer:made by a newer v
     done
 done
 
-[[ $failures -eq 0 ]] && echo "replays in the window: all checks passed" || echo "replays in the window: $failures failed"
-exit $((failures > 0))
+check_end

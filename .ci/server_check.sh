@@ -25,12 +25,8 @@ server=$build/server/kippeldash-server
 make_replays=$build/tests/kd_make_replays
 tools/install-deps.sh --server >/dev/null
 
-passed=0 failed=0
-pass() { echo "PASS: $*"; passed=$((passed + 1)); }
-fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
-expect() {  # expect WHAT WANTED GOT
-    if [[ "$3" == "$2" ]]; then pass "$1"; else fail "$1: wanted $2, got $3"; fi
-}
+source .ci/lib.sh
+check_begin "server check"
 
 work=$(mktemp -d -t kd-server-check.XXXXXX)
 server_pid=""
@@ -40,32 +36,22 @@ cleanup() {
     .ci/postgres.sh stop "$work/pg" 2>/dev/null
     rm -rf "$work"
 }
-trap cleanup EXIT
+on_exit cleanup
 
 mkdir -p "$work/replays"
-"$make_replays" "$work/replays" 600 >"$work/scores.txt" || { fail "replays made"; exit 1; }
+"$make_replays" "$work/replays" 600 >"$work/scores.txt" || give_up "replays made"
 score_of() { awk -v f="$work/replays/$1" '$1 == f { print $2 }' "$work/scores.txt"; }
 
 # start_server DB [OPTION]...: waits (20 s at most) for the port it printed; sets port.
 start_server() {
     local db=$1
     shift
-    : >"$work/server.log"
-    "$server" --listen 127.0.0.1:0 --db "$db" --workers 4 "$@" >"$work/server.log" 2>&1 &
-    server_pid=$!
-    port=""
-    for _ in $(seq 200); do
-        port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/server.log")
-        [[ -n "$port" ]] && return 0
-        kill -0 "$server_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    echo "the server did not start: $(tail -n 3 "$work/server.log")"
-    return 1
+    board_start "$server" "$work/server.log" --db "$db" --workers 4 "$@" || return 1
+    server_pid=$board_pid port=$board_port
 }
-stop_server() {
-    kill "$server_pid" 2>/dev/null
-    wait "$server_pid" 2>/dev/null
+stop_server() {  # the last one started, by start_server or by hand
+    board_pid=$server_pid
+    board_stop
     server_pid=""
 }
 urlencode() { python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$1"; }
@@ -210,7 +196,7 @@ for n in posts: print(n, *results[n])
 EOF
     kill -9 "$server_pid" 2>/dev/null  # if fewer than twenty 201s came back
     wait "$server_pid" 2>/dev/null
-    server_pid=""
+    server_pid="" board_pid=""
     local created=() lost=0
     mapfile -t created < <(awk '$2 == 201 { print $3 }' "$work/posts.txt")
     echo "$kind: ${#created[@]} of 200 posts had their 201 before the kill"
@@ -535,5 +521,4 @@ else
     fail "postgresql: a cluster of the check's own"
 fi
 
-echo "server check: $passed passed, $failed failed"
-[[ $failed -eq 0 ]]
+check_end

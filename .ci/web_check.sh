@@ -7,14 +7,17 @@
 #   .ci/web_check.sh [SIM] [-- CHECK-OPTIONS...]
 # Builds build-web/ first; SIM defaults to build/runner/kippeldash-sim. A screenshot of the
 # page goes to build-web/web.png.
-set -euo pipefail
+set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 sim=${1:-$root/build/runner/kippeldash-sim}
 [[ $# -gt 0 ]] && shift
 [[ "${1:-}" == "--" ]] && shift
+source "$root/.ci/lib.sh"
+check_begin "web check"
 
-(cd "$root" && nice -n 10 cmake --workflow --preset web >/dev/null)
-[[ -x "$sim" ]] || { echo "FAIL: no headless runner at $sim"; exit 1; }
+(cd "$root" && nice -n 10 cmake --workflow --preset web >/dev/null) || give_up "the page's build failed"
+[[ -x "$sim" ]] || give_up "no headless runner at $sim"
 server=$(dirname "$sim")/../server/kippeldash-server
-/usr/bin/python3 "$root/.ci/web/check.py" --page "$root/build-web" --sim "$sim" --server "$server" \
+# The browser's part counts its own and prints the summary.
+exec /usr/bin/python3 "$root/.ci/web/check.py" --page "$root/build-web" --sim "$sim" --server "$server" \
   --screenshot "$root/build-web/web.png" "$@"

@@ -9,8 +9,10 @@
 # build/runner/kippeldash-sim. The title as Wine shows it and the game after the start key
 # are saved as wine_title.png and wine_play.png in a folder of this run's own, which the
 # check names (KD_WINE_SHOTS names another).
-set -euo pipefail
+set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/.ci/lib.sh"
+check_begin "Wine check"
 source "$root/.ci/screen.sh"
 
 if [[ -n "${1:-}" ]]; then
@@ -18,18 +20,14 @@ if [[ -n "${1:-}" ]]; then
 else
   cmake -S "$root" -B "$root/build-win" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
         -DCMAKE_BUILD_TYPE=Release >/dev/null
-  nice -n 10 cmake --build "$root/build-win" --target windows_zip -j"$(nproc)"
-  zip=$(ls "$root"/build-win/kippeldash-*-windows.zip)
+  nice -n 10 cmake --build "$root/build-win" --target windows_zip -j"$(nproc)" ||
+    give_up "the Windows build failed"
+  zip=$(ls "$root"/build-win/kippeldash-*-windows.zip) || give_up "the Windows build made no zip"
 fi
 sim=$(realpath "${2:-$root/build/runner/kippeldash-sim}")
 
-failures=0
-pass() { echo "PASS: $*"; }
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-die() { echo "FAIL: $*"; exit 1; }
-[[ -x "$sim" ]] || die "no headless runner at $sim"
+[[ -x "$sim" ]] || give_up "no headless runner at $sim"
 
-source "$root/.ci/xvfb.sh"
 tmp=$(mktemp -d /tmp/kd_wine.XXXXXX)
 shots=${KD_WINE_SHOTS:-$(mktemp -d /tmp/kd_wine_shots.XXXXXX)}
 mkdir -p "$shots"
@@ -44,11 +42,11 @@ cleanup() {
   xvfb_stop
   rm -rf "$tmp"
 }
-trap cleanup EXIT
+on_exit cleanup
 
 if [[ -z "${exe:-}" ]]; then
   # What a player unpacks: the game, its read-me and the licence, in one folder.
-  mkdir "$tmp/zip" && (cd "$tmp/zip" && cmake -E tar xf "$zip") || die "cannot unpack $zip"
+  mkdir "$tmp/zip" && (cd "$tmp/zip" && cmake -E tar xf "$zip") || give_up "cannot unpack $zip"
   folder=$(basename "$zip" .zip)
   listing=$(cd "$tmp/zip" && find . -type f | sort | tr '\n' ' ')
   if [[ "$listing" == "./$folder/LICENSE.txt ./$folder/README.txt ./$folder/kippeldash.exe " ]]; then
@@ -67,14 +65,14 @@ if [[ -z "${exe:-}" ]]; then
     fail "kippeldash.exe lacks the version information ($version) or the manifest"
   fi
 fi
-[[ -f "$exe" ]] || die "no executable at $exe"
+[[ -f "$exe" ]] || give_up "no executable at $exe"
 
 # A 24-bit screen, so that every colour of the frame survives the trip exactly.
-xvfb_start "$tmp/x" 1024x768x24 || die "no virtual display"
+xvfb_start "$tmp/x" 1024x768x24 || give_up "no virtual display"
 export DISPLAY=$xvfb_display
 
 echo "creating a Wine prefix in $WINEPREFIX"
-timeout 300 wine wineboot -i >"$tmp/wineboot.log" 2>&1 || die "wineboot failed: $(tail -5 "$tmp/wineboot.log")"
+timeout 300 wine wineboot -i >"$tmp/wineboot.log" 2>&1 || give_up "wineboot failed: $(tail -5 "$tmp/wineboot.log")"
 wineserver -w
 
 # A replay gives the same score on Windows as in the runner, printed where it was asked: to a
@@ -94,11 +92,11 @@ if [[ "$got" == "Kippel Dash!! "* ]]; then pass "--version through cmd.exe: \"$g
 mkdir "$tmp/run" "$tmp/sim"
 # The settled title in its two looks: the caption blinks 18 updates on, 7 off, from update 25.
 (cd "$tmp/sim" && "$sim" --updates 45 --shot 30:"$tmp/caption_on.png" --shot 45:"$tmp/caption_off.png") \
-  || die "kippeldash-sim could not make the reference frames"
+  || give_up "kippeldash-sim could not make the reference frames"
 (cd "$tmp/run" && exec wine "$exe") >"$tmp/game.log" 2>&1 &
 game_pid=$!
 
-find_window 60 || die "no window \"Kippel Dash!!\" appeared ($(cat "$tmp/game.log"))"
+find_window 60 || give_up "no window \"Kippel Dash!!\" appeared ($(cat "$tmp/game.log"))"
 pass "window \"Kippel Dash!!\" is open"
 if [[ "$w" == 480 && "$h" == 360 ]]; then pass "client area is 480 x 360"; else fail "client area is $w x $h"; fi
 if [[ "$x" == 272 && "$y" == 204 ]]; then pass "client area centred on the 1024 x 768 screen"
@@ -137,7 +135,6 @@ PY
 else
   fail "the window does not show icon 103 ($ico: ${icon_report:-unreadable})"
 fi
-
 
 sleep 4  # the logo has landed and the caption blinks
 match_title "$tmp/caption_on.png" "$tmp/caption_off.png" "$tmp/title.png"
@@ -285,14 +282,8 @@ else
 fi
 server=$(dirname "$sim")/../server/kippeldash-server
 if [[ -x "$server" ]]; then
-  "$server" --listen 127.0.0.1:0 --db "sqlite:$tmp/board.db" --posts-per-minute 0 >"$tmp/board.log" 2>&1 &
-  board_pid=$!
-  port=""
-  for _ in $(seq 100); do
-    port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$tmp/board.log")
-    [[ -n "$port" ]] && break
-    sleep 0.1
-  done
+  board_start "$server" "$tmp/board.log" --db "sqlite:$tmp/board.db" --posts-per-minute 0 || fail "the board started"
+  port=$board_port
   data=$tmp/board-data
   mkdir -p "$data/replays/outbox"
   printf 'leaderboard=http://127.0.0.1:%s\r\nplayer_name=wine player\r\nattract=0\r\n' "$port" >"$data/settings.cfg"
@@ -320,8 +311,7 @@ if [[ -x "$server" ]]; then
   top=$(timeout 60 wine "$exe" --top --leaderboard "http://127.0.0.1:$port" 2>&1 | tr -d '\r') || true
   if grep -q '^   1  wine player ' <<<"$top"; then pass "--top through WinHTTP: $(sed -n 2p <<<"$top")"
   else fail "--top through WinHTTP: $top"; fi
-  kill "$board_pid" 2>/dev/null || true
-  wait "$board_pid" 2>/dev/null || true
+  board_stop
   # A proxy's 400 page is not the board's answer: the run stays.
   /usr/bin/python3 "$root/.ci/hostile_board.py" page400 "$tmp/hostile.port" "$tmp/hostile.log" &
   hostile_pid=$!
@@ -340,5 +330,4 @@ else
   fail "no server at $server for the Windows game to post to"
 fi
 
-if [[ "$failures" -ne 0 ]]; then echo "FAIL: $failures Wine check(s) failed"; exit 1; fi
-echo "PASS: every Wine check"
+check_end

@@ -283,6 +283,16 @@ def load(page, url):
     wait_for("the first frame", lambda: page.frames_shown() > 0)
 
 
+def change_and_reload(page, script, what):
+    """Runs script, after which the page reloads itself (the panel's choices do), and waits
+    for the new page's first frame. location.reload() only asks: the old page goes on drawing
+    for a moment, and a key sent to it meanwhile is lost with it, so the old page is marked
+    and only an unmarked one counts."""
+    page.eval("window.kdOldPage = true;" + script)
+    wait_for(what, lambda: page.eval("!window.kdOldPage && ((window.Module && Module.framesShown) || 0) > 0"),
+             timeout=10)
+
+
 def check_board(args, page):
     """The page as its own board serves it: the record's run posted with fetch(), on the board
     byte for byte; the board's page with a watch link; ?run=ID starts the game watching it."""
@@ -524,12 +534,11 @@ def check(args, page, url, profile):
              timeout=3, every=0.01)
     keypad("keyup", "false")
     print("web check: keypad 4 is Left with NumLock off only")
-    check_touch(args, page, url, game_frames)
-    check_arrows(args, page, url, game_frames)
-    check_menu(args, page, url)
-    check_panel(page, url)
-    check_replays(args, page)
-    # The settings entry likewise (last: the panel above writes it).
+    return game_frames
+
+
+def check_settings_aside(page, url):
+    """The settings entry as the record's (last: the panel writes it)."""
     page.eval("localStorage.setItem('settings.cfg', 'zz')")
     load(page, url)
     wait_for("the settings read", lambda: page.eval("localStorage.getItem('settings.cfg.bad')") == "zz", timeout=10)
@@ -678,15 +687,17 @@ def check_panel(page, url):
     """The panel's choices are kept in localStorage, one beside the other: mute, then the
     speed, which is played: at 50 % the frame rate reads 15."""
     load(page, url)
-    page.eval("document.getElementById('mute').checked = true;"
-              "document.getElementById('mute').dispatchEvent(new Event('change', {bubbles: true}))")
-    wait_for("the page started again muted", lambda: page.eval(
-        "(window.Module && Module.framesShown || 0) > 0 && document.getElementById('mute').checked"), timeout=10)
-    page.eval("document.getElementById('speed').value = '50';"
-              "document.getElementById('speed').dispatchEvent(new Event('change', {bubbles: true}))")
-    wait_for("the page started again at half speed",
-             lambda: page.eval("(window.Module && Module.framesShown) || 0") > 0 and
-             page.eval("document.getElementById('speed').value") == "50", timeout=10)
+    change_and_reload(page, "document.getElementById('mute').checked = true;"
+                      "document.getElementById('mute').dispatchEvent(new Event('change', {bubbles: true}))",
+                      "the page started again after mute")
+    if not page.eval("document.getElementById('mute').checked"):
+        raise Failure("the page started again after mute with mute unchecked")
+    change_and_reload(page, "document.getElementById('speed').value = '50';"
+                      "document.getElementById('speed').dispatchEvent(new Event('change', {bubbles: true}))",
+                      "the page started again after the speed")
+    speed = page.eval("document.getElementById('speed').value")
+    if speed != "50":
+        raise Failure(f"the page started again at speed {speed!r}, not 50")
     stored = bytes.fromhex(page.eval("localStorage.getItem('settings.cfg')") or "").decode()
     if "speed=50\n" not in stored or "mute=1\n" not in stored:
         raise Failure(f"settings.cfg in localStorage holds {stored!r}")
@@ -769,6 +780,28 @@ def check_replays(args, page):
     print(f"web check: a dropped replay says {want!r}, as the runner does, and plays as the runner plays it")
 
 
+counts = {"passed": 0, "failed": 0}
+
+
+def fail(what):
+    print(f"FAIL: {what}", flush=True)
+    counts["failed"] += 1
+
+
+def step(page, name, run):
+    """One part of the check: PASS or FAIL, counted; what it gives back, None when it failed."""
+    try:
+        result = run()
+    except (Failure, subprocess.CalledProcessError, websocket.WebSocketException) as e:
+        fail(f"{name}: {e}")
+        for line in page.console[-20:]:
+            print(f"web check: the page said: {line}", flush=True)
+        return None
+    print(f"PASS: {name}", flush=True)
+    counts["passed"] += 1
+    return True if result is None else result
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--page", required=True, help="the folder with index.html")
@@ -790,20 +823,28 @@ def main():
         page.call("Emulation.setDeviceMetricsOverride", width=1000, height=880, deviceScaleFactor=1,
                   mobile=False)
         page.call("Runtime.enable")
-        try:
-            check(args, page, url, profile)
-            if args.server:
-                check_board(args, page)
-        except Failure:
-            for line in page.console[-20:]:
-                print(f"web check: the page said: {line}", file=sys.stderr)
-            raise
-        print("web check: passed")
-        return 0
+        # Each part is counted, and after a failed one the rest still run, each from a page
+        # loaded afresh; the touch and the replays need the game's frames and the games the
+        # first part played.
+        game_frames = step(page, "the title, a game, the record, the keys", lambda: check(args, page, url, profile))
+        if game_frames:
+            step(page, "touch", lambda: check_touch(args, page, url, game_frames))
+        else:
+            fail("touch: not run, the first part gave no game frames")
+        if game_frames:
+            step(page, "the arrows", lambda: check_arrows(args, page, url, game_frames))
+        else:
+            fail("the arrows: not run, the first part gave no game frames")
+        step(page, "the menu", lambda: check_menu(args, page, url))
+        step(page, "the panel", lambda: check_panel(page, url))
+        step(page, "replays", lambda: check_replays(args, page))
+        step(page, "a corrupt settings.cfg kept aside", lambda: check_settings_aside(page, url))
+        if args.server:
+            step(page, "the page on its board", lambda: check_board(args, page))
     except (Failure, subprocess.CalledProcessError, OSError, websocket.WebSocketException) as e:
-        print(f"web check: FAILED: {e}", file=sys.stderr)
-        return 1
+        fail(f"the browser: {e}")
     finally:
+        print(f"web check: {counts['passed']} passed, {counts['failed']} failed", flush=True)
         if browser is not None:
             os.killpg(browser.pid, signal.SIGTERM)  # its own group: the wrapper and its children
             try:
@@ -812,6 +853,7 @@ def main():
                 os.killpg(browser.pid, signal.SIGKILL)
         server.shutdown()
         shutil.rmtree(profile, ignore_errors=True)
+    return 1 if counts["failed"] else 0
 
 
 if __name__ == "__main__":
