@@ -23,24 +23,8 @@ export SDL_AUDIODRIVER=dummy
 source "$here/.ci/lib.sh"
 check_begin "controls check"
 source "$here/.ci/screen.sh"
-work=$(mktemp -d)
-game_pid=""
-stop_game() {
-    if [[ -n "$game_pid" ]]; then kill "$game_pid" 2>/dev/null; wait "$game_pid" 2>/dev/null; fi
-    game_pid=""
-}
-cleanup() {
-    stop_game
-    xvfb_stop
-    rm -rf "$work"
-}
-on_exit cleanup
-
-if ! xvfb_start "$work/xvfb" "${screen_w}x${screen_h}x24" >"$work/xvfb.why"; then
-    give_up "$(cat "$work/xvfb.why")"
-fi
-export DISPLAY=$xvfb_display
-echo "Xvfb on $DISPLAY, screen ${screen_w}x${screen_h}"
+scratch_dir work
+display_up "$work/xvfb" "${screen_w}x${screen_h}x24"
 
 # The pixels of a picture as one hash, whatever its file format.
 pixels() { convert "$1" -depth 8 rgb:- | sha256sum | cut -d' ' -f1; }

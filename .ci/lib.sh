@@ -8,13 +8,17 @@
 #   give_up TEXT            a FAIL line for a step the rest cannot do without; ends the check
 #   check_end               ends the check here
 #   on_exit COMMAND         run when the check ends, the last given first
-#   scratch_dir VAR [TEMPLATE]  a temporary folder in $VAR, removed when the check ends
+#   scratch_dir VAR [TEMPLATE]  a temporary folder in $VAR, removed when the check ends,
+#                           after the cleanups
 #   wait_until SECONDS COMMAND...  runs COMMAND every 0.1 s until it succeeds; false when it
 #                           has not within SECONDS
 #   "${default_signals[@]}" COMMAND...  COMMAND with the stop signals as a program gets them
 #                           by default, whatever this shell inherited (nohup ignores SIGHUP, a
 #                           script's background job SIGINT and SIGQUIT); exec-able
 #   xvfb_start DIR [SCREEN], xvfb_stop, wm_wait_ready   a private X display (.ci/xvfb.sh)
+#   display_up DIR [SCREEN] xvfb_start, DISPLAY exported, or give_up saying why
+#   game_pid, stop_game     the program under test, started in the background by the check;
+#                           stop_game ends it and waits (when the check ends, before the display)
 #   sound_server_start DIR, sound_server_stop   a private PulseAudio with a null sink "kd";
 #                           sets sound_server (for PULSE_SERVER) and sound_server_pid
 #   board_start SERVER LOG ARGUMENT...  kippeldash-server on 127.0.0.1, a free port; sets
@@ -27,10 +31,13 @@ check_name=${check_name:-check}
 check_passed=0
 check_failed=0
 _check_cleanups=()
+_check_scratch=()
 _check_ended=""
+_check_shell=""
 
 check_begin() {
     check_name=$1
+    _check_shell=$BASHPID
     trap _check_finish EXIT
 }
 pass() { echo "PASS: $*"; check_passed=$((check_passed + 1)); }
@@ -51,12 +58,16 @@ on_exit() { _check_cleanups+=("$*"); }
 
 _check_finish() {
     local status=$? i
+    # A child of the check stopped between its fork and its exec still holds this trap.
+    [[ $BASHPID == "$_check_shell" ]] || return "$status"
     if [[ -z "$_check_ended" && $status -ne 0 ]]; then
         fail "the check ended early, with status $status"
     fi
     for ((i = ${#_check_cleanups[@]} - 1; i >= 0; i--)); do
         eval "${_check_cleanups[i]}" >/dev/null 2>&1 || true
     done
+    # Last, once nothing the check started can write there any more.
+    [[ ${#_check_scratch[@]} -eq 0 ]] || rm -rf "${_check_scratch[@]}"
     echo "$check_name: $check_passed passed, $check_failed failed"
     exit $((check_failed > 0))
 }
@@ -65,7 +76,7 @@ scratch_dir() {
     local made
     made=$(mktemp -d "${2:-/tmp/kd_check.XXXXXX}") || give_up "no temporary folder"
     printf -v "$1" '%s' "$made"
-    on_exit "rm -rf '$made'"
+    _check_scratch+=("$made")
 }
 
 wait_until() {
@@ -79,6 +90,19 @@ wait_until() {
 }
 
 default_signals=(env --default-signal=HUP,INT,QUIT,TERM,PIPE)
+
+display_up() {
+    mkdir -p "$1"
+    xvfb_start "$@" >"$1/why" || give_up "$(cat "$1/why")"
+    export DISPLAY=$xvfb_display
+    echo "Xvfb on $DISPLAY${2:+, screen $2}"
+}
+
+game_pid=""
+stop_game() {
+    if [[ -n "$game_pid" ]]; then kill "$game_pid" 2>/dev/null; wait "$game_pid" 2>/dev/null; fi
+    game_pid=""
+}
 
 sound_server=""
 sound_server_pid=""
@@ -140,3 +164,4 @@ board_stop() {
     board_pid=""
 }
 on_exit 'board_stop KILL; sound_server_stop; xvfb_stop'
+on_exit stop_game  # the game first, so that it does not see its display vanish under it

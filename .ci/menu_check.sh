@@ -18,23 +18,8 @@ export SDL_AUDIODRIVER=dummy
 source "$here/.ci/lib.sh"
 check_begin "menu check"
 source "$here/.ci/screen.sh"
-work=$(mktemp -d)
-game_pid=""
-stop_game() {
-    if [[ -n "$game_pid" ]]; then kill "$game_pid" 2>/dev/null; wait "$game_pid" 2>/dev/null; fi
-    game_pid=""
-}
-cleanup() {
-    stop_game
-    xvfb_stop
-    rm -rf "$work"
-}
-on_exit cleanup
-
-if ! xvfb_start "$work/xvfb" "1025x771x24" >"$work/xvfb.why"; then
-    give_up "$(cat "$work/xvfb.why")"
-fi
-export DISPLAY=$xvfb_display
+scratch_dir work
+display_up "$work/xvfb" "1025x771x24"
 
 pixels() { convert "$1" -depth 8 rgb:- | sha256sum | cut -d' ' -f1; }
 key() { xdotool keydown "$@"; sleep 0.1; xdotool keyup "$@"; sleep 0.4; }

@@ -20,20 +20,8 @@ export SDL_AUDIODRIVER=dummy
 source "$here/.ci/lib.sh"
 check_begin "replays in the window"
 source "$here/.ci/screen.sh"
-work=$(mktemp -d)
-game_pid=""
-cleanup() {
-    if [[ -n "$game_pid" ]]; then kill "$game_pid" 2>/dev/null; wait "$game_pid" 2>/dev/null; fi
-    xvfb_stop
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-on_exit cleanup
-
-if ! xvfb_start "$work/xvfb" 1024x768x24 >"$work/xvfb.why"; then
-    give_up "$(cat "$work/xvfb.why")"
-fi
-export DISPLAY=$xvfb_display
+scratch_dir work
+display_up "$work/xvfb" 1024x768x24
 data=$work/data
 mkdir -p "$data"
 
@@ -43,11 +31,6 @@ start_game() {
     (cd "$work" && exec "$game" --data-dir "$data" --scale 1 "$@") >"$work/game.out" 2>"$work/game.err" &
     game_pid=$!
     find_window 15
-}
-stop_game() {
-    kill "$game_pid" 2>/dev/null
-    wait "$game_pid" 2>/dev/null
-    game_pid=""
 }
 
 # 1. A game that sets a record: Space starts it, Up held for a moment steers, then the hero

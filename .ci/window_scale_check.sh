@@ -22,25 +22,10 @@ export SDL_AUDIODRIVER=dummy
 
 source "$here/.ci/lib.sh"
 check_begin "window scale check"
-work=$(mktemp -d)
-game_pid=""
+scratch_dir work
 wm_pid=""
-cleanup() {
-    # The game first, so that it does not see its display vanish under it.
-    if [[ -n "$game_pid" ]]; then kill "$game_pid" 2>/dev/null; wait "$game_pid" 2>/dev/null; fi
-    [[ -n "$wm_pid" ]] && kill "$wm_pid" 2>/dev/null
-    xvfb_stop
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-on_exit cleanup
-
-if ! xvfb_start "$work/xvfb" "${screen_w}x${screen_h}x24" >"$work/xvfb.why"; then
-    give_up "$(cat "$work/xvfb.why")"
-fi
-DISPLAY=$xvfb_display
-export DISPLAY
-echo "Xvfb on $DISPLAY, screen ${screen_w}x${screen_h}"
+on_exit '[[ -n "$wm_pid" ]] && kill "$wm_pid"'
+display_up "$work/xvfb" "${screen_w}x${screen_h}x24"
 
 # The settled title in its two looks (the caption blinks), from the headless runner; the game
 # keeps a record of its own in the empty run directory, so that both show a high score of 0.
