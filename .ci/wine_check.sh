@@ -2,9 +2,11 @@
 # The native Windows build under Wine on a virtual display, checked against the headless
 # runner: the settled title pixel for pixel, a start key that leads to play, a clean close;
 # then the same title twice over with --scale 2; then the leaderboard through WinHTTP (a
-# local board on 127.0.0.1 gets the outbox's run, --top prints it, a proxy's page keeps it).
+# local board on 127.0.0.1 gets the outbox's run, --top prints it, a proxy's page keeps it);
+# then, when it built them, the installer (.ci/wine_installer_check.sh).
 #   .ci/wine_check.sh [EXE [SIM]]   (an empty EXE also means: cross-build it)
-# Without EXE it first cross-builds build-win/kippeldash-<version>-windows.zip and runs the
+# Without EXE it first cross-builds build-win/kippeldash-<version>-windows.zip and the installer
+# kippeldash-<version>-windows-setup.exe (.ci/wine_installer_check.sh checks it), and runs the
 # .exe from inside it, after checking what the zip holds and what the .exe carries; SIM defaults to
 # build/runner/kippeldash-sim. The title as Wine shows it and the game after the start key
 # are saved as wine_title.png and wine_play.png in a folder of this run's own, which the
@@ -20,7 +22,7 @@ if [[ -n "${1:-}" ]]; then
 else
   cmake -S "$root" -B "$root/build-win" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
         -DCMAKE_BUILD_TYPE=Release >/dev/null
-  nice -n 10 cmake --build "$root/build-win" --target windows_zip -j"$(nproc)" ||
+  nice -n 10 cmake --build "$root/build-win" --target windows_zip windows_installer -j"$(nproc)" ||
     give_up "the Windows build failed"
   zip=$(ls "$root"/build-win/kippeldash-*-windows.zip) || give_up "the Windows build made no zip"
 fi
@@ -328,6 +330,11 @@ if [[ -x "$server" ]]; then
   fi
 else
   fail "no server at $server for the Windows game to post to"
+fi
+
+# The installer, when this check made it.
+if [[ -n "${zip:-}" ]]; then
+  "$root/.ci/wine_installer_check.sh" "$root/build-win/$(basename "$zip" .zip)-setup.exe" "$sim" || fail "the installer"
 fi
 
 check_end
