@@ -107,6 +107,19 @@ TEST(Ghost, FliesWhereItsFilesRunFlewAndLeavesTheLiveGameAlone) {
     for (const fs::path& p : {dir, keep}) fs::remove_all(p);
 }
 
+TEST(DailyRun, TheDaysBestFliesBesideTheNextGameUnlessTheSettingsSayNone) {
+    const fs::path dir = DataDir("daily_ghost", "");
+    const fs::path data = DataDir("daily_ghost_data", "");
+    const std::string keys = Keys(dir, "k", "1 UP\n40 DOWN\n80\n").string();
+    const std::vector<std::string> daily = {"--start", "game", "--daily", "2027-01-05", "--trace", "--keys", keys,
+                                            "--data-dir", data.string()};
+    EXPECT_TRUE(Lines(RunSim(daily), "ghost").empty()) << "no day's best yet";
+    EXPECT_FALSE(Lines(RunSim(daily), "ghost").empty()) << "the day's best beside the second game";
+    std::ofstream(data / "settings.cfg") << "ghost=off\n";
+    EXPECT_TRUE(Lines(RunSim(daily), "ghost").empty()) << "ghost=off";
+    for (const fs::path& p : {dir, data}) fs::remove_all(p);
+}
+
 TEST(DailyRun, ADayThatIsNoDayIsRefused) {
     for (const char* bad : {"2027-02-30", "tomorrow", "2027-1-5"}) {
         std::ostringstream out, err;
