@@ -192,12 +192,8 @@ if [[ -f "$server_deb" ]]; then
     [[ $(id -u) -eq 0 ]] || as_server=(sudo -u kippeldash-server)
     "${as_server[@]}" /usr/bin/kippeldash-server --listen 127.0.0.1:0 --db "sqlite:$board/leaderboard.db" >"$tmp/server.log" 2>&1 &
     server_pid=$!
-    port=""
-    for _ in $(seq 100); do
-      port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$tmp/server.log")
-      [[ -n "$port" ]] && break
-      sleep 0.1
-    done
+    board_listening "$server_pid" "$tmp/server.log"
+    port=$board_port
     health=$(curl -s --max-time 5 "http://127.0.0.1:$port/healthz" || true)
     listed=$("${as_server[@]}" /usr/bin/kippeldash-server admin --db "sqlite:$board/leaderboard.db" list 2>&1 | head -n 1)
     "${sudo[@]}" kill "$server_pid" 2>/dev/null || true

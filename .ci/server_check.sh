@@ -435,12 +435,8 @@ check_store_failure() {
     (ulimit -f 100; trap '' XFSZ; exec "$server" --listen 127.0.0.1:0 --db "sqlite:$work/small.db" --posts-per-minute 0) \
         >"$work/server.log" 2>&1 &
     server_pid=$!
-    port=""
-    for _ in $(seq 200); do
-        port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/server.log")
-        [[ -n "$port" ]] && break
-        sleep 0.1
-    done
+    board_listening "$server_pid" "$work/server.log"
+    port=$board_port
     local status="" i
     for i in $(seq 551 600); do
         status=$(post "$work/replays/run-$i.kdreplay" "f$i")
