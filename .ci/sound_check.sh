@@ -125,6 +125,14 @@ record_game() {
         fail "$what: no window appeared ($(head -n 3 "$dir/game.err"))"
     else
         sleep 1.5  # the device opens after the first frame
+        # A stream just started on the server skips in its first half second under Wine: the
+        # whoosh waits for the game's stream and a second of it.
+        local _
+        for _ in $(seq 200); do
+            [[ -n $(pactl list short sink-inputs 2>/dev/null) ]] && break
+            sleep 0.1
+        done
+        sleep 1
         timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null
         local space m
         space=$(now)

@@ -9,7 +9,7 @@
 // the four bytes of the value, least significant first, each 0x0A stored as 0x0D 0x0A.
 namespace store {
 
-constexpr const char* kHighScoreFile = "hiscore.cfg";
+constexpr char kHighScoreFile[] = "hiscore.cfg";
 
 // One record file and what this run has learnt of it. The shell owns one and hands it down;
 // two on two directories know nothing of each other.

@@ -553,6 +553,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         shell.today = *options.daily;
     }
     shell.ghost = options.ghost;
+    shell.dailyGhost = settings.ghost;
     const app::SceneFactory factory = [&runner, &services, &shell, keepsRecord](
                                           scene::SceneResult result, gfx::Bitmap& surface) -> std::unique_ptr<scene::Scene> {
         const bool wasGame = runner.inGame;

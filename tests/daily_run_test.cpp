@@ -43,9 +43,8 @@ std::string RunSim(std::vector<std::string> args) {
     return out.str();
 }
 
-// What an update's line says of the trees, and whether the hero is still flying.
+// What an update's line says of the trees.
 std::string Trees(const std::string& line) { return line.substr(line.find("\"obstacles\"")); }
-bool Flying(const std::string& line) { return line.find("\"hitTimer\":0,") != std::string::npos; }
 
 TEST(DailyRun, TwoPlayersOfADayMeetTheSameTreesAndNoRecordIsKept) {
     const fs::path dir = DataDir("daily", "");
@@ -106,6 +105,19 @@ TEST(Ghost, FliesWhereItsFilesRunFlewAndLeavesTheLiveGameAlone) {
     // And the live game is the game alone, byte for byte.
     EXPECT_EQ(Lines(raced, "game"), Lines(alone, "game"));
     for (const fs::path& p : {dir, keep}) fs::remove_all(p);
+}
+
+TEST(DailyRun, TheDaysBestFliesBesideTheNextGameUnlessTheSettingsSayNone) {
+    const fs::path dir = DataDir("daily_ghost", "");
+    const fs::path data = DataDir("daily_ghost_data", "");
+    const std::string keys = Keys(dir, "k", "1 UP\n40 DOWN\n80\n").string();
+    const std::vector<std::string> daily = {"--start", "game", "--daily", "2027-01-05", "--trace", "--keys", keys,
+                                            "--data-dir", data.string()};
+    EXPECT_TRUE(Lines(RunSim(daily), "ghost").empty()) << "no day's best yet";
+    EXPECT_FALSE(Lines(RunSim(daily), "ghost").empty()) << "the day's best beside the second game";
+    std::ofstream(data / "settings.cfg") << "ghost=off\n";
+    EXPECT_TRUE(Lines(RunSim(daily), "ghost").empty()) << "ghost=off";
+    for (const fs::path& p : {dir, data}) fs::remove_all(p);
 }
 
 TEST(DailyRun, ADayThatIsNoDayIsRefused) {

@@ -4,7 +4,8 @@
 Serves the built page from 127.0.0.1, and checks that the canvas shows, pixel for pixel, frames
 that kippeldash-sim draws for the same updates; that Space starts a game; that a game that sets
 a record leaves it in localStorage, where the title finds it after a reload; that F1 puts the
-frame rate in the page's title; that stored text reads as a file of those bytes would. Also
+frame rate in the page's title; that stored text reads as a file of those bytes would; that the
+page is installable and plays offline, and that a new build served is what the next visit runs. Also
 takes a screenshot and, with --measure, prints the figures: time to the first frame and the
 renderer's CPU on the title.
 
@@ -12,7 +13,7 @@ renderer's CPU on the title.
 """
 import argparse
 import base64
-import functools
+import glob
 import hashlib
 import http.server
 import json
@@ -27,6 +28,7 @@ import tempfile
 import threading
 import time
 import urllib.request
+import zipfile
 
 import websocket  # python3-websocket
 
@@ -204,14 +206,24 @@ class Server(http.server.ThreadingHTTPServer):
 
 
 def serve(folder):
+    """Serves server.folder (folder at first); with server.online false it answers nothing:
+    each connection is closed unanswered, as if the network were gone."""
     class Handler(http.server.SimpleHTTPRequestHandler):
         extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
-                              **{".wasm": "application/wasm"})
+                              **{".wasm": "application/wasm", ".webmanifest": "application/manifest+json"})
+
+        def __init__(self, request, client_address, server):
+            super().__init__(request, client_address, server, directory=server.folder)
+
+        def handle(self):
+            if self.server.online:
+                super().handle()
 
         def log_message(self, *args):
             pass
 
-    server = Server(("127.0.0.1", 0), functools.partial(Handler, directory=folder))
+    server = Server(("127.0.0.1", 0), Handler)
+    server.folder, server.online = folder, True
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
 
@@ -780,6 +792,107 @@ def check_replays(args, page):
     print(f"web check: a dropped replay says {want!r}, as the runner does, and plays as the runner plays it")
 
 
+def cache_names(page):
+    result = page.call("Runtime.evaluate", awaitPromise=True, returnByValue=True,
+                       expression="caches.keys()")
+    return sorted(result["result"].get("value") or [])
+
+
+def worker_cache(folder):
+    """The cache name the build's sw.js keeps the page's files under."""
+    with open(os.path.join(folder, "sw.js")) as f:
+        for line in f:
+            if line.startswith("const CACHE = '"):
+                return line.split("'")[1]
+    raise Failure(f"{folder}/sw.js names no cache")
+
+
+def check_offline(args, page, url, server):
+    """Installable; with the network gone a reload plays the title (with the record kept in
+    the page's storage) and a game; a new build served is what the next visit runs, and its
+    cache replaces the old one."""
+    page.eval("localStorage.clear(); localStorage.setItem('hiscore.cfg', '09000000')")
+    title_frames = set(sim_frames(args.sim, "title", 60, record=bytes.fromhex("09000000"))[40:])
+    game_frames = first_updates(sim_frames(args.sim, "game"))
+    load(page, url)
+    wait_for("the service worker in control of the page",
+             lambda: page.eval("!!navigator.serviceWorker.controller"), timeout=20)
+    errors = page.call("Page.getInstallabilityErrors")["installabilityErrors"]
+    if errors:
+        raise Failure(f"the page cannot be installed: {errors}")
+    manifest = page.call("Page.getAppManifest")
+    if manifest.get("errors"):
+        raise Failure(f"the manifest: {manifest['errors']}")
+    first = worker_cache(args.page)
+    wait_for(f"the cache {first}", lambda: cache_names(page) == [first], timeout=20)
+    print(f"web check: installable (no installability error), its files cached as {first}")
+
+    def offline(cut):
+        server.online = not cut
+        page.call("Network.enable")
+        page.call("Network.emulateNetworkConditions", offline=cut, latency=0,
+                  downloadThroughput=-1, uploadThroughput=-1)
+
+    offline(True)
+    try:
+        load(page, url)
+        wait_for("the title offline, with the record", lambda: page.canvas_digest() in title_frames, timeout=10)
+        page.key("Space", " ", 0x20)
+        wait_for("a game offline", lambda: page.canvas_digest() in game_frames, timeout=10)
+    finally:
+        offline(False)
+    print("web check: offline, a reload plays the title with the record kept, and a game")
+
+    # The next build: another page (one line more), its worker made by the build's own script.
+    with tempfile.TemporaryDirectory() as newer:
+        names = ("index.html", "kippeldash.js", "kippeldash.wasm", "manifest.webmanifest", "icon-192.png", "icon-512.png")
+        for name in names:
+            shutil.copy(os.path.join(args.page, name), newer)
+        with open(os.path.join(newer, "index.html"), "r+") as f:
+            text = f.read().replace("</body>", "<!-- the next build -->\n</body>")
+            f.seek(0)
+            f.write(text)
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web", "page.cmake")
+        version = first.split("-")[1]
+        subprocess.run(["cmake", "-DMODE=worker", f"-DDIR={newer}", f"-DVERSION={version}", "-P", script],
+                       check=True, stdout=subprocess.DEVNULL)
+        second = worker_cache(newer)
+        if second == first:
+            raise Failure(f"a changed page keeps the cache name {first}")
+        server.folder = newer
+        newest = "document.documentElement.outerHTML.includes('the next build')"
+        load(page, url)
+        wait_for("the new build on the next visit", lambda: page.eval(newest), timeout=10)
+        wait_for(f"the cache {second} alone", lambda: cache_names(page) == [second], timeout=20)
+        offline(True)
+        try:
+            load(page, url)
+            wait_for("the new build offline", lambda: page.eval(newest), timeout=10)
+        finally:
+            offline(False)
+        server.folder = os.path.abspath(args.page)
+    print(f"web check: the next visit after a new build runs it, offline too; its cache {second} "
+          f"replaced {first}")
+
+
+def check_web_zip(args):
+    """The zip for game sites: index.html at its root, the page's files as built, within the
+    limits the sites set (under 1,000 files, no path over 240 characters)."""
+    found = glob.glob(os.path.join(args.page, "kippeldash-*-web.zip"))
+    if len(found) != 1:
+        raise Failure(f"no one web zip in {args.page}: {found}")
+    with zipfile.ZipFile(found[0]) as z:
+        names = z.namelist()
+        unlike = [n for n in names if len(n) > 240 or not os.path.isfile(os.path.join(args.page, n))
+                  or open(os.path.join(args.page, n), "rb").read() != z.read(n)]
+    wanted = {"index.html", "kippeldash.js", "kippeldash.wasm", "sw.js", "manifest.webmanifest",
+              "icon-192.png", "icon-512.png"}
+    if not wanted <= set(names) or len(names) >= 1000 or unlike:
+        raise Failure(f"{os.path.basename(found[0])} holds {sorted(names)}; long or unlike the page: {unlike}")
+    print(f"web check: {os.path.basename(found[0])}: {len(names)} files, index.html at the root, "
+          f"the longest path {max(map(len, names))} characters, each file the page's own", flush=True)
+
+
 counts = {"passed": 0, "failed": 0}
 
 
@@ -839,6 +952,8 @@ def main():
         step(page, "the panel", lambda: check_panel(page, url))
         step(page, "replays", lambda: check_replays(args, page))
         step(page, "a corrupt settings.cfg kept aside", lambda: check_settings_aside(page, url))
+        step(page, "installable, and offline", lambda: check_offline(args, page, url, server))
+        step(page, "the zip for game sites", lambda: check_web_zip(args))
         if args.server:
             step(page, "the page on its board", lambda: check_board(args, page))
     except (Failure, subprocess.CalledProcessError, OSError, websocket.WebSocketException) as e:

@@ -68,7 +68,7 @@ FileRead ReadSmallFile(const std::string&, size_t, std::string*, std::string* wh
 }
 bool ReplaceSmallFile(const std::string&, const std::string&, std::string* why) { return NotHere(why); }
 bool SmallFileLock::Take(const std::string&, uint32_t, std::string* why) { return NotHere(why); }
-void SmallFileLock::Release() {}  // no lock is taken here
+void SmallFileLock::Release() { handle_ = 0; }  // no lock is taken here
 std::string UserDataDirectory(const char*) { return ""; }  // no user data folder here
 bool MakeDirectories(const std::string&, std::string* why) { return NotHere(why); }
 std::string JoinPath(const std::string& directory, const std::string& name) { return directory + "/" + name; }

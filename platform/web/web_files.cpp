@@ -84,7 +84,10 @@ bool SmallFileLock::Take(const std::string&, uint32_t, std::string*) {
     held_ = true;
     return true;
 }
-void SmallFileLock::Release() { held_ = false; }
+void SmallFileLock::Release() {
+    handle_ = 0;  // one page, one player: nothing to let go
+    held_ = false;
+}
 
 std::string UserDataDirectory(const char*) { return ""; }
 
