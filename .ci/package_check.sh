@@ -42,8 +42,11 @@ on_exit cleanup
 
 # The build: from a copy of the tree, so that its results land in $tmp, not beside the tree.
 mkdir "$tmp/src"
-tar -C "$root" --exclude=./.git --exclude='./build*' --exclude='./obj-*' --exclude=./debian/kippeldash --exclude=./debian/kippeldash-server \
-    --exclude=./debian/.debhelper -cf - . | tar -x -C "$tmp/src"
+# The other checks make their build folders beside the tree meanwhile: tar's status 1 (a
+# folder changed as it was read, here the top one) is no failure, its 2 is.
+{ tar -C "$root" --exclude=./.git --exclude='./build*' --exclude='./obj-*' --exclude=./debian/kippeldash \
+    --exclude=./debian/kippeldash-server --exclude=./debian/.debhelper --warning=no-file-changed -cf - . ||
+    [[ $? -eq 1 ]]; } | tar -x -C "$tmp/src"
 echo "building the package (log: $tmp/build.log)"
 if ! (cd "$tmp/src" && dpkg-buildpackage -us -uc -b -j"$(nproc)") >"$tmp/build.log" 2>&1; then
   tail -n 30 "$tmp/build.log"
