@@ -673,9 +673,9 @@ def check_menu(args, page, url):
     page.touch("touchStart", x, y)
     page.touch("touchEnd")
     wait_for("the menu after a tap on Menu", lambda: page.canvas_digest() in menu_frames, timeout=5)
-    # Options is the third line of the box under the logo (y 180 on, 24 apart): a tap there,
-    # then a tap on the volume, the first option, steps it up from 80 to 90.
-    x, y = page.canvas_point(0.5, (190 + 2 * 24) / HEIGHT)
+    # Options is the third of the box's seven lines (y 166 on, 22 apart): a tap there, then a
+    # tap on the volume, the first option, steps it up from 80 to 90.
+    x, y = page.canvas_point(0.5, (166 + 11 + 2 * 22) / HEIGHT)
     page.touch("touchStart", x, y)
     page.touch("touchEnd")
     time.sleep(0.3)
