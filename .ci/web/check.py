@@ -356,6 +356,28 @@ def check_board(args, page):
         if watched != best:
             raise Failure("?run= started the game with other bytes than the run's")
         print("web check: the board's page links each run to /play/?run=ID, which starts the game watching it")
+
+        # Today's daily board beside the other, from the board's own today: a daily run of
+        # today (made by kd_make_replays) on it, and not on the board of all time.
+        today = time.strftime("%Y-%m-%d", time.gmtime())
+        made = os.path.join(db, "daily")
+        os.makedirs(made)
+        make = os.path.join(os.path.dirname(os.path.abspath(args.sim)), "..", "tests", "kd_make_replays")
+        subprocess.run([make, made, "0", today], check=True, stdout=subprocess.DEVNULL)
+        request = urllib.request.Request(board + "/api/v1/runs?name=daily%20player", method="POST",
+                                         data=open(os.path.join(made, "daily-today.kdreplay"), "rb").read())
+        with urllib.request.urlopen(request, timeout=30) as r:
+            if r.status != 201:
+                raise Failure(f"the daily run was not stored: {r.status}")
+        load(page, board + "/play/")
+        shown = wait_for("the page's daily board",
+                         lambda: page.eval("(t => !t.hidden && t.textContent)(document.getElementById('daily_board'))"),
+                         timeout=20)
+        if f"Daily run {today}" not in shown or "daily player" not in shown:
+            raise Failure(f"the page's daily board: {shown!r}")
+        if "daily player" in page.eval("document.getElementById('board').textContent"):
+            raise Failure("a daily run on the page's board of all time")
+        print(f"web check: the page shows today's daily board beside the other: {shown!r}")
     finally:
         server.terminate()
         try:
