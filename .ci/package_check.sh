@@ -42,8 +42,11 @@ on_exit cleanup
 
 # The build: from a copy of the tree, so that its results land in $tmp, not beside the tree.
 mkdir "$tmp/src"
-tar -C "$root" --exclude=./.git --exclude='./build*' --exclude='./obj-*' --exclude=./debian/kippeldash --exclude=./debian/kippeldash-server \
-    --exclude=./debian/.debhelper -cf - . | tar -x -C "$tmp/src"
+# The other checks make their build folders beside the tree meanwhile: tar's status 1 (a
+# folder changed as it was read, here the top one) is no failure, its 2 is.
+{ tar -C "$root" --exclude=./.git --exclude='./build*' --exclude='./obj-*' --exclude=./debian/kippeldash \
+    --exclude=./debian/kippeldash-server --exclude=./debian/.debhelper --warning=no-file-changed -cf - . ||
+    [[ $? -eq 1 ]]; } | tar -x -C "$tmp/src"
 echo "building the package (log: $tmp/build.log)"
 if ! (cd "$tmp/src" && dpkg-buildpackage -us -uc -b -j"$(nproc)") >"$tmp/build.log" 2>&1; then
   tail -n 30 "$tmp/build.log"
@@ -230,12 +233,8 @@ if [[ -f "$server_deb" ]]; then
     [[ $(id -u) -eq 0 ]] || as_server=(sudo -u kippeldash-server)
     "${as_server[@]}" /usr/bin/kippeldash-server --listen 127.0.0.1:0 --db "sqlite:$board/leaderboard.db" >"$tmp/server.log" 2>&1 &
     server_pid=$!
-    port=""
-    for _ in $(seq 100); do
-      port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$tmp/server.log")
-      [[ -n "$port" ]] && break
-      sleep 0.1
-    done
+    board_listening "$server_pid" "$tmp/server.log"
+    port=$board_port
     health=$(curl -s --max-time 5 "http://127.0.0.1:$port/healthz" || true)
     listed=$("${as_server[@]}" /usr/bin/kippeldash-server admin --db "sqlite:$board/leaderboard.db" list 2>&1 | head -n 1)
     "${sudo[@]}" kill "$server_pid" 2>/dev/null || true

@@ -562,13 +562,16 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             return std::make_unique<RecordedScene>(app::MakeShellScene(result, services.Get(surface), shell), runner);
         }
         const bool watching = (result == scene::kStay && !shell.firstReplay.empty()) || result == app::kWatchChosen;
-        const bool startsGame =
-            watching || result == scene::kGoToGame || (result == scene::kStay && runner.options.startInGame);
+        // The menu's other games: today's course (the --daily day, 1970-01-01 without it, so
+        // that a run is the same whenever it is run) and the record's course with its ghost.
+        const bool otherGame = result == app::kDailyRun || result == app::kRaceBest;
+        const bool startsGame = watching || otherGame || result == scene::kGoToGame ||
+                                (result == scene::kStay && runner.options.startInGame);
         runner.inGame = startsGame;
         if (wasGame && !startsGame) runner.GameEnded();
         std::unique_ptr<scene::Scene> scene;
         if (watching || shell.shelf != nullptr || shell.conditions.daily || !shell.ghost.empty()) {
-            const scene::SceneResult asked = result == app::kWatchChosen ? result
+            const scene::SceneResult asked = result == app::kWatchChosen || otherGame ? result
                                              : watching                   ? scene::kStay
                                              : startsGame                 ? scene::kGoToGame
                                                                           : scene::kGoToTitle;

@@ -83,7 +83,7 @@ def digest(rgb):
     return hashlib.sha256(rgb).hexdigest()
 
 
-def sim_frames(sim, start, updates=None, record=None, keys=None):
+def sim_frames(sim, start, updates=None, record=None, keys=None, extra=()):
     """The digests of the frames the runner draws after updates 1..updates (a whole game when
     not given), in order, with the record file holding `record` (bytes) or absent, and the
     keys of the key script `keys` (its text) held."""
@@ -96,7 +96,7 @@ def sim_frames(sim, start, updates=None, record=None, keys=None):
                 with open(os.path.join(work, "keys"), "w") as f:
                     f.write(keys)
                 args = ("--keys", "keys") + args
-            done = subprocess.run([os.path.abspath(sim), "--start", start, *args], cwd=work,
+            done = subprocess.run([os.path.abspath(sim), "--start", start, *extra, *args], cwd=work,
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
             if done.returncode != 0:
                 raise Failure(f"kippeldash-sim: {done.stderr.strip()}")
@@ -356,6 +356,28 @@ def check_board(args, page):
         if watched != best:
             raise Failure("?run= started the game with other bytes than the run's")
         print("web check: the board's page links each run to /play/?run=ID, which starts the game watching it")
+
+        # Today's daily board beside the other, from the board's own today: a daily run of
+        # today (made by kd_make_replays) on it, and not on the board of all time.
+        today = time.strftime("%Y-%m-%d", time.gmtime())
+        made = os.path.join(db, "daily")
+        os.makedirs(made)
+        make = os.path.join(os.path.dirname(os.path.abspath(args.sim)), "..", "tests", "kd_make_replays")
+        subprocess.run([make, made, "0", today], check=True, stdout=subprocess.DEVNULL)
+        request = urllib.request.Request(board + "/api/v1/runs?name=daily%20player", method="POST",
+                                         data=open(os.path.join(made, "daily-today.kdreplay"), "rb").read())
+        with urllib.request.urlopen(request, timeout=30) as r:
+            if r.status != 201:
+                raise Failure(f"the daily run was not stored: {r.status}")
+        load(page, board + "/play/")
+        shown = wait_for("the page's daily board",
+                         lambda: page.eval("(t => !t.hidden && t.textContent)(document.getElementById('daily_board'))"),
+                         timeout=20)
+        if f"Daily run {today}" not in shown or "daily player" not in shown:
+            raise Failure(f"the page's daily board: {shown!r}")
+        if "daily player" in page.eval("document.getElementById('board').textContent"):
+            raise Failure("a daily run on the page's board of all time")
+        print(f"web check: the page shows today's daily board beside the other: {shown!r}")
     finally:
         server.terminate()
         try:
@@ -673,9 +695,9 @@ def check_menu(args, page, url):
     page.touch("touchStart", x, y)
     page.touch("touchEnd")
     wait_for("the menu after a tap on Menu", lambda: page.canvas_digest() in menu_frames, timeout=5)
-    # Options is the third line of the box under the logo (y 180 on, 24 apart): a tap there,
-    # then a tap on the volume, the first option, steps it up from 80 to 90.
-    x, y = page.canvas_point(0.5, (190 + 2 * 24) / HEIGHT)
+    # Options is the third of the box's seven lines (y 166 on, 22 apart): a tap there, then a
+    # tap on the volume, the first option, steps it up from 80 to 90.
+    x, y = page.canvas_point(0.5, (166 + 11 + 2 * 22) / HEIGHT)
     page.touch("touchStart", x, y)
     page.touch("touchEnd")
     time.sleep(0.3)
@@ -693,6 +715,37 @@ def check_menu(args, page, url):
     print("web check: a tap on Menu opens it, taps choose Options and step the volume: volume=90 is in the "
           "stored settings.cfg after a reload, and the panel shows it")
     page.eval("localStorage.removeItem('settings.cfg')")
+
+
+def check_daily(args, page, url):
+    """The menu's Daily run on the page is today's course (UTC): its frames are the runner's
+    daily game of the same day, frame for frame, DAILY mark and all, whenever it is started."""
+    today = time.strftime("%Y-%m-%d", time.gmtime())
+    daily = first_updates(sim_frames(args.sim, "game", 60, extra=("--daily", today)))
+    ordinary = set(sim_frames(args.sim, "game", 60))
+    load(page, url)
+    time.sleep(0.5)
+    page.key("Escape", "Escape", 0x1B)
+    for _ in range(3):  # Play, Runs, Options, then Daily run
+        time.sleep(0.15)
+        page.key("ArrowDown", "ArrowDown", 0x28)
+    time.sleep(0.15)
+    page.key("Enter", "Enter", 0x0D)
+    shown = set()
+    end = time.monotonic() + 3
+    while time.monotonic() < end and len(shown) < 5:
+        update = daily.get(page.canvas_digest())
+        if update is not None:
+            shown.add(update)
+        time.sleep(0.02)
+    if len(shown) < 5:
+        raise Failure(f"the page's daily run showed {len(shown)} of the runner's --daily {today} frames")
+    if any(d in ordinary for d in daily):
+        raise Failure("the runner's daily frames are its ordinary game's: the check shows nothing")
+    if time.strftime("%Y-%m-%d", time.gmtime()) != today:
+        raise Failure("midnight UTC passed during the check: run it again")
+    print(f"web check: the menu's Daily run is {today}'s course, the canvas matched the runner's --daily "
+          f"updates {sorted(shown)[:5]}")
 
 
 def check_panel(page, url):
@@ -949,6 +1002,7 @@ def main():
         else:
             fail("the arrows: not run, the first part gave no game frames")
         step(page, "the menu", lambda: check_menu(args, page, url))
+        step(page, "the daily run", lambda: check_daily(args, page, url))
         step(page, "the panel", lambda: check_panel(page, url))
         step(page, "replays", lambda: check_replays(args, page))
         step(page, "a corrupt settings.cfg kept aside", lambda: check_settings_aside(page, url))

@@ -68,6 +68,9 @@ private:
     std::string Hint() const;
     std::vector<int32_t> TopItems() const;  // the top screen's lines (the board's when there is one)
     void AskBoard();
+    int32_t TopMenuTop() const;
+    scene::SceneResult ChooseDaily();
+    scene::SceneResult DailyAnswer(const platform::HttpReply& reply);
     scene::SceneResult BoardAnswer(const platform::HttpReply& reply);
 
     scene::Services services_;
@@ -87,6 +90,8 @@ private:
     std::vector<BoardRun> board_;
     int32_t period_ = 0;  // all time, the week, the day
     bool fetchingRun_ = false;
+    bool fetchingDaily_ = false;  // the day's best on the board, for a daily run's ghost
+    uint64_t dailyRunId_ = 0;     // its id, once the day's board answered
     NameEntry name_;
     scene::KeySnapshot lastKeys_;
     int32_t pointerX_ = -1, pointerY_ = -1;  // where the pointer was: it chooses as it moves
