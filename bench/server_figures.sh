@@ -65,7 +65,7 @@ ms_of() {  # a wrk latency (830.00us, 1.20ms, 2.00s) in ms
 
 # Distinct played runs: more than the posting can use (a server of 2 cores posts up to a few
 # thousand a second), and 600 for the one-at-a-time posts.
-replays=${KD_FIGURE_REPLAYS:-$((post_seconds * cores * 1500))}
+replays=${KD_FIGURE_REPLAYS:-$((post_seconds * cores * 4000))}
 mkdir -p "$work/replays"
 "$build/tests/kd_make_replays" "$work/replays" "$((replays + 600))" >/dev/null
 
