@@ -29,7 +29,7 @@ for mode in "$@"; do
     --package) extra+=(dpkg-dev debhelper lintian desktop-file-utils appstream man-db systemd) ;;  # systemd: the server unit's verify
     --fuzz) extra+=(libclang-rt-14-dev) ;;
     --sound) extra+=(pulseaudio pulseaudio-utils python3-numpy) ;;
-    --server) extra+=(postgresql curl wrk slowhttptest nginx prometheus) ;;  # prometheus: promtool
+    --server) extra+=(postgresql curl wrk slowhttptest nginx openssl prometheus) ;;  # prometheus: promtool
     *) echo "install-deps: unknown option $mode" >&2; exit 2 ;;
   esac
 done
