@@ -20,31 +20,11 @@ screen_h=771
 # No sound device on a build machine: SDL's silent driver (.ci/sound_check.sh checks the sound).
 export SDL_AUDIODRIVER=dummy
 
-failures=0
-pass() { echo "PASS: $*"; }
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-source "$here/.ci/xvfb.sh"
+source "$here/.ci/lib.sh"
+check_begin "controls check"
 source "$here/.ci/screen.sh"
-work=$(mktemp -d)
-game_pid=""
-stop_game() {
-    if [[ -n "$game_pid" ]]; then kill "$game_pid" 2>/dev/null; wait "$game_pid" 2>/dev/null; fi
-    game_pid=""
-}
-cleanup() {
-    stop_game
-    xvfb_stop
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-if ! xvfb_start "$work/xvfb" "${screen_w}x${screen_h}x24" >"$work/xvfb.why"; then
-    fail "$(cat "$work/xvfb.why")"
-    exit 1
-fi
-export DISPLAY=$xvfb_display
-echo "Xvfb on $DISPLAY, screen ${screen_w}x${screen_h}"
+scratch_dir work
+display_up "$work/xvfb" "${screen_w}x${screen_h}x24"
 
 # The pixels of a picture as one hash, whatever its file format.
 pixels() { convert "$1" -depth 8 rgb:- | sha256sum | cut -d' ' -f1; }
@@ -58,7 +38,7 @@ frames() {
     local shots=() n
     for n in $(seq "$3"); do shots+=(--shot "$n:$dir/$n.bmp"); done
     (cd "$dir" && "$sim" --start "$start" $([[ -f keys ]] && echo --keys keys) --updates "$3" "${shots[@]}") ||
-        { fail "kippeldash-sim could not draw $1"; exit 1; }
+        give_up "kippeldash-sim could not draw $1"
     for n in $(seq "$3"); do pixels "$dir/$n.bmp"; done >"$dir.hashes"
 }
 # start_in DIR [OPTION...]: the game with its data in DIR; sets game_pid, window, x y w h.
@@ -67,7 +47,7 @@ start_in() {
     shift
     (cd "$dir" && exec "$game" --data-dir . "$@") >"$dir/game.out" 2>"$dir/game.err" &
     game_pid=$!
-    find_window 10 || { fail "no window appeared ($(head -n 3 "$dir/game.err"))"; exit 1; }
+    find_window 10 || give_up "no window appeared ($(head -n 3 "$dir/game.err"))"
     sleep 2  # the logo lands
     xdotool mousemove --window "$window" 240 180
     timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null
@@ -194,8 +174,4 @@ else
 fi
 stop_game
 
-if ((failures > 0)); then
-    echo "controls check: $failures failure(s)"
-    exit 1
-fi
-echo "controls check: all passed"
+check_end

@@ -16,12 +16,8 @@ server=$build/server/kippeldash-server
 py=/usr/bin/python3
 tools/install-deps.sh --server >/dev/null
 
-passed=0 failed=0
-pass() { echo "PASS: $*"; passed=$((passed + 1)); }
-fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
-expect() {  # expect WHAT WANTED GOT
-    if [[ "$3" == "$2" ]]; then pass "$1"; else fail "$1: wanted $2, got $3"; fi
-}
+source .ci/lib.sh
+check_begin "deployment check"
 
 work=$(mktemp -d -t kd-deployment.XXXXXX)
 declare -A server_pid=()
@@ -33,7 +29,7 @@ cleanup() {
     .ci/postgres.sh stop "$work/pg" 2>/dev/null
     rm -rf "$work"
 }
-trap cleanup EXIT
+on_exit cleanup
 
 # Free ports for nginx's 443 and the two servers (the site names 8081 and 8082).
 read -r tls_port port_a port_b < <("$py" -c '
@@ -42,7 +38,7 @@ s = [socket.socket() for _ in range(3)]
 for x in s: x.bind(("127.0.0.1", 0))
 print(*[x.getsockname()[1] for x in s])')
 
-pg_url=$(.ci/postgres.sh start "$work/pg") || { fail "a PostgreSQL cluster of the check's own"; exit 1; }
+pg_url=$(.ci/postgres.sh start "$work/pg") || give_up "a PostgreSQL cluster of the check's own"
 
 # start_server PORT: the unit's own command, its port and database filled in.
 unit=packaging/deploy/kippeldash-server@.service
@@ -68,7 +64,7 @@ start_server() {
     return 1
 }
 start_server "$port_a" && start_server "$port_b" && pass "two servers on one PostgreSQL board ($command)" ||
-    { fail "two servers started"; exit 1; }
+    give_up "two servers started"
 
 # nginx: the shipped site, its listening ports and the servers' moved to the free ones, its
 # certificate one made here; the rest of it as shipped.
@@ -109,8 +105,7 @@ if nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" 2>"$work/nginx/start.log";
     nginx_started=yes
     pass "nginx with the shipped site"
 else
-    fail "nginx with the shipped site: $(cat "$work/nginx/start.log")"
-    exit 1
+    give_up "nginx with the shipped site: $(cat "$work/nginx/start.log")"
 fi
 board="https://127.0.0.1:$tls_port"
 expect "the board through nginx" 200 "$(curl -sk -o /dev/null -w '%{http_code}' --max-time 10 "$board/api/v1/top")"
@@ -118,7 +113,7 @@ expect "a body over 64 KB stops at nginx" 413 \
     "$(head -c 70000 /dev/zero | curl -sk -o /dev/null -w '%{http_code}' --max-time 10 --data-binary @- "$board/api/v1/runs?name=big")"
 
 mkdir -p "$work/replays"
-"$build/tests/kd_make_replays" "$work/replays" 120 >/dev/null || { fail "replays made"; exit 1; }
+"$build/tests/kd_make_replays" "$work/replays" 120 >/dev/null || give_up "replays made"
 
 # Posts beside the reads: 40 addresses of 127.0.0.0/8, three posts each (nginx's burst), one
 # every 0.25 s in all; "STATUS ID" a post.
@@ -186,5 +181,4 @@ statuses=""
 for _ in 1 2 3 4 5; do statuses+="$(curl -sk -o /dev/null -w '%{http_code}' --max-time 10 "$board/api/v1/top") "; done
 expect "the restarted server serves the board alone" "200 200 200 200 200 " "$statuses"
 
-echo "deployment check: $passed passed, $failed failed"
-[[ $failed -eq 0 ]]
+check_end

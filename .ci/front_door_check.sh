@@ -18,12 +18,8 @@ py=/usr/bin/python3
 door=.ci/front_door.py
 tools/install-deps.sh --server >/dev/null
 
-passed=0 failed=0
-pass() { echo "PASS: $*"; passed=$((passed + 1)); }
-fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
-expect() {  # expect WHAT WANTED GOT
-    if [[ "$3" == "$2" ]]; then pass "$1"; else fail "$1: wanted $2, got $3"; fi
-}
+source .ci/lib.sh
+check_begin "front door check"
 
 work=$(mktemp -d -t kd-front-door.XXXXXX)
 server_pid="" attack_pid=""
@@ -34,10 +30,10 @@ cleanup() {
     .ci/postgres.sh stop "$work/pg" 2>/dev/null
     rm -rf "$work"
 }
-trap cleanup EXIT
+on_exit cleanup
 
 mkdir -p "$work/replays"
-"$build/tests/kd_make_replays" "$work/replays" 20 >/dev/null || { fail "replays made"; exit 1; }
+"$build/tests/kd_make_replays" "$work/replays" 20 >/dev/null || give_up "replays made"
 echo 0 >"$work/used"
 replay() {  # a replay not posted before (counted in a file: it is called in subshells)
     local n=$(($(cat "$work/used") + 1))
@@ -182,5 +178,4 @@ else
     fail "postgresql: a cluster of the check's own"
 fi
 
-echo "front door check: $passed passed, $failed failed"
-[[ $failed -eq 0 ]]
+check_end

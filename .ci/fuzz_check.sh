@@ -4,15 +4,17 @@
 # a sanitizer report, a broken property, a slow input or one allocation over 16 MB.
 #   .ci/fuzz_check.sh [SECONDS]
 # What each run found is kept in build-fuzz/fuzz-runs/TARGET/ (log, corpus, crash files).
-set -euo pipefail
+set -uo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
+source .ci/lib.sh
+check_begin "fuzz check"
 
-tools/install-deps.sh --fuzz
+tools/install-deps.sh --fuzz || give_up "the fuzzing tools' install"
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKD_FUZZ=ON \
-  -DBUILD_TESTING=OFF -DKD_BUILD_BENCH=OFF >/dev/null
+  -DBUILD_TESTING=OFF -DKD_BUILD_BENCH=OFF >/dev/null || give_up "the fuzz targets' configure"
 targets=(picture high_score key_script replay server_post)
-cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
+cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]/#/fuzz_}" || give_up "the fuzz targets' build"
 
 runs=build-fuzz/fuzz-runs
 pids=()
@@ -25,15 +27,13 @@ for t in "${targets[@]}"; do
   pids+=($!)
 done
 
-status=0
 for i in "${!targets[@]}"; do
   t=${targets[$i]}
   if wait "${pids[$i]}"; then
-    printf '%-11s ok   %s\n' "$t" "$(grep -E '^#[0-9]+[[:space:]]+DONE' "$runs/$t/log" | tail -1)"
+    pass "$t: $(grep -E '^#[0-9]+[[:space:]]+DONE' "$runs/$t/log" | tail -1)"
   else
-    printf '%-11s FOUND something; the end of %s:\n' "$t" "$runs/$t/log"
+    fail "$t found something; the end of $runs/$t/log:"
     tail -n 40 "$runs/$t/log"
-    status=1
   fi
 done
-exit "$status"
+check_end

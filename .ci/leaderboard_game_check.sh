@@ -14,15 +14,12 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath "${1:-$here/build}")
 game=$build/app/kippeldash
 
-passed=0 failed=0
-pass() { echo "PASS: $*"; passed=$((passed + 1)); }
-fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
-
 # No sound device on a build machine: SDL's silent driver, so that stderr holds only what is
 # checked here (.ci/sound_check.sh checks the sound).
 export SDL_AUDIODRIVER=dummy
 
-source "$here/.ci/xvfb.sh"
+source "$here/.ci/lib.sh"
+check_begin "leaderboard game check"
 work=$(mktemp -d -t kd-leaderboard-game.XXXXXX)
 server_pid="" game_pid="" hostile_pid=""
 cleanup() {
@@ -33,25 +30,19 @@ cleanup() {
     wait 2>/dev/null
     rm -rf "$work"
 }
-trap cleanup EXIT
+on_exit cleanup
 
-"$build/server/kippeldash-server" --listen 127.0.0.1:0 --db "sqlite:$work/board.db" >"$work/server.log" 2>&1 &
-server_pid=$!
-port=""
-for _ in $(seq 100); do
-    port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/server.log")
-    [[ -n "$port" ]] && break
-    sleep 0.1
-done
-[[ -n "$port" ]] || { fail "the server started: $(cat "$work/server.log")"; exit 1; }
-board=http://127.0.0.1:$port
+board_start "$build/server/kippeldash-server" "$work/server.log" --db "sqlite:$work/board.db" ||
+    give_up "the server started: $(cat "$work/server.log")"
+server_pid=$board_pid
+board=http://127.0.0.1:$board_port
 
 data=$work/data
 mkdir -p "$data/replays/outbox" "$work/made"
 printf 'leaderboard=%s\nplayer_name=ci player\nattract=0\n' "$board" >"$data/settings.cfg"
 "$build/tests/kd_make_replays" "$work/made" 1 >/dev/null
 
-xvfb_start "$work/x" || { fail "no virtual display"; exit 1; }
+xvfb_start "$work/x" || give_up "no virtual display"
 export DISPLAY=$xvfb_display
 start_game() {  # sets game_pid and window
     "$game" --data-dir "$data" >>"$work/game.out" 2>>"$work/game.err" &
@@ -69,7 +60,7 @@ stop_game() {
     wait "$game_pid" 2>/dev/null
     game_pid=""
 }
-start_game || { fail "the game's window: $(cat "$work/game.err")"; exit 1; }
+start_game || give_up "the game's window: $(cat "$work/game.err")"
 pass "the game runs with a leaderboard set"
 
 # Games with keys held at random until one sets a record (any score above 0 on a new record).
@@ -191,6 +182,4 @@ EOF
     fi
 done
 
-echo "leaderboard game check: $passed passed, $failed failed"
-
-[[ $failed -eq 0 ]]
+check_end

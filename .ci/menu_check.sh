@@ -15,30 +15,11 @@ sim=$(realpath "${2:-$here/build/runner/kippeldash-sim}")
 menu_shot=${3:-}
 export SDL_AUDIODRIVER=dummy
 
-failures=0
-pass() { echo "PASS: $*"; }
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-source "$here/.ci/xvfb.sh"
+source "$here/.ci/lib.sh"
+check_begin "menu check"
 source "$here/.ci/screen.sh"
-work=$(mktemp -d)
-game_pid=""
-stop_game() {
-    if [[ -n "$game_pid" ]]; then kill "$game_pid" 2>/dev/null; wait "$game_pid" 2>/dev/null; fi
-    game_pid=""
-}
-cleanup() {
-    stop_game
-    xvfb_stop
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-if ! xvfb_start "$work/xvfb" "1025x771x24" >"$work/xvfb.why"; then
-    fail "$(cat "$work/xvfb.why")"
-    exit 1
-fi
-export DISPLAY=$xvfb_display
+scratch_dir work
+display_up "$work/xvfb" "1025x771x24"
 
 pixels() { convert "$1" -depth 8 rgb:- | sha256sum | cut -d' ' -f1; }
 key() { xdotool keydown "$@"; sleep 0.1; xdotool keyup "$@"; sleep 0.4; }
@@ -119,7 +100,7 @@ if start_game; then
     fi
     # The mouse: a click on Options opens it, two steps of the wheel choose the third line.
     key Escape
-    xdotool mousemove --window "$window" 240 238 click 1
+    xdotool mousemove --window "$window" 240 221 click 1
     if seen_in "$work/options.hashes" "$work/options.png"; then
         pass "the mouse: a click on Options opens them, as Enter on the line does"
     else
@@ -183,8 +164,4 @@ if start_game; then
     stop_game
 fi
 
-if ((failures > 0)); then
-    echo "menu check: $failures failure(s)"
-    exit 1
-fi
-echo "menu check: all checks passed"
+check_end

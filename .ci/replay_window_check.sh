@@ -13,31 +13,15 @@ game=$(realpath "${1:?usage: $0 path/to/kippeldash [path/to/kippeldash-sim]}")
 here=$(cd "$(dirname "$0")/.." && pwd)
 sim=$(realpath "${2:-$here/build/runner/kippeldash-sim}")
 
-failures=0
-pass() { echo "PASS: $*"; }
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
 # No sound device on a build machine: SDL's silent driver, so that stderr holds only what is
 # checked here (.ci/sound_check.sh checks the sound).
 export SDL_AUDIODRIVER=dummy
 
-source "$here/.ci/xvfb.sh"
+source "$here/.ci/lib.sh"
+check_begin "replays in the window"
 source "$here/.ci/screen.sh"
-work=$(mktemp -d)
-game_pid=""
-cleanup() {
-    if [[ -n "$game_pid" ]]; then kill "$game_pid" 2>/dev/null; wait "$game_pid" 2>/dev/null; fi
-    xvfb_stop
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-if ! xvfb_start "$work/xvfb" 1024x768x24 >"$work/xvfb.why"; then
-    fail "$(cat "$work/xvfb.why")"
-    exit 1
-fi
-export DISPLAY=$xvfb_display
+scratch_dir work
+display_up "$work/xvfb" 1024x768x24
 data=$work/data
 mkdir -p "$data"
 
@@ -48,17 +32,11 @@ start_game() {
     game_pid=$!
     find_window 15
 }
-stop_game() {
-    kill "$game_pid" 2>/dev/null
-    wait "$game_pid" 2>/dev/null
-    game_pid=""
-}
 
 # 1. A game that sets a record: Space starts it, Up held for a moment steers, then the hero
 #    meets a tree on its own; the record's run is saved with the record.
 if ! start_game; then
-    fail "no window appeared ($(head -n 3 "$work/game.err"))"
-    exit 1
+    give_up "no window appeared ($(head -n 3 "$work/game.err"))"
 fi
 sleep 1
 # A game that scores nothing sets no record: then another, up to three.
@@ -78,8 +56,7 @@ stop_game
 if [[ -s "$data/best-run.kdreplay" ]]; then
     pass "the record's run is kept: best-run.kdreplay ($(stat -c %s "$data/best-run.kdreplay") bytes)"
 else
-    fail "no best-run.kdreplay beside hiscore.cfg ($(ls "$data"))"
-    exit 1
+    give_up "no best-run.kdreplay beside hiscore.cfg ($(ls "$data"))"
 fi
 kept=$(ls "$data/replays" 2>/dev/null | grep -c '\.kdreplay$')
 [[ "$kept" -ge 1 ]] && pass "the game is kept in replays/ ($(ls "$data/replays" | head -n 1))" ||
@@ -182,10 +159,10 @@ open(out + "/truncated.kdreplay", "wb").write(good[: len(good) // 2])
 random.seed(7)
 open(out + "/random.kdreplay", "wb").write(bytes(random.randrange(256) for _ in range(300)))
 newer = bytearray(good)
-newer[4] = 2
+newer[4] = 3
 open(out + "/newer.kdreplay", "wb").write(newer)
 EOF
-for case in "truncated:truncated" "random:not a replay" "newer:made by a newer version (format 2)"; do
+for case in "truncated:truncated" "random:not a replay" "newer:made by a newer version (format 3)"; do
     name=${case%%:*}
     why=${case#*:}
     for program in "$sim" "$game"; do
@@ -198,5 +175,4 @@ for case in "truncated:truncated" "random:not a replay" "newer:made by a newer v
     done
 done
 
-[[ $failures -eq 0 ]] && echo "replays in the window: all checks passed" || echo "replays in the window: $failures failed"
-exit $((failures > 0))
+check_end

@@ -22,11 +22,8 @@ renderer=$root/build/tools/sound_render/kippeldash-sound-render
 sim=$root/build/runner/kippeldash-sim
 with_wine=${KD_SOUND_WINE:-1}
 
-failures=0
-pass() { echo "PASS: $*"; }
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-source "$root/.ci/xvfb.sh"
+source "$root/.ci/lib.sh"
+check_begin "sound check"
 tmp=$(mktemp -d /tmp/kd_sound.XXXXXX)
 pulse_pid=""
 game_pid=""
@@ -40,8 +37,8 @@ cleanup() {
     wait 2>/dev/null
     rm -rf "$tmp"
 }
-trap cleanup EXIT
-[[ -x "$game" && -x "$renderer" && -x "$sim" ]] || { fail "build/ lacks the game, the runner or the renderer"; exit 1; }
+on_exit cleanup
+[[ -x "$game" && -x "$renderer" && -x "$sim" ]] || give_up "build/ lacks the game, the runner or the renderer"
 
 # --- 1. the same hashes from every build -------------------------------------------------
 cat "$root/tests/golden/sounds.hashes" "$root/tests/golden/audio.hashes" >"$tmp/expected"
@@ -79,25 +76,10 @@ fi
 
 # --- 2. a real sound server --------------------------------------------------------------
 mkdir -m 700 "$tmp/run"
-start_pulse() {
-    # Its own runtime and state folders and one socket: nothing of the machine's or the user's.
-    XDG_RUNTIME_DIR=$tmp/run HOME=$tmp PULSE_RUNTIME_PATH=$tmp/run/pulse PULSE_STATE_PATH=$tmp/state \
-        pulseaudio -n --daemonize=no --exit-idle-time=-1 --disable-shm=yes --use-pid-file=no \
-        -L "module-native-protocol-unix socket=$tmp/run/native auth-anonymous=1" \
-        -L "module-null-sink sink_name=kd rate=48000 channels=2 format=s16le" >"$tmp/pulse.log" 2>&1 &
-    pulse_pid=$!
-    local _
-    for _ in $(seq 100); do
-        PULSE_SERVER=unix:$tmp/run/native pactl info >/dev/null 2>&1 && return 0
-        kill -0 "$pulse_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    echo "pulseaudio did not start: $(grep -v '^W:' "$tmp/pulse.log" | tail -n 3)"
-    return 1
-}
+# Its own runtime and state folders and one socket: nothing of the machine's or the user's.
+start_pulse() { sound_server_start "$tmp" && pulse_pid=$sound_server_pid; }
 stop_pulse() {
-    kill "$pulse_pid" 2>/dev/null
-    wait "$pulse_pid" 2>/dev/null
+    sound_server_stop
     pulse_pid=""
 }
 export PULSE_SERVER=unix:$tmp/run/native
@@ -143,6 +125,14 @@ record_game() {
         fail "$what: no window appeared ($(head -n 3 "$dir/game.err"))"
     else
         sleep 1.5  # the device opens after the first frame
+        # A stream just started on the server skips in its first half second under Wine: the
+        # whoosh waits for the game's stream and a second of it.
+        local _
+        for _ in $(seq 200); do
+            [[ -n $(pactl list short sink-inputs 2>/dev/null) ]] && break
+            sleep 0.1
+        done
+        sleep 1
         timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null
         local space m
         space=$(now)
@@ -269,5 +259,4 @@ else
     fail "no sound server: the window in ${none_ms:-never} ms (silent driver: ${silent_ms:-never} ms), stderr: $(head -c 300 "$tmp/start_none/game.err" 2>/dev/null)"
 fi
 
-((failures == 0)) && echo "sound check: passed"
-exit $((failures > 0))
+check_end

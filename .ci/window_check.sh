@@ -25,11 +25,8 @@ screen_h=771
 # from adding its "no sound device" line (.ci/sound_check.sh checks the sound itself).
 export SDL_AUDIODRIVER=dummy
 
-failures=0
-pass() { echo "PASS: $*"; }
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-source "$here/.ci/xvfb.sh"
+source "$here/.ci/lib.sh"
+check_begin "window check"
 work=$(mktemp -d)
 wm_pid=""
 game_pid=""
@@ -40,16 +37,19 @@ cleanup() {
     wait 2>/dev/null
     rm -rf "$work"
 }
-trap cleanup EXIT
+on_exit cleanup
 
-xvfb_start "$work/x" "${screen_w}x${screen_h}x24" || { fail "no virtual display"; exit 1; }
+xvfb_start "$work/x" "${screen_w}x${screen_h}x24" || give_up "no virtual display"
 export DISPLAY=$xvfb_display
 echo "Xvfb on $DISPLAY, screen ${screen_w}x${screen_h}"
 
 # Starts the game in directory $1 (its output in game.out and game.err there) and waits for
 # its window: sets game_pid and window. Nonzero, the game stopped, when no window appears.
+# The stop signals are at their defaults whatever this check inherited: under nohup, or as a
+# script's background job, the game would rightly keep the ignored SIGHUP or SIGINT that the
+# runs below send it.
 start_game() {
-    (cd "$1" && XDG_DATA_HOME="$1" exec "$game") >"$1/game.out" 2>"$1/game.err" &
+    (cd "$1" && XDG_DATA_HOME="$1" exec "${default_signals[@]}" "$game") >"$1/game.out" 2>"$1/game.err" &
     game_pid=$!
     window=""
     for _ in $(seq 100); do
@@ -315,8 +315,4 @@ for how in "window destroyed" SIGTERM SIGHUP SIGINT; do
     end_from_outside "$how" $((RANDOM % 2)) $((RANDOM % 1000))
 done
 
-if ((failures > 0)); then
-    echo "window check: $failures failure(s)"
-    exit 1
-fi
-echo "window check: all passed"
+check_end

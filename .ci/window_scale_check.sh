@@ -16,41 +16,22 @@ sim=$(realpath "${2:-$here/build/runner/kippeldash-sim}")
 screen_w=3840
 screen_h=2160
 
-failures=0
-pass() { echo "PASS: $*"; }
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
 # No sound device on a build machine: SDL's silent driver, so that stderr holds only what is
 # checked here (.ci/sound_check.sh checks the sound).
 export SDL_AUDIODRIVER=dummy
 
-source "$here/.ci/xvfb.sh"
-work=$(mktemp -d)
-game_pid=""
+source "$here/.ci/lib.sh"
+check_begin "window scale check"
+scratch_dir work
 wm_pid=""
-cleanup() {
-    # The game first, so that it does not see its display vanish under it.
-    if [[ -n "$game_pid" ]]; then kill "$game_pid" 2>/dev/null; wait "$game_pid" 2>/dev/null; fi
-    [[ -n "$wm_pid" ]] && kill "$wm_pid" 2>/dev/null
-    xvfb_stop
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-if ! xvfb_start "$work/xvfb" "${screen_w}x${screen_h}x24" >"$work/xvfb.why"; then
-    fail "$(cat "$work/xvfb.why")"
-    exit 1
-fi
-DISPLAY=$xvfb_display
-export DISPLAY
-echo "Xvfb on $DISPLAY, screen ${screen_w}x${screen_h}"
+on_exit '[[ -n "$wm_pid" ]] && kill "$wm_pid"'
+display_up "$work/xvfb" "${screen_w}x${screen_h}x24"
 
 # The settled title in its two looks (the caption blinks), from the headless runner; the game
 # keeps a record of its own in the empty run directory, so that both show a high score of 0.
 mkdir "$work/sim" "$work/run"
 (cd "$work/sim" && "$sim" --updates 45 --shot 30:"$work/caption_on.png" --shot 45:"$work/caption_off.png") ||
-    { fail "kippeldash-sim could not make the reference frames"; exit 1; }
+    give_up "kippeldash-sim could not make the reference frames"
 
 # geometry WINDOW: "left top width height" of its client area.
 geometry() {
@@ -99,7 +80,7 @@ start_game() {
 }
 
 start_game "$work/run"
-[[ -n "$window" ]] || { fail "no window appeared ($(head -n 3 "$work/game.err"))"; exit 1; }
+[[ -n "$window" ]] || give_up "no window appeared ($(head -n 3 "$work/game.err"))"
 
 left=$(((screen_w - 1440) / 2)) top=$(((screen_h - 1080) / 2))
 placed "3 times over, centred" "1440 x 1080 at $left,$top"
@@ -231,8 +212,4 @@ else
     fail "$(cat "$work/xvfb.why")"
 fi
 
-if ((failures > 0)); then
-    echo "window scale check: $failures failure(s)"
-    exit 1
-fi
-echo "window scale check: all passed"
+check_end

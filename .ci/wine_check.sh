@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
 # The native Windows build under Wine on a virtual display, checked against the headless
-# runner: the settled title pixel for pixel, a start key that leads to play, a clean close;
-# then the same title twice over with --scale 2.
+# runner: the settled title pixel for pixel, the menu (Esc, a click of the mouse on Options, the
+# title back), a start key that leads to play, a clean close;
+# then the same title twice over with --scale 2; then the leaderboard through WinHTTP (a
+# local board on 127.0.0.1 gets the outbox's run, --top prints it, a proxy's page keeps it);
+# then, when it built them, the installer (.ci/wine_installer_check.sh).
 #   .ci/wine_check.sh [EXE [SIM]]   (an empty EXE also means: cross-build it)
-# Without EXE it first cross-builds build-win/kippeldash-<version>-windows.zip and runs the
+# Without EXE it first cross-builds build-win/kippeldash-<version>-windows.zip and the installer
+# kippeldash-<version>-windows-setup.exe (.ci/wine_installer_check.sh checks it), and runs the
 # .exe from inside it, after checking what the zip holds and what the .exe carries; SIM defaults to
 # build/runner/kippeldash-sim. The title as Wine shows it and the game after the start key
 # are saved as wine_title.png and wine_play.png in a folder of this run's own, which the
 # check names (KD_WINE_SHOTS names another).
-set -euo pipefail
+set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/.ci/lib.sh"
+check_begin "Wine check"
 source "$root/.ci/screen.sh"
 
 if [[ -n "${1:-}" ]]; then
@@ -17,35 +23,33 @@ if [[ -n "${1:-}" ]]; then
 else
   cmake -S "$root" -B "$root/build-win" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
         -DCMAKE_BUILD_TYPE=Release >/dev/null
-  nice -n 10 cmake --build "$root/build-win" --target windows_zip -j"$(nproc)"
-  zip=$(ls "$root"/build-win/kippeldash-*-windows.zip)
+  nice -n 10 cmake --build "$root/build-win" --target windows_zip windows_installer -j"$(nproc)" ||
+    give_up "the Windows build failed"
+  zip=$(ls "$root"/build-win/kippeldash-*-windows.zip) || give_up "the Windows build made no zip"
 fi
 sim=$(realpath "${2:-$root/build/runner/kippeldash-sim}")
 
-failures=0
-pass() { echo "PASS: $*"; }
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-die() { echo "FAIL: $*"; exit 1; }
-[[ -x "$sim" ]] || die "no headless runner at $sim"
+[[ -x "$sim" ]] || give_up "no headless runner at $sim"
 
-source "$root/.ci/xvfb.sh"
 tmp=$(mktemp -d /tmp/kd_wine.XXXXXX)
 shots=${KD_WINE_SHOTS:-$(mktemp -d /tmp/kd_wine_shots.XXXXXX)}
 mkdir -p "$shots"
 echo "wine check: screenshots in $shots"
-game_pid=""
+game_pid="" board_pid="" hostile_pid=""
 export WINEPREFIX=$tmp/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 cleanup() {
   [[ -n "$game_pid" ]] && kill "$game_pid" 2>/dev/null || true
+  [[ -n "$board_pid" ]] && kill "$board_pid" 2>/dev/null || true
+  [[ -n "$hostile_pid" ]] && kill "$hostile_pid" 2>/dev/null || true
   wineserver -k 2>/dev/null || true
   xvfb_stop
   rm -rf "$tmp"
 }
-trap cleanup EXIT
+on_exit cleanup
 
 if [[ -z "${exe:-}" ]]; then
   # What a player unpacks: the game, its read-me and the licence, in one folder.
-  mkdir "$tmp/zip" && (cd "$tmp/zip" && cmake -E tar xf "$zip") || die "cannot unpack $zip"
+  mkdir "$tmp/zip" && (cd "$tmp/zip" && cmake -E tar xf "$zip") || give_up "cannot unpack $zip"
   folder=$(basename "$zip" .zip)
   listing=$(cd "$tmp/zip" && find . -type f | sort | tr '\n' ' ')
   if [[ "$listing" == "./$folder/LICENSE.txt ./$folder/README.txt ./$folder/kippeldash.exe " ]]; then
@@ -64,14 +68,14 @@ if [[ -z "${exe:-}" ]]; then
     fail "kippeldash.exe lacks the version information ($version) or the manifest"
   fi
 fi
-[[ -f "$exe" ]] || die "no executable at $exe"
+[[ -f "$exe" ]] || give_up "no executable at $exe"
 
 # A 24-bit screen, so that every colour of the frame survives the trip exactly.
-xvfb_start "$tmp/x" 1024x768x24 || die "no virtual display"
+xvfb_start "$tmp/x" 1024x768x24 || give_up "no virtual display"
 export DISPLAY=$xvfb_display
 
 echo "creating a Wine prefix in $WINEPREFIX"
-timeout 300 wine wineboot -i >"$tmp/wineboot.log" 2>&1 || die "wineboot failed: $(tail -5 "$tmp/wineboot.log")"
+timeout 300 wine wineboot -i >"$tmp/wineboot.log" 2>&1 || give_up "wineboot failed: $(tail -5 "$tmp/wineboot.log")"
 wineserver -w
 
 # A replay gives the same score on Windows as in the runner, printed where it was asked: to a
@@ -91,11 +95,11 @@ if [[ "$got" == "Kippel Dash!! "* ]]; then pass "--version through cmd.exe: \"$g
 mkdir "$tmp/run" "$tmp/sim"
 # The settled title in its two looks: the caption blinks 18 updates on, 7 off, from update 25.
 (cd "$tmp/sim" && "$sim" --updates 45 --shot 30:"$tmp/caption_on.png" --shot 45:"$tmp/caption_off.png") \
-  || die "kippeldash-sim could not make the reference frames"
+  || give_up "kippeldash-sim could not make the reference frames"
 (cd "$tmp/run" && exec wine "$exe") >"$tmp/game.log" 2>&1 &
 game_pid=$!
 
-find_window 60 || die "no window \"Kippel Dash!!\" appeared ($(cat "$tmp/game.log"))"
+find_window 60 || give_up "no window \"Kippel Dash!!\" appeared ($(cat "$tmp/game.log"))"
 pass "window \"Kippel Dash!!\" is open"
 if [[ "$w" == 480 && "$h" == 360 ]]; then pass "client area is 480 x 360"; else fail "client area is $w x $h"; fi
 if [[ "$x" == 272 && "$y" == 204 ]]; then pass "client area centred on the 1024 x 768 screen"
@@ -135,7 +139,6 @@ else
   fail "the window does not show icon 103 ($ico: ${icon_report:-unreadable})"
 fi
 
-
 sleep 4  # the logo has landed and the caption blinks
 match_title "$tmp/caption_on.png" "$tmp/caption_off.png" "$tmp/title.png"
 cp "$tmp/title.png" "$shots/wine_title.png"
@@ -144,6 +147,35 @@ if [[ -n "$matched" ]]; then
 else
   fail "title differs from kippeldash-sim: $on pixels from the frame with the caption, $off without"
 fi
+
+# The menu on Windows: Esc opens it, a click with the mouse (WM_LBUTTONDOWN) on Options gives
+# the runner's frame of the options (opened over any of the caption's 25 steps), Esc twice
+# gives the title back.
+mkdir "$tmp/menu"
+pixels() { convert "$1" -depth 8 rgb:- | sha256sum | cut -d' ' -f1; }
+for n in $(seq 30 55); do
+  printf '%d ESCAPE\n%d\n%d DOWN\n%d\n%d DOWN\n%d\n%d ENTER\n%d\n' $n $((n + 2)) $((n + 4)) $((n + 6)) \
+    $((n + 8)) $((n + 10)) $((n + 12)) $((n + 14)) >"$tmp/menu/$n.keys"
+  "$sim" --keys "$tmp/menu/$n.keys" --data-dir "$tmp/menu" --updates $((n + 18)) --shot "$((n + 18)):$tmp/menu/$n.bmp" \
+    >/dev/null || fail "kippeldash-sim could not draw the options"
+  pixels "$tmp/menu/$n.bmp"
+done | sort -u >"$tmp/options.hashes"
+xdotool windowfocus --sync "$window"
+xdotool keydown Escape; sleep 0.3; xdotool keyup Escape; sleep 0.5
+xdotool mousemove --window "$window" 240 238 click 1
+clicked=""
+for _ in $(seq 10); do
+  capture "$tmp/options.png"
+  grep -qx "$(pixels "$tmp/options.png")" "$tmp/options.hashes" && { clicked=yes; break; }
+  sleep 0.3
+done
+if [[ -n "$clicked" ]]; then pass "the menu: Esc opens it, a click on Options gives the runner's frame of the options"
+else fail "after Esc and a click on Options the window shows none of the runner's frames of the options"; fi
+xdotool mousemove --window "$window" 470 350
+for _ in 1 2; do xdotool keydown Escape; sleep 0.3; xdotool keyup Escape; sleep 0.4; done
+match_title "$tmp/caption_on.png" "$tmp/caption_off.png" "$tmp/back.png"
+if [[ -n "$matched" ]]; then pass "Esc twice gives the title back, pixel for pixel"
+else fail "after the menu the title differs from kippeldash-sim: $on / $off pixels"; fi
 
 # Held across several frames: the game samples the keyboard once per frame.
 xdotool windowfocus --sync "$window"
@@ -271,5 +303,68 @@ else
   kill -0 "$game_pid" 2>/dev/null || game_pid=""
 fi
 
-if [[ "$failures" -ne 0 ]]; then echo "FAIL: $failures Wine check(s) failed"; exit 1; fi
-echo "PASS: every Wine check"
+# The leaderboard from Windows: WinHTTP, a DLL of the system, among only the system's own;
+# a run left in the outbox goes to a local board at the start, byte for byte; --top prints
+# the board; a board that answers with a proxy's page keeps the run in the outbox.
+imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'a-z' 'A-Z' | sort | tr '\n' ' ')
+if [[ "$imports" == "GDI32.DLL KERNEL32.DLL MSVCRT.DLL USER32.DLL WINHTTP.DLL WINMM.DLL " ]]; then
+  pass "kippeldash.exe imports only the system's DLLs: $imports"
+else
+  fail "kippeldash.exe imports $imports"
+fi
+server=$(dirname "$sim")/../server/kippeldash-server
+if [[ -x "$server" ]]; then
+  board_start "$server" "$tmp/board.log" --db "sqlite:$tmp/board.db" --posts-per-minute 0 || fail "the board started"
+  port=$board_port
+  data=$tmp/board-data
+  mkdir -p "$data/replays/outbox"
+  printf 'leaderboard=http://127.0.0.1:%s\r\nplayer_name=wine player\r\nattract=0\r\n' "$port" >"$data/settings.cfg"
+  cp "$replay_file" "$data/replays/outbox/run-left-over.kdreplay"
+  # board_game: the game started on $data until its outbox is empty (30 s at most), then closed.
+  board_game() {
+    (cd "$tmp/run" && exec wine "$exe" --data-dir "$(winepath -w "$data")") >"$tmp/board_game.log" 2>&1 &
+    local pid=$!
+    for _ in $(seq 300); do
+      [[ -z $(ls -A "$data/replays/outbox") ]] && break
+      [[ -n "${1:-}" && -s "$1" ]] && { sleep 1; break; }
+      sleep 0.1
+    done
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  }
+  board_game
+  curl -s --max-time 10 -o "$tmp/posted" "http://127.0.0.1:$port/api/v1/runs/1/replay"
+  if [[ -z $(ls -A "$data/replays/outbox") ]] && cmp -s "$tmp/posted" "$replay_file" &&
+     curl -s --max-time 10 "http://127.0.0.1:$port/api/v1/top" | grep -q '"name":"wine player"'; then
+    pass "the Windows game posted its outbox to a local board through WinHTTP: $(curl -s "http://127.0.0.1:$port/api/v1/top")"
+  else
+    fail "the Windows game's post: outbox $(ls "$data/replays/outbox"), board $(curl -s "http://127.0.0.1:$port/api/v1/top"), $(tr -d '\r' <"$tmp/board_game.log" | tail -3)"
+  fi
+  top=$(timeout 60 wine "$exe" --top --leaderboard "http://127.0.0.1:$port" 2>&1 | tr -d '\r') || true
+  if grep -q '^   1  wine player ' <<<"$top"; then pass "--top through WinHTTP: $(sed -n 2p <<<"$top")"
+  else fail "--top through WinHTTP: $top"; fi
+  board_stop
+  # A proxy's 400 page is not the board's answer: the run stays.
+  /usr/bin/python3 "$root/.ci/hostile_board.py" page400 "$tmp/hostile.port" "$tmp/hostile.log" &
+  hostile_pid=$!
+  for _ in $(seq 100); do [[ -s "$tmp/hostile.port" ]] && break; sleep 0.1; done
+  printf 'leaderboard=http://127.0.0.1:%s\r\nplayer_name=wine player\r\nattract=0\r\n' "$(cat "$tmp/hostile.port")" >"$data/settings.cfg"
+  cp "$replay_file" "$data/replays/outbox/run-left-over.kdreplay"
+  board_game "$tmp/hostile.log"
+  kill "$hostile_pid" 2>/dev/null || true
+  wait "$hostile_pid" 2>/dev/null || true
+  if [[ -s "$tmp/hostile.log" && -f "$data/replays/outbox/run-left-over.kdreplay" ]]; then
+    pass "a proxy's 400 page: the run stays in the outbox ($(tr -d '\r' <"$tmp/board_game.log" | grep 'not sent' | head -1))"
+  else
+    fail "a proxy's 400 page: outbox $(ls "$data/replays/outbox"), asked $(cat "$tmp/hostile.log")"
+  fi
+else
+  fail "no server at $server for the Windows game to post to"
+fi
+
+# The installer, when this check made it.
+if [[ -n "${zip:-}" ]]; then
+  "$root/.ci/wine_installer_check.sh" "$root/build-win/$(basename "$zip" .zip)-setup.exe" "$sim" || fail "the installer"
+fi
+
+check_end

@@ -4,9 +4,7 @@
 #include <cstdio>
 
 #include "app/paused_frame.h"
-#include "gfx/back_buffer.h"
 #include "gfx/dib.h"
-#include "gfx/resources.h"
 #include "platform/common/escaped.h"
 #include "platform/common/fit_frame.h"
 #include "platform/display.h"
@@ -17,25 +15,7 @@ namespace app {
 
 namespace {
 
-gfx::Bitmap icon;  // kept for the window's lifetime: some backends read it later
-
-// The volume bar the shell lays over the finished frame for a moment after a change.
 constexpr int32_t kVolumeBarFrames = 30;  // a second
-struct VolumeBar {
-    int32_t framesLeft = 0;
-    int32_t volume = 0;
-    bool muted = false;
-};
-VolumeBar volumeBar;
-
-// What the shell lays over the finished frame, drawn on a copy of it in one fixed order
-// (the paused dimming and lettering, then the volume bar), whatever came first: the back
-// buffer keeps what the scene drew, so no overlay is ever drawn over another's pixels.
-struct Overlays {
-    bool paused = false;  // the shell's pause or the scene's own
-    gfx::Bitmap frame;
-};
-Overlays overlays;
 
 void FillRect(gfx::Bitmap& b, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour) {
     for (int32_t row = y; row < y + h; ++row) {
@@ -45,7 +25,7 @@ void FillRect(gfx::Bitmap& b, int32_t x, int32_t y, int32_t w, int32_t h, uint32
 
 // Top right: a dark box, ten steps that light up to the volume (red and crossed out when
 // muted).
-void DrawVolumeBar(gfx::Bitmap& b) {
+void DrawVolumeBar(gfx::Bitmap& b, int32_t volume, bool muted) {
     constexpr int32_t kStep = 6;
     const int32_t width = 10 * kStep + 8;
     const int32_t x = b.width - width - 8;
@@ -53,29 +33,11 @@ void DrawVolumeBar(gfx::Bitmap& b) {
     if (x < 0 || b.height < y + 18) return;
     FillRect(b, x, y, width, 18, 0x202020);
     for (int32_t i = 0; i < 10; ++i) {
-        const bool lit = (i + 1) * 10 <= volumeBar.volume;
-        const uint32_t colour = volumeBar.muted ? (lit ? 0x803030 : 0x403030) : (lit ? 0x60E060 : 0x405040);
+        const bool lit = (i + 1) * 10 <= volume;
+        const uint32_t colour = muted ? (lit ? 0x803030 : 0x403030) : (lit ? 0x60E060 : 0x405040);
         FillRect(b, x + 4 + i * kStep, y + 4 + (9 - i) / 2, kStep - 2, 10 - (9 - i) / 2, colour);
     }
-    if (volumeBar.muted) FillRect(b, x + 2, y + 8, width - 4, 2, 0xE04040);
-}
-
-void OnPaint() {
-    if (!gfx::SurfaceReady()) return;
-    const gfx::Bitmap& surface = gfx::Surface();
-    if (!overlays.paused && volumeBar.framesLeft == 0) {
-        platform::ShowFrame(surface.Data(), surface.width, surface.height);
-        return;
-    }
-    overlays.frame = surface;
-    if (overlays.paused) ShowPaused(overlays.frame);
-    if (volumeBar.framesLeft > 0) DrawVolumeBar(overlays.frame);
-    platform::ShowFrame(overlays.frame.Data(), surface.width, surface.height);
-}
-
-gfx::ResourceBytes BitmapFromExecutable(const char* name) {
-    const platform::Bytes bytes = platform::BitmapResource(name);
-    return {bytes.data, bytes.size};
+    if (muted) FillRect(b, x + 2, y + 8, width - 4, 2, 0xE04040);
 }
 
 gfx::ResourceBytes IconFromExecutable(int id) {
@@ -85,13 +47,33 @@ gfx::ResourceBytes IconFromExecutable(int id) {
 
 }  // namespace
 
-void UseExecutableResources() { gfx::SetResourceSource(BitmapFromExecutable); }
+gfx::ResourceBytes ExecutableBitmap(const char* name) {
+    const platform::Bytes bytes = platform::BitmapResource(name);
+    return {bytes.data, bytes.size};
+}
+
+// The overlays go on a copy of the finished frame, in one fixed order (the scene's own: a
+// ghost, a mark; then the paused dimming and lettering; then the volume bar), whatever came
+// first: the back buffer keeps what the scene drew, so no overlay is ever drawn over
+// another's pixels.
+void Application::OnPaint() {
+    if (surface_.Size() == 0) return;
+    if (!OverlaysUp()) {
+        platform::ShowFrame(surface_.Data(), surface_.width, surface_.height);
+        return;
+    }
+    overlays_.frame = overlays_.scene ? overlays_.sceneFrame : surface_;
+    if (overlays_.paused) ShowPaused(overlays_.frame, &pictures_);
+    if (volumeBar_.framesLeft > 0) DrawVolumeBar(overlays_.frame, volumeBar_.volume, volumeBar_.muted);
+    platform::ShowFrame(overlays_.frame.Data(), surface_.width, surface_.height);
+}
 
 int32_t ScaleForScreen(int32_t screenWidth, int32_t screenHeight) {
     return platform::FitFrame(screenWidth / 2, screenHeight / 2, kClientWidth, kClientHeight).scale;
 }
 
-bool CreateMainWindow(int32_t scale, bool fullscreen, platform::Renderer renderer) {
+bool CreateMainWindow(int32_t scale, bool fullscreen, platform::Renderer renderer, gfx::Bitmap* icon,
+                      std::function<void()> onPaint) {
     if (!platform::OpenDisplay(kWindowClass)) return false;
     int32_t screenWidth = 0;
     int32_t screenHeight = 0;
@@ -126,29 +108,28 @@ bool CreateMainWindow(int32_t scale, bool fullscreen, platform::Renderer rendere
     params.renderer = renderer;
     params.iconId = kIconId;
     const gfx::ResourceBytes iconBytes = IconFromExecutable(kIconId);
-    if (iconBytes.data != nullptr && gfx::DecodeIcon(iconBytes.data, iconBytes.size, &icon)) {
-        params.iconPixels = icon.pixels.data();
-        params.iconSize = icon.width;
+    if (icon != nullptr && iconBytes.data != nullptr && gfx::DecodeIcon(iconBytes.data, iconBytes.size, icon)) {
+        params.iconPixels = icon->pixels.data();
+        params.iconSize = icon->width;
     }
-    params.onPaint = OnPaint;
+    params.onPaint = std::move(onPaint);
     return platform::CreateMainWindow(params);
 }
 
 Application::~Application() {
-    currentScene_.reset();  // the scene's pictures go before the surface they draw on
+    currentScene_.reset();  // the scenes go before the surface they draw on
     parked_.reset();
-    overlays = Overlays{};
-    volumeBar = VolumeBar{};
-    gfx::ReleaseSurface();
 }
 
 bool Application::Init() {
-    UseExecutableResources();
-    if (!CreateMainWindow(settings_.scale, settings_.fullscreen, settings_.renderer)) return false;
-    gfx::InitSurface(kClientWidth, kClientHeight);
+    if (!CreateMainWindow(settings_.scale, settings_.fullscreen, settings_.renderer, &icon_, [this] { OnPaint(); })) {
+        return false;
+    }
+    // Its first content is unspecified: every scene starts its frame with a full-window picture.
+    surface_ = gfx::Bitmap(kClientWidth, kClientHeight);
     // A slower game is a slower pacer: the rules per update stay the same.
     pacer_.targetFps = FramePacer{}.targetFps * settings_.speed / replay::kFullSpeed;
-    currentScene_ = factory_(scene::kStay);
+    currentScene_ = factory_(scene::kStay, surface_);
     return true;
 }
 
@@ -164,10 +145,10 @@ void Application::RunMainLoop() {
 void Application::Frame() {
     // The sound device after the first frame is on the screen, so as not to hold it up.
     if (++frames_ == 2 && sound_ != nullptr) sound_->Open();
-    if (volumeBar.framesLeft > 0 && --volumeBar.framesLeft == 0) platform::Invalidate();
+    if (volumeBar_.framesLeft > 0 && --volumeBar_.framesLeft == 0) platform::Invalidate();
     // Where the window lends memory of its own, the frame is drawn straight into it; not while
     // an overlay shows, whose copy the window then holds instead of the finished frame.
-    gfx::Bitmap& surface = gfx::Surface();
+    gfx::Bitmap& surface = surface_;
     surface.Lend(OverlaysUp() ? nullptr : platform::FrameMemory(surface.width, surface.height));
     lastKeys_ = keys_;
     platform::ReadKeyboard(keys_.keys);
@@ -185,7 +166,16 @@ void Application::Frame() {
         }
         currentScene_->Draw();
     }
-    overlays.paused = paused_ || currentScene_->Paused();
+    overlays_.paused = paused_ || currentScene_->Paused();
+    // The scene's overlay belongs to the frame it drew (a paused game keeps its last one), so
+    // it is made now, before the loop may change scenes.
+    if (!paused_) {
+        overlays_.scene = currentScene_->HasOverlay();
+        if (overlays_.scene) {
+            overlays_.sceneFrame = surface;
+            currentScene_->DrawOverlay(overlays_.sceneFrame);
+        }
+    }
     if (OverlaysUp()) {
         // The finished frame, kept in pixels of the surface's own before any paint shows a copy.
         surface.Lend(nullptr);
@@ -201,12 +191,14 @@ void Application::Frame() {
     ShowFrameRate();
 }
 
-bool Application::OverlaysUp() const { return overlays.paused || volumeBar.framesLeft > 0; }
+bool Application::OverlaysUp() const {
+    return overlays_.paused || volumeBar_.framesLeft > 0 || overlays_.scene;
+}
 
 void Application::SwitchScene(scene::SceneResult result) {
     if (result == kOpenMenu) {
         parked_ = std::move(currentScene_);
-        currentScene_ = factory_(result);
+        currentScene_ = factory_(result, surface_);
         return;
     }
     currentScene_.reset();  // the old scene's pictures go before the new ones load
@@ -215,7 +207,7 @@ void Application::SwitchScene(scene::SceneResult result) {
         return;
     }
     parked_.reset();
-    currentScene_ = factory_(result == kCloseMenu ? scene::kGoToTitle : result);
+    currentScene_ = factory_(result == kCloseMenu ? scene::kGoToTitle : result, surface_);
 }
 
 void Application::ChangeSettings(const Settings& next) {
@@ -288,9 +280,9 @@ void Application::SoundKeys() {
 }
 
 void Application::SoundChanged() {
-    volumeBar.framesLeft = kVolumeBarFrames;
-    volumeBar.volume = settings_.volume;
-    volumeBar.muted = settings_.mute;
+    volumeBar_.framesLeft = kVolumeBarFrames;
+    volumeBar_.volume = settings_.volume;
+    volumeBar_.muted = settings_.mute;
     if (save_) save_(settings_);
     // A paused game draws nothing: the bar needs a paint of its own.
     platform::Invalidate();

@@ -8,6 +8,8 @@
 #include "app/settings.h"
 #include "app/shell_keys.h"
 #include "app/sound_out.h"
+#include "gfx/bitmap.h"
+#include "gfx/pictures.h"
 #include "scene/scene.h"
 #include "scene/services.h"
 
@@ -23,12 +25,13 @@ constexpr const char* kPausedTitle = "Kippel Dash!! - Paused";
 constexpr const char* kWindowClass = "kippeldash";
 
 // Builds the scene for a SceneResult: kGoToGame gives a game, anything else the title
-// (kStay is asked for the first scene at start-up).
-using SceneFactory = std::function<std::unique_ptr<scene::Scene>(scene::SceneResult result)>;
+// (kStay is asked for the first scene at start-up). The scene draws into surface, the
+// application's back buffer, which outlives it.
+using SceneFactory =
+    std::function<std::unique_ptr<scene::Scene>(scene::SceneResult result, gfx::Bitmap& surface)>;
 
-// Pictures from the executable's own resources (every program does this first; tests that
-// want the real pictures too).
-void UseExecutableResources();
+// The pictures of the executable's own resources, by name (gfx::Pictures' lookup).
+gfx::ResourceBytes ExecutableBitmap(const char* name);
 
 // The largest whole scale at which the frame takes at most half the screen's width and
 // half its height; at least 1.
@@ -36,9 +39,12 @@ int32_t ScaleForScreen(int32_t screenWidth, int32_t screenHeight);
 
 // Opens the centred main window with the game's fixed values, at the given scale (0: the
 // screen's, ScaleForScreen; lowered, with a line on stderr, to the largest the screen's work
-// area holds with room for the window's frame), on the whole screen if asked.
+// area holds with room for the window's frame), on the whole screen if asked. The icon,
+// when given, is decoded into it and must outlive the window (some backends read it later);
+// onPaint is called on every paint.
 bool CreateMainWindow(int32_t scale = 0, bool fullscreen = false,
-                      platform::Renderer renderer = platform::Renderer::Auto);
+                      platform::Renderer renderer = platform::Renderer::Auto, gfx::Bitmap* icon = nullptr,
+                      std::function<void()> onPaint = {});
 
 // One run of the program, from the window to the last frame. The settings say how the
 // window starts; save, when given, keeps the player's later choices.
@@ -49,7 +55,7 @@ public:
     explicit Application(SceneFactory factory, Settings settings = {}, SettingsSaver save = {},
                          scene::EventSink* events = nullptr, SoundOut* sound = nullptr)
         : factory_(std::move(factory)), settings_(settings), save_(std::move(save)), events_(events),
-          sound_(sound) {}
+          sound_(sound), pictures_(ExecutableBitmap) {}
     ~Application() override;
 
     // The window, the back buffer and the first scene. False when the window cannot be made.
@@ -76,6 +82,7 @@ private:
     void SoundChanged();
     void ShowPausedTitle();
     void ShowFrameRate();
+    void OnPaint();
 
     SceneFactory factory_;
     Settings settings_;
@@ -92,6 +99,22 @@ private:
     bool showFps_ = false;
     bool paused_ = false;
     bool titlePaused_ = false;  // what the title bar says: the shell's pause or the scene's own
+    gfx::Bitmap surface_;       // the back buffer, made with the window, for the whole run
+    gfx::Bitmap icon_;          // kept for the window's lifetime: some backends read it later
+    gfx::Pictures pictures_;    // the shell's own (the paused frame's lettering)
+    // The volume bar the shell lays over the finished frame for a moment after a change.
+    struct VolumeBar {
+        int32_t framesLeft = 0;
+        int32_t volume = 0;
+        bool muted = false;
+    } volumeBar_;
+    // What the shell lays over the finished frame, on a copy of it (OnPaint).
+    struct Overlays {
+        bool paused = false;  // the shell's pause or the scene's own
+        bool scene = false;   // the scene's own overlay, drawn on `sceneFrame` as the frame was
+        gfx::Bitmap sceneFrame;
+        gfx::Bitmap frame;
+    } overlays_;
 };
 
 // The whole program: 0 after the window is closed, -1 when it cannot be created; the

@@ -19,6 +19,16 @@ namespace {
 
 constexpr const char* kProgram = "kippeldash";
 
+bool IsReplayFileName(const std::string& arg) {
+    const std::string extension = kReplayExtension;
+    if (arg.size() <= extension.size() || arg[0] == '-') return false;
+    for (size_t i = 0; i < extension.size(); ++i) {
+        const char c = arg[arg.size() - extension.size() + i];
+        if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != extension[i]) return false;
+    }
+    return true;
+}
+
 bool ParseScale(const std::string& text, int32_t* scale) { return parse::ParseWholeNumber(text, 1, kMaxScale, scale); }
 
 bool ReadKeyList(const char* option, const std::string& value, std::optional<std::vector<int>>* keys,
@@ -32,26 +42,28 @@ bool ReadKeyList(const char* option, const std::string& value, std::optional<std
     return true;
 }
 
-// One row per option; a new option is one more row.
+// One row per option; a new option is one more row, and its column says whether
+// settings.cfg keeps it.
 struct OptionRow {
     const char* name;
     bool takesValue;
+    OptionKept kept;
     // Stores the option; false with *error for a bad value.
     bool (*apply)(CommandLine* line, const std::string& value, std::string* error);
 };
 
 const OptionRow kOptions[] = {
-    {"--help", false,
+    {"--help", false, OptionKept::NotASetting,
      [](CommandLine* line, const std::string&, std::string*) {
          line->help = true;
          return true;
      }},
-    {"--version", false,
+    {"--version", false, OptionKept::NotASetting,
      [](CommandLine* line, const std::string&, std::string*) {
          line->version = true;
          return true;
      }},
-    {"--data-dir", true,
+    {"--data-dir", true, OptionKept::NotASetting,
      [](CommandLine* line, const std::string& value, std::string* error) {
          if (value.empty()) {
              *error = "--data-dir: the directory name is empty";
@@ -60,7 +72,7 @@ const OptionRow kOptions[] = {
          line->dataDir = value;
          return true;
      }},
-    {"--scale", true,
+    {"--scale", true, OptionKept::Saved,
      [](CommandLine* line, const std::string& value, std::string* error) {
          line->autoScale = value == "auto";
          if (line->autoScale) {
@@ -73,52 +85,62 @@ const OptionRow kOptions[] = {
          }
          return true;
      }},
-    {"--fullscreen", false,
+    {"--fullscreen", false, OptionKept::Saved,
      [](CommandLine* line, const std::string&, std::string*) {
          line->fullscreen = true;
          return true;
      }},
-    {"--leaderboard", true,
+    {"--leaderboard", true, OptionKept::OneRun,
      [](CommandLine* line, const std::string& value, std::string* error) {
          if (ParseLeaderboard(value, &line->leaderboard)) return true;
          *error = "--leaderboard wants the board's address, http://... or https://...";
          return false;
      }},
-    {"--name", true,
+    {"--name", true, OptionKept::OneRun,
      [](CommandLine* line, const std::string& value, std::string* error) {
          if (parse::CleanPlayerName(value, &line->name)) return true;
          *error = std::string("--name wants ") + parse::kPlayerNameRule;
          return false;
      }},
-    {"--top", false,
+    {"--top", false, OptionKept::NotASetting,
      [](CommandLine* line, const std::string&, std::string*) {
          line->top = true;
          return true;
      }},
-    {"--verify", true,
+    {"--verify", true, OptionKept::NotASetting,
      [](CommandLine* line, const std::string& value, std::string*) {
          line->verify = value;
          return true;
      }},
-    {"--replay", true,
+    {"--replay", true, OptionKept::NotASetting,
      [](CommandLine* line, const std::string& value, std::string*) {
          line->replay = value;
          return true;
      }},
-    {"--pause-on-focus-loss", false,
+    {"--daily", false, OptionKept::NotASetting,
+     [](CommandLine* line, const std::string&, std::string*) {
+         line->daily = true;
+         return true;
+     }},
+    {"--ghost", true, OptionKept::NotASetting,
+     [](CommandLine* line, const std::string& value, std::string*) {
+         line->ghost = value;
+         return true;
+     }},
+    {"--pause-on-focus-loss", false, OptionKept::Saved,
      [](CommandLine* line, const std::string&, std::string*) {
          line->pauseOnFocusLoss = true;
          return true;
      }},
-    {"--up", true,
+    {"--up", true, OptionKept::Saved,
      [](CommandLine* line, const std::string& value, std::string* error) {
          return ReadKeyList("--up", value, &line->up, error);
      }},
-    {"--down", true,
+    {"--down", true, OptionKept::Saved,
      [](CommandLine* line, const std::string& value, std::string* error) {
          return ReadKeyList("--down", value, &line->down, error);
      }},
-    {"--practice-keys", true,
+    {"--practice-keys", true, OptionKept::Saved,
      [](CommandLine* line, const std::string& value, std::string* error) {
          if (value != "0" && value != "1") {
              *error = "--practice-keys wants 0 (off) or 1 (on)";
@@ -127,12 +149,12 @@ const OptionRow kOptions[] = {
          line->practiceKeys = value == "1";
          return true;
      }},
-    {"--one-button", false,
+    {"--one-button", false, OptionKept::Saved,
      [](CommandLine* line, const std::string&, std::string*) {
          line->oneButton = true;
          return true;
      }},
-    {"--speed", true,
+    {"--speed", true, OptionKept::Saved,
      [](CommandLine* line, const std::string& value, std::string* error) {
          int32_t speed = 0;
          if (!parse::ParseWholeNumber(value, kMinSpeed, replay::kFullSpeed, &speed)) {
@@ -143,7 +165,7 @@ const OptionRow kOptions[] = {
          line->speed = speed;
          return true;
      }},
-    {"--renderer", true,
+    {"--renderer", true, OptionKept::Saved,
      [](CommandLine* line, const std::string& value, std::string* error) {
          platform::Renderer renderer = platform::Renderer::Auto;
          if (!ParseRenderer(value, &renderer)) {
@@ -153,18 +175,18 @@ const OptionRow kOptions[] = {
          line->renderer = renderer;
          return true;
      }},
-    {"--mute", false,
+    {"--mute", false, OptionKept::OneRun,
      [](CommandLine* line, const std::string&, std::string*) {
          line->mute = true;
          return true;
      }},
-    {"--volume", true,
+    {"--volume", true, OptionKept::OneRun,
      [](CommandLine* line, const std::string& value, std::string* error) {
          if (parse::ParseWholeNumber(value, 0, 100, &line->volume)) return true;
          *error = "--volume wants a whole number from 0 to 100";
          return false;
      }},
-    {"--music-volume", true,
+    {"--music-volume", true, OptionKept::OneRun,
      [](CommandLine* line, const std::string& value, std::string* error) {
          if (parse::ParseWholeNumber(value, 0, 100, &line->musicVolume)) return true;
          *error = "--music-volume wants a whole number from 0 to 100";
@@ -182,6 +204,11 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* line, s
         const OptionRow* row = nullptr;
         for (const OptionRow& candidate : kOptions) {
             if (name == candidate.name) row = &candidate;
+        }
+        // A replay file on its own is watched, as when the file manager opens one with the game.
+        if (row == nullptr && line->replay.empty() && IsReplayFileName(arg)) {
+            line->replay = arg;
+            continue;
         }
         if (row == nullptr) {
             *error = (arg.rfind("-", 0) == 0 ? "unknown option '" : "unexpected argument '") + platform::Escaped(arg) +
@@ -203,8 +230,18 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* line, s
             value = args[++i];
         }
         if (!row->apply(line, value, error)) return false;
+        if (row->kept == OptionKept::Saved) {
+            line->savedArgs.push_back(row->name);
+            if (row->takesValue) line->savedArgs.push_back(value);
+        }
     }
     return true;
+}
+
+std::vector<OptionInfo> Options() {
+    std::vector<OptionInfo> options;
+    for (const OptionRow& row : kOptions) options.push_back({row.name, row.takesValue, row.kept});
+    return options;
 }
 
 std::string RecordDirectory(const std::string& dataDir, bool currentHoldsRecord,
@@ -225,7 +262,8 @@ std::string RecordDirectory(const CommandLine& line) {
 std::string HelpText(const std::string& recordPath) {
     return std::string("usage: kippeldash [--data-dir DIR] [--scale N|auto] [--fullscreen] [--pause-on-focus-loss]\n"
                        "                  [--up KEYS] [--down KEYS] [--practice-keys 0|1] [--one-button]\n"
-                       "                  [--speed N] [--renderer auto|software|gpu] [--replay FILE]\n"
+                       "                  [--speed N] [--renderer auto|software|gpu] [--replay FILE | FILE.kdreplay]\n"
+                       "                  [--daily] [--ghost FILE]\n"
                        "                  [--mute] [--volume N] [--music-volume N] [--leaderboard URL --name NAME]\n"
                        "       kippeldash --verify FILE | --top [--leaderboard URL] | --help | --version\n"
                        "Kippel Dash!! " KD_VERSION ": steer Kippel up and down between the trees.\n"
@@ -252,7 +290,11 @@ std::string HelpText(const std::string& recordPath) {
                        "                         processor, or the graphics card scaling it; auto, the\n"
                        "                         default: the card where the system shows one; kept in\n"
                        "                         settings.cfg\n"
-                       "  --replay FILE          watch a replay (.kdreplay) first, then the title\n"
+                       "  --replay FILE          watch a replay (.kdreplay) first, then the title; a\n"
+                       "                         FILE.kdreplay alone does the same\n"
+                       "  --daily                every game is today's course (UTC), the same for every\n"
+                       "                         player; it keeps its day's best, never the record\n"
+                       "  --ghost FILE           fly each game beside that replay's hero, see-through\n"
                        "  --verify FILE          play a replay on the rules without a window and say\n"
                        "                         its score (exit 0), where it differs (1) or why it\n"
                        "                         cannot be read (2)\n"
@@ -337,9 +379,9 @@ void TopAnswer(const std::string& url, StartUp* start) {
 
 Settings SettingsToSave(const Settings& now, const StartUp& start) {
     Settings saved = now;
-    saved.leaderboard = start.kept.leaderboard;
-    saved.playerName = start.kept.playerName;
-    // A value the keys have not moved is still the command line's.
+    // A value the keys or the menu have not moved is still the command line's.
+    if (now.leaderboard == start.settings.leaderboard) saved.leaderboard = start.kept.leaderboard;
+    if (now.playerName == start.settings.playerName) saved.playerName = start.kept.playerName;
     if (now.mute == start.settings.mute) saved.mute = start.kept.mute;
     if (now.volume == start.settings.volume) saved.volume = start.kept.volume;
     if (now.musicVolume == start.settings.musicVolume) saved.musicVolume = start.kept.musicVolume;
@@ -373,16 +415,26 @@ StartUp ReadCommandLine(const std::vector<std::string>& args) {
         // What the rules make of it, said before it plays.
         start.out = VerifyReplayFile(kProgram, line.replay).out;
     }
+    if (!line.ghost.empty()) {
+        std::string why;
+        replay::Replay ghost;
+        if (!ReadReplayFile(line.ghost, &start.ghost, &why) || !replay::Decode(start.ghost, &ghost, &why)) {
+            start.status = 2;
+            start.err = std::string(kProgram) + ": --ghost " + platform::Escaped(line.ghost) + ": " + why + "\n";
+            return start;
+        }
+    }
+    start.daily = line.daily;
     start.settingsDirectory = RecordDirectory(line);
-    store::SetRecordDirectory(start.settingsDirectory);
     if (line.help) {
-        start.out = HelpText(platform::Escaped(platform::AbsolutePath(store::RecordPath())));
+        start.out = HelpText(platform::Escaped(platform::AbsolutePath(store::RecordFile(start.settingsDirectory).Path())));
     } else if (line.version) {
         start.out = "Kippel Dash!! " KD_VERSION "\n";
     } else {
         start.runGame = true;
         Settings& settings = start.settings;
-        settings = LoadSettings(start.settingsDirectory);
+        start.settingsFile = SettingsFile(start.settingsDirectory);
+        settings = start.settingsFile.Load();
         const Settings fromFile = settings;
         std::string warning;
         if (!ApplyOptions(line, &settings, &error, &warning)) {
@@ -397,19 +449,15 @@ StartUp ReadCommandLine(const std::vector<std::string>& args) {
             TopAnswer(settings.leaderboard, &start);
             return start;
         }
-        const bool controlsGiven = line.up || line.down || line.practiceKeys || line.oneButton || line.speed > 0;
-        const bool windowGiven = line.scale > 0 || line.autoScale || line.fullscreen || line.renderer;
-        // The sound options and the board hold for this run only, even when a kept option
-        // brings a save along, and in the saves the keys make during the game.
-        CommandLine kept = line;
-        kept.mute = false;
-        kept.volume = kept.musicVolume = -1;
-        kept.leaderboard.clear();
-        kept.name.clear();
-        start.kept = fromFile;
+        // What settings.cfg keeps: the file with the options its table marks saved, read again
+        // alone. The others (the sound's, the board's) hold for this run only, even when a
+        // saved option brings a save along, and in the saves the keys make during the game.
+        CommandLine kept;
         std::string unused;
+        ParseCommandLine(line.savedArgs, &kept, &unused);
+        start.kept = fromFile;
         ApplyOptions(kept, &start.kept, &unused, &unused);
-        if (windowGiven || line.pauseOnFocusLoss || controlsGiven) SaveSettings(start.settingsDirectory, start.kept);
+        if (!line.savedArgs.empty()) start.settingsFile.Save(start.kept);
     }
     return start;
 }

@@ -11,6 +11,18 @@
 // instead of a window.
 namespace app {
 
+// What settings.cfg makes of an option: kept there for the next start, held for this run
+// only, or no setting at all. One column of the options' table decides it.
+enum class OptionKept { NotASetting, Saved, OneRun };
+
+struct OptionInfo {
+    const char* name;
+    bool takesValue;
+    OptionKept kept;
+};
+// The options' table, row by row.
+std::vector<OptionInfo> Options();
+
 struct CommandLine {
     bool help = false;
     bool version = false;
@@ -30,8 +42,13 @@ struct CommandLine {
     std::optional<platform::Renderer> renderer;
     std::string verify;  // --verify FILE
     std::string replay;  // --replay FILE
+    bool daily = false;  // --daily: every game on today's course
+    std::string ghost;   // --ghost FILE
     std::string leaderboard, name;  // --leaderboard URL, --name NAME: over settings.cfg, not kept
     bool top = false;               // --top: print the leaderboard
+    // The options given that settings.cfg keeps, as given ("--up", "W", ...): read again
+    // alone, they are what is saved.
+    std::vector<std::string> savedArgs;
 };
 
 // The options over the settings from the file. Bindings that cannot be used (CheckControls)
@@ -69,7 +86,10 @@ struct StartUp {
     std::string out, err;
     Settings settings;
     std::string settingsDirectory;  // where settings.cfg lives, as the record's directory
+    SettingsFile settingsFile;      // settings.cfg there, as the start read it
     std::string replay;             // the bytes of --replay FILE, watched before the title
+    bool daily = false;             // --daily
+    std::string ghost;              // the bytes of --ghost FILE, flown beside every game
     Settings kept;                  // what settings.cfg is to hold: the file and the kept options
 };
 StartUp ReadCommandLine(const std::vector<std::string>& args);

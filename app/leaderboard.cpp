@@ -206,6 +206,48 @@ std::string TopUrl(const std::string& root, int limit) {
     return Root(root) + "/api/v1/top?limit=" + std::to_string(limit);
 }
 
+std::string TopUrl(const std::string& root, int limit, const std::string& period) {
+    return TopUrl(root, limit) + "&period=" + period;
+}
+
+std::string DailyUrl(const std::string& root, int limit, const std::string& date) {
+    return Root(root) + "/api/v1/daily?date=" + date + "&limit=" + std::to_string(limit);
+}
+
+std::string ReplayUrl(const std::string& root, uint64_t id) {
+    return Root(root) + "/api/v1/runs/" + std::to_string(id) + "/replay";
+}
+
+bool ParseTop(const std::string& json, std::vector<BoardRun>* runs, std::string* why) {
+    Json j;
+    const Json* items = ParseJson(json, &j) ? j.Field("runs") : nullptr;
+    if (!items || items->kind != Json::Array) {
+        *why = "the answer is not a leaderboard";
+        return false;
+    }
+    std::vector<BoardRun> read;
+    for (const Json& item : items->items) {
+        const Json* rank = item.Field("rank");
+        const Json* id = item.Field("id");
+        const Json* name = item.Field("name");
+        const Json* score = item.Field("score");
+        if (!rank || !id || !name || !score || name->kind != Json::String || rank->kind != Json::Number ||
+            id->kind != Json::Number || score->kind != Json::Number || id->number < 0 || score->number < 0 ||
+            score->number > UINT32_MAX || rank->number < 0 || rank->number > INT32_MAX) {
+            *why = "the answer is not a leaderboard";
+            return false;
+        }
+        BoardRun run;
+        run.rank = static_cast<int32_t>(rank->number);
+        run.id = static_cast<uint64_t>(id->number);
+        run.name = name->text.substr(0, 16);
+        run.score = static_cast<uint32_t>(score->number);
+        read.push_back(run);
+    }
+    *runs = std::move(read);
+    return true;
+}
+
 std::string ErrorOf(const std::string& json) {
     Json j;
     if (!ParseJson(json, &j)) return "";

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/network.h"
 
@@ -25,6 +26,21 @@ struct LeaderboardTarget {
 // The board's addresses under its root (a trailing slash or none).
 std::string PostUrl(const std::string& root, const std::string& name);
 std::string TopUrl(const std::string& root, int limit);
+// period: "all", "week" or "day".
+std::string TopUrl(const std::string& root, int limit, const std::string& period);
+std::string ReplayUrl(const std::string& root, uint64_t id);
+// The day's board of daily runs (/api/v1/daily), answered as the top is.
+std::string DailyUrl(const std::string& root, int limit, const std::string& date);
+
+// One line of a board's answer.
+struct BoardRun {
+    int32_t rank = 0;
+    uint64_t id = 0;
+    std::string name;
+    uint32_t score = 0;
+};
+// The runs of a board's answer (/api/v1/top); false with *why for one that is not a board.
+bool ParseTop(const std::string& json, std::vector<BoardRun>* runs, std::string* why);
 
 // The board as text for --top: rank, name and score a line; false with *why for an answer
 // that is not a board.

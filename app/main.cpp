@@ -9,7 +9,9 @@
 #include "app/scene_factory.h"
 #include "app/sound_out.h"
 #include "platform/files.h"
+#include "platform/clock.h"
 #include "platform/input.h"
+#include "replay/daily.h"
 
 #ifndef KD_REPLAYS_KEPT
 #define KD_REPLAYS_KEPT 50
@@ -24,15 +26,30 @@ int main(int argc, char** argv) {
     const std::string directory = start.settingsDirectory;
     platform::UsePadMappings(platform::JoinPath(directory, "gamecontrollerdb.txt"));
     static app::ReplayShelf shelf(directory, KD_REPLAYS_KEPT);
-    // Opt-in: with no board and name set, nothing is ever sent.
-    const app::LeaderboardTarget board{start.settings.leaderboard, start.settings.playerName};
+    // Opt-in: with no board and name set, nothing is ever sent. The menu may name either later
+    // in the run: a record's run goes to the board the settings name when it is kept.
+    static std::string clientDirectory = directory;
     static std::unique_ptr<app::LeaderboardClient> client;
-    if (board.On()) {
-        client = std::make_unique<app::LeaderboardClient>(board, directory, [](const std::string& url, const std::string& body) {
-            return platform::HttpPost(url, body, "application/octet-stream");
-        });
-        client->SendOutbox();
-        shelf.onNewRecord = [](const std::string& bytes) { client->Post(bytes); };
+    static app::LeaderboardTarget clientTarget;
+    static auto clientFor = [](const app::LeaderboardTarget& target) -> app::LeaderboardClient* {
+#ifdef __EMSCRIPTEN__
+        // The page has no threads for the client's: its own script posts the record's run with
+        // fetch(), by the same rules (web/index.html).
+        (void)target;
+        return nullptr;
+#else
+        if (!target.On()) return nullptr;
+        if (client == nullptr || target.url != clientTarget.url || target.name != clientTarget.name) {
+            clientTarget = target;
+            client = std::make_unique<app::LeaderboardClient>(target, clientDirectory, [](const std::string& url, const std::string& body) {
+                return platform::HttpPost(url, body, "application/octet-stream");
+            });
+        }
+        return client.get();
+#endif
+    };
+    if (app::LeaderboardClient* first = clientFor({start.settings.leaderboard, start.settings.playerName})) {
+        first->SendOutbox();
     }
     static app::ShellScenes shell;
     shell.shelf = &shelf;
@@ -40,12 +57,36 @@ int main(int argc, char** argv) {
     shell.keepsRecord = start.settings.speed == replay::kFullSpeed;
     shell.conditions = app::ConditionsOf(start.settings);
     shell.firstReplay = start.replay;
+    // The day is read once, as the game starts: a run begun before midnight UTC is that day's.
+    shell.today = replay::DayOfUnixTime(platform::UtcSeconds());
+    shell.conditions.daily = start.daily;
+    shell.conditions.day = shell.today;
+    shell.ghost = start.ghost;
+    shell.dailyGhost = start.settings.ghost;
+    shell.httpGet = [](const std::string& url) { return platform::HttpGet(url); };
+#ifdef KD_BOARD_WAITS
+    shell.boardWaits = true;
+#endif
+    // The settings as last saved: a run kept as the window closes still finds its board.
+    static app::Settings saved = start.settings;
+    shelf.onNewRecord = [](const std::string& bytes) {
+        if (app::LeaderboardClient* poster = clientFor({saved.leaderboard, saved.playerName})) poster->Post(bytes);
+    };
+    // The run's services: the record beside the settings, the generator, the events, the
+    // pictures. Static, as the rest, because the page's main loop outlives main().
+    static app::RunServices services(directory);
+    static app::SettingsFile settingsFile = start.settingsFile;  // saved by the keys and the menu
     // The sound listens to what the scenes report; it lives until after the window is gone.
     app::SoundOut sound(start.settings);
-    app::TheServices().events.Listen([&sound](const scene::Event& event) { sound.Report(event); });
+    services.events.Listen([&sound](const scene::Event& event) { sound.Report(event); });
     return app::Run(
-        [](scene::SceneResult result) { return app::MakeShellScene(result, app::TheServices().Get(), shell); },
+        [](scene::SceneResult result, gfx::Bitmap& surface) {
+            return app::MakeShellScene(result, services.Get(surface), shell);
+        },
         start.settings,
-        [directory, &start](const app::Settings& settings) { app::SaveSettings(directory, app::SettingsToSave(settings, start)); },
-        &app::TheServices().events, &sound, &shell.host);
+        [&start](const app::Settings& settings) {
+            saved = settings;
+            settingsFile.Save(app::SettingsToSave(settings, start));
+        },
+        &services.events, &sound, &shell.host);
 }

@@ -4,13 +4,13 @@
 
 namespace app {
 
-void ShowPaused(gfx::Bitmap& frame) {
+void ShowPaused(gfx::Bitmap& frame, gfx::Pictures* pictures) {
     uint32_t* pixels = frame.Data();
     for (size_t i = 0; i < frame.Size(); ++i) pixels[i] = (pixels[i] >> 1) & 0x7F7F7Fu;
     gfx::Sprite paused;
     gfx::Sprite goOn;
-    paused.Load("PAUSED", "PAUSED_MASK");
-    goOn.Load("GOON", "GOON_MASK");
+    paused.Load(pictures, "PAUSED", "PAUSED_MASK");
+    goOn.Load(pictures, "GOON", "GOON_MASK");
     paused.x = (frame.width - paused.width) / 2;
     paused.y = 130;
     goOn.x = (frame.width - goOn.width) / 2;

@@ -44,9 +44,13 @@ scene::SceneResult RecordedGame::Update(const scene::KeySnapshot& keys) {
     recorder_.Step(game::KeysOf(keys), game_.state);
     finished_ = result != scene::kStay;
     if (finished_ && shelf_ != nullptr) {
-        const replay::Replay replay = recorder_.Finish(game_.state, KD_VERSION,
-                                                       conditions_.oneButton ? replay::kOneButton : 0, conditions_.speed);
-        shelf_->Keep(replay::Encode(replay), game_.state.score, newRecord_);
+        const uint32_t flags = (conditions_.oneButton ? replay::kOneButton : 0) | (conditions_.daily ? replay::kDaily : 0);
+        const replay::Replay replay = recorder_.Finish(game_.state, KD_VERSION, flags, conditions_.speed, conditions_.day);
+        if (conditions_.daily) {
+            shelf_->KeepDaily(replay::Encode(replay), game_.state.score, conditions_.day);
+        } else {
+            shelf_->Keep(replay::Encode(replay), game_.state.score, newRecord_);
+        }
     }
     return result;
 }

@@ -15,6 +15,8 @@ namespace app {
 struct RunConditions {
     uint16_t speed = replay::kFullSpeed;  // percent
     bool oneButton = false;
+    bool daily = false;  // the day's course (replay/daily.h), kept as its day's best, never the record
+    uint32_t day = 0;    // its UTC day
 };
 
 // A game whose keys are written down as it is played; the finished game goes to the shelf.

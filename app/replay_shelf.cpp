@@ -6,6 +6,7 @@
 #include "platform/common/escaped.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "replay/daily.h"
 #include "replay/format.h"
 #include "record/high_score.h"
 
@@ -36,11 +37,9 @@ constexpr uint32_t kLockWaitMs = 500;
 struct RecordLock {
     explicit RecordLock(const std::string& path) {
         std::string why;
-        platform::LockSmallFile(path, kLockWaitMs, &why);
+        lock.Take(path, kLockWaitMs, &why);
     }
-    ~RecordLock() { platform::UnlockSmallFile(); }
-    RecordLock(const RecordLock&) = delete;
-    RecordLock& operator=(const RecordLock&) = delete;
+    platform::SmallFileLock lock;
 };
 
 // The score a kept replay claims; 0 for none or one that cannot be read.
@@ -118,6 +117,32 @@ void ReplayShelf::Keep(const std::string& bytes, uint32_t score, bool newRecord)
     }
     if (newRecord) Write(BestRunPath(), bytes);
     if (newRecord && onNewRecord) onNewRecord(bytes);
+}
+
+void ReplayShelf::KeepDaily(const std::string& bytes, uint32_t score, uint32_t day) {
+    Keep(bytes, score, false);
+    std::string why;
+    const std::string path = DailyBestPath(day);
+    const std::string folder = platform::JoinPath(platform::JoinPath(directory_, kReplayFolder), kDailyFolder);
+    if (!platform::MakeDirectories(folder, &why)) {
+        std::fprintf(stderr, "kippeldash: the day's best run was not kept: %s\n", platform::Escaped(why).c_str());
+        return;
+    }
+    // Two games of one day at once keep the better, as the record's run does.
+    const RecordLock lock(path);
+    std::string kept;
+    if (ReadReplayFile(path, &kept, &why) && score <= ScoreOf(path)) return;
+    if (Write(path, bytes) && onNewRecord) onNewRecord(bytes);
+}
+
+std::string ReplayShelf::DailyBestPath(uint32_t day) const {
+    const std::string folder = platform::JoinPath(platform::JoinPath(directory_, kReplayFolder), kDailyFolder);
+    return platform::JoinPath(folder, replay::FormatDate(replay::DateOfDay(day)) + kReplayExtension);
+}
+
+std::string ReplayShelf::DailyBest(uint32_t day) const {
+    std::string bytes, why;
+    return ReadReplayFile(DailyBestPath(day), &bytes, &why) ? bytes : std::string();
 }
 
 bool ReplayShelf::StillTheRecord(uint32_t score) const {

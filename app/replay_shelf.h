@@ -13,6 +13,7 @@ namespace app {
 constexpr const char* kBestRunFile = "best-run.kdreplay";
 constexpr const char* kReplayFolder = "replays";
 constexpr const char* kReplayExtension = ".kdreplay";
+constexpr const char* kDailyFolder = "daily";  // in replays/: each day's best, "2027-01-05.kdreplay"
 constexpr size_t kReplaysKept = 50;  // besides every record run
 
 // "20261218-192251-score-00012345.kdreplay", "-record" before the extension for a record run.
@@ -30,6 +31,13 @@ public:
     // Keeps one finished game; a record run is the record's only while no other game on the
     // same record kept a better one. What cannot be written is said in one line on stderr; play goes on.
     void Keep(const std::string& bytes, uint32_t score, bool newRecord);
+    // Keeps a daily run as any game, and as its day's best when it beats the one kept (a daily
+    // run is never the record's). onNewRecord hears of a new day's best too: it is the run
+    // worth posting, and the board puts it on its day's table.
+    void KeepDaily(const std::string& bytes, uint32_t score, uint32_t day);
+    // The best kept run of that day; empty when there is none.
+    std::string DailyBest(uint32_t day) const;
+    std::string DailyBestPath(uint32_t day) const;
     // The record's run; empty when there is none or it cannot be read.
     std::string BestRun() const;
     std::string BestRunPath() const;

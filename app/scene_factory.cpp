@@ -2,63 +2,51 @@
 
 #include <cstdint>
 
+#include "app/ghost.h"
 #include "app/menu/menu_scene.h"
 #include "app/shell_title.h"
 #include "app/watched_replay.h"
 #include "game/game_scene.h"
 #include "game/spawner.h"
-#include "gfx/back_buffer.h"
-#include "record/high_score.h"
+#include "replay/daily.h"
 #include "title/title_scene.h"
 
 namespace app {
-
-uint32_t RecordFile::Best() const { return store::highScore; }
-
-void RecordFile::Load() { store::LoadHighScore(); }
-
-void RecordFile::Save(uint32_t score) {
-    store::highScore = score;
-    store::SaveHighScore();
-}
 
 void EventHub::Report(const scene::Event& event) {
     for (const Listener& listener : listeners_) listener(event);
 }
 
-ProcessServices::ProcessServices() : random(game::kFirstRandomState) {}
+RunServices::RunServices(std::string recordDirectory, gfx::BitmapLookup bitmaps)
+    : record(std::move(recordDirectory)), random(game::kFirstRandomState), pictures(bitmaps) {}
 
-scene::Services ProcessServices::Get() {
+scene::Services RunServices::Get(gfx::Bitmap& surface) {
     scene::Services services;
     services.record = &record;
     services.random = &random;
-    services.surface = &gfx::Surface();
+    services.surface = &surface;
     services.events = &events;
     services.pictures = &pictures;
     return services;
 }
 
-ProcessServices& TheServices() {
-    static ProcessServices services;
-    return services;
-}
-
 namespace {
 
-class UnbeatableRecord : public scene::RecordStore {
-public:
-    uint32_t Best() const override { return UINT32_MAX; }
-    void Load() override {}
-    void Save(uint32_t) override {}
-};
-
-// A game's services: a game that keeps no record meets one no score beats.
+// A game's services: a game that keeps no record has none to save to (the rules save to no
+// null record: no score beats it).
 scene::Services GameServices(const scene::Services& services, bool keepsRecord) {
     if (keepsRecord) return services;
-    static UnbeatableRecord unbeatable;  // holds nothing: one serves every game
     scene::Services slow = services;
-    slow.record = &unbeatable;
+    slow.record = nullptr;
     return slow;
+}
+
+// A game as it is, or inside a GhostedGame when there is a ghost or a mark to show.
+std::unique_ptr<scene::Scene> WithOverlays(std::unique_ptr<scene::Scene> game, const std::string& ghostRun,
+                                           std::string mark, const scene::Services& services) {
+    std::unique_ptr<Ghost> ghost = ghostRun.empty() ? nullptr : Ghost::Make(ghostRun, services.pictures);
+    if (ghost == nullptr && mark.empty()) return game;
+    return std::make_unique<GhostedGame>(std::move(game), std::move(ghost), std::move(mark), services.pictures);
 }
 
 }  // namespace
@@ -67,10 +55,6 @@ std::unique_ptr<scene::Scene> MakeScene(scene::SceneResult result, const scene::
                                         bool keepsRecord) {
     if (result != scene::kGoToGame) return std::make_unique<title::TitleScene>(services);
     return std::make_unique<game::GameScene>(GameServices(services, keepsRecord));
-}
-
-std::unique_ptr<scene::Scene> MakeScene(scene::SceneResult result, bool keepsRecord) {
-    return MakeScene(result, TheServices().Get(), keepsRecord);
 }
 
 RunConditions ConditionsOf(const Settings& settings) {
@@ -96,8 +80,39 @@ std::unique_ptr<scene::Scene> MakeShellScene(scene::SceneResult result, const sc
     if (!watch.empty()) {
         if (auto watched = WatchedReplay::Make(watch, services, mode)) return watched;
     }
-    if (result == scene::kGoToGame) {
-        return std::make_unique<RecordedGame>(GameServices(services, shell.keepsRecord), shell.shelf, shell.conditions);
+    if (result == kDailyRun || (result == scene::kGoToGame && shell.conditions.daily)) {
+        // The day's course: only the generator's first state is chosen; the rules are the
+        // rules. It keeps no record, as a slowed game keeps none.
+        RunConditions daily = shell.conditions;
+        daily.daily = true;
+        if (result == kDailyRun) daily.day = shell.today;
+        if (services.random != nullptr) *services.random = replay::DailyState(daily.day);
+        // Beside the run given to race, or as the settings choose: the day's best on the board
+        // (when the menu found one), the day's best kept here, or none.
+        std::string ghost = shell.ghost;
+        if (ghost.empty() && shell.dailyGhost == GhostChoice::Board) ghost = shell.boardGhost;
+        if (ghost.empty() && shell.dailyGhost != GhostChoice::Off && shell.shelf != nullptr) {
+            ghost = shell.shelf->DailyBest(daily.day);
+        }
+        return WithOverlays(std::make_unique<RecordedGame>(GameServices(services, false), shell.shelf, daily), ghost,
+                            "DAILY " + replay::FormatDate(replay::DateOfDay(daily.day)), services);
+    }
+    if (result == kRaceBest && shell.shelf != nullptr) {
+        // The record run's course and its ghost: the player knows the trees, so the game keeps
+        // nothing, no record and no file to post.
+        const std::string best = shell.shelf->BestRun();
+        replay::Replay run;
+        std::string why;
+        if (replay::Decode(best, &run, &why)) {
+            if (services.random != nullptr) *services.random = run.startState;
+            return WithOverlays(std::make_unique<RecordedGame>(GameServices(services, false), nullptr, shell.conditions),
+                                best, "RACE", services);
+        }
+    }
+    if (result == scene::kGoToGame || result == kRaceBest) {
+        return WithOverlays(
+            std::make_unique<RecordedGame>(GameServices(services, shell.keepsRecord), shell.shelf, shell.conditions),
+            shell.ghost, "", services);
     }
     return std::make_unique<ShellTitle>(services, shell.shelf, shell.attract, shell.host != nullptr);
 }

@@ -13,15 +13,6 @@ namespace app {
 
 namespace {
 
-// The settings files that were there but could not be read: saving over one could destroy
-// the player's choices that a passing fault hid. And the lines already said.
-std::set<std::string> unreadable;
-std::set<std::string> said;
-
-void Say(const std::string& line) {
-    if (said.insert(line).second) std::fprintf(stderr, "kippeldash: %s\n", platform::Escaped(line).c_str());
-}
-
 // A file's complaints: the first three, then how many more there were.
 constexpr int kLinesShown = 3;
 
@@ -66,6 +57,25 @@ const char* RendererName(platform::Renderer renderer) {
     return "auto";
 }
 
+bool ParseGhostChoice(const std::string& text, GhostChoice* choice) {
+    for (const GhostChoice c : {GhostChoice::Off, GhostChoice::Mine, GhostChoice::Board}) {
+        if (text == GhostChoiceName(c)) {
+            *choice = c;
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* GhostChoiceName(GhostChoice choice) {
+    switch (choice) {
+        case GhostChoice::Off: return "off";
+        case GhostChoice::Board: return "board";
+        case GhostChoice::Mine: break;
+    }
+    return "mine";
+}
+
 Settings ParseSettings(const std::string& text, std::string* warnings) {
     Settings settings;
     size_t start = 0;
@@ -98,6 +108,7 @@ Settings ParseSettings(const std::string& text, std::string* warnings) {
             if (key == "up") good = ParseKeyList(value, &settings.controls.up, &why);
             if (key == "down") good = ParseKeyList(value, &settings.controls.down, &why);
             if (key == "attract") good = ParseFlag(value, &settings.attract);
+            if (key == "ghost") good = ParseGhostChoice(value, &settings.ghost);
             if (key == "leaderboard") good = ParseLeaderboard(value, &settings.leaderboard);
             if (key == "player_name") good = parse::CleanPlayerName(value, &settings.playerName);
             if (key == "renderer") good = ParseRenderer(value, &settings.renderer);
@@ -125,6 +136,7 @@ std::string FormatSettings(const Settings& settings) {
     text += std::string("one_button=") + (settings.controls.oneButton ? "1" : "0") + "\n";
     text += "speed=" + std::to_string(settings.speed) + "\n";
     if (!settings.attract) text += "attract=0\n";
+    if (settings.ghost != GhostChoice::Mine) text += std::string("ghost=") + GhostChoiceName(settings.ghost) + "\n";
     if (!settings.leaderboard.empty()) text += "leaderboard=" + settings.leaderboard + "\n";
     if (!settings.playerName.empty()) text += "player_name=" + settings.playerName + "\n";
     if (settings.renderer != platform::Renderer::Auto) text += std::string("renderer=") + RendererName(settings.renderer) + "\n";
@@ -135,17 +147,23 @@ std::string FormatSettings(const Settings& settings) {
     return text;
 }
 
-Settings LoadSettings(const std::string& directory) {
+void SettingsFile::Say(const std::string& line) {
+    if (said_.insert(line).second) std::fprintf(stderr, "kippeldash: %s\n", platform::Escaped(line).c_str());
+}
+
+std::string SettingsFile::Path() const { return platform::JoinPath(directory_, kSettingsFile); }
+
+Settings SettingsFile::Load() {
     // A settings file is a few lines; anything longer is not one.
     constexpr size_t kMaxBytes = 4096;
     std::string text;
     std::string why;
-    const std::string path = platform::JoinPath(directory, kSettingsFile);
+    const std::string path = Path();
     switch (platform::ReadSmallFile(path, kMaxBytes + 1, &text, &why)) {
         case platform::FileRead::Missing:
             return Settings{};
         case platform::FileRead::Unreadable:
-            unreadable.insert(path);
+            unreadable_ = true;
             Say(path + ": could not be read (" + why + "); the window starts as by default and the file is not "
                 "saved over in this run");
             return Settings{};
@@ -168,11 +186,11 @@ Settings LoadSettings(const std::string& directory) {
     return settings;
 }
 
-void SaveSettings(const std::string& directory, const Settings& settings) {
-    const std::string path = platform::JoinPath(directory, kSettingsFile);
-    if (unreadable.count(path) != 0) return;  // the load has said so
+void SettingsFile::Save(const Settings& settings) {
+    const std::string path = Path();
+    if (unreadable_) return;  // the load has said so
     std::string why;
-    if ((directory.empty() || platform::MakeDirectories(directory, &why)) &&
+    if ((directory_.empty() || platform::MakeDirectories(directory_, &why)) &&
         platform::ReplaceSmallFile(path, FormatSettings(settings), &why)) {
         return;
     }

@@ -20,7 +20,7 @@ std::unique_ptr<WatchedReplay> WatchedReplay::Make(const std::string& bytes, con
 }
 
 WatchedReplay::WatchedReplay(replay::Replay replay, const scene::Services& base, Mode mode)
-    : replay_(std::move(replay)), mode_(mode), random_(replay_.startState), feed_(replay_.keys) {
+    : replay_(std::move(replay)), mode_(mode), random_(replay_.startState), feed_(replay_.keys), font_(base.pictures) {
     services_ = base;
     services_.record = &record_;
     services_.random = &random_;

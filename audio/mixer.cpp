@@ -171,8 +171,9 @@ void Mixer::RenderBlock(int16_t* stereo) {
             ((bus[0][2 * i] + effectsMiddle) * e + (bus[1][2 * i] + musicMiddle) * m) >> 16);
         const int32_t xR = static_cast<int32_t>(
             ((bus[0][2 * i + 1] + effectsMiddle) * e + (bus[1][2 * i + 1] + musicMiddle) * m) >> 16);
-        outL += ((xL - inL) << 8) - ((outL >> kDcShift) + (outL > 0 ? 1 : 0));
-        outR += ((xR - inR) << 8) - ((outR >> kDcShift) + (outR > 0 ? 1 : 0));
+        // Times 256, not a shift: the difference is often negative.
+        outL += (xL - inL) * 256 - ((outL >> kDcShift) + (outL > 0 ? 1 : 0));
+        outR += (xR - inR) * 256 - ((outR >> kDcShift) + (outR > 0 ? 1 : 0));
         inL = xL;
         inR = xR;
         next[2 * i] = (outL + 128) >> 8;

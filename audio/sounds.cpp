@@ -27,8 +27,8 @@ void Add(Cue& cue, const Tone& tone, int32_t delayMs, int32_t semitones = 0, int
 }
 
 // A pentatonic run from C6 up: a pass worth more points in all rings a step higher. Most
-// passes make 3 to 15 points; a close one at a high level some 50.
-constexpr uint32_t kPingPoints[] = {0, 3, 5, 7, 10, 14, 19, 26, 35, 48, 65, 90};
+// passes make 3 to 15 points; the closest at the top levels some 45, the top of the run.
+constexpr uint32_t kPingPoints[] = {0, 3, 5, 7, 9, 12, 15, 19, 24, 30, 37, 45};
 constexpr int32_t kPingSteps[] = {0, 2, 4, 7, 9, 12, 14, 16, 19, 21, 24, 26};
 
 Cue NearMiss(uint32_t points) {

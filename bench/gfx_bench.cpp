@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "gfx/back_buffer.h"
+#include "gfx/pictures.h"
 #include "gfx/bitmap.h"
 #include "gfx/dib.h"
 #include "gfx/resources.h"
@@ -89,17 +89,16 @@ gfx::ResourceBytes Lookup(const char* name) {
 }
 
 void BM_MaskedSprite100x260(benchmark::State& state) {
-    gfx::InitSurface(kWidth, kHeight);
-    gfx::SetResourceSource(Lookup);
+    gfx::Bitmap surface(kWidth, kHeight);
+    gfx::Pictures pictures(Lookup);
     gfx::Sprite tree;
-    if (!tree.Load("TREE", "TREE_MASK")) state.SkipWithError("fixture did not load");
+    if (!tree.Load(&pictures, "TREE", "TREE_MASK")) state.SkipWithError("fixture did not load");
     tree.x = 190;
     tree.y = 50;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(tree.Draw(gfx::Surface()));
+        benchmark::DoNotOptimize(tree.Draw(surface));
         benchmark::ClobberMemory();
     }
-    gfx::SetResourceSource(nullptr);
 }
 
 void Decode(benchmark::State& state, const dibw::Bytes& bytes) {

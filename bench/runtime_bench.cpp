@@ -72,7 +72,7 @@ std::string watched;  // the bytes of the replay watched, when one is
 // The real scene inside, the stopwatch around it; it never hands over to another scene.
 class TimedScene : public scene::Scene {
 public:
-    TimedScene() { Rebuild(); }
+    explicit TimedScene(gfx::Bitmap& surface) : surface_(surface) { Rebuild(); }
     scene::SceneResult Update(const scene::KeySnapshot& keys) override {
         scene::KeySnapshot seen = keys;
         const auto* game = dynamic_cast<const game::GameScene*>(inner_.get());
@@ -107,17 +107,21 @@ public:
 private:
     void Rebuild() {
         if (!watched.empty()) {
-            inner_ = app::WatchedReplay::Make(watched, app::TheServices().Get());
+            inner_ = app::WatchedReplay::Make(watched, run_.Get(surface_));
             return;
         }
-        inner_ = app::MakeScene(playGames ? scene::kGoToGame : scene::kGoToTitle);
+        inner_ = app::MakeScene(playGames ? scene::kGoToGame : scene::kGoToTitle, run_.Get(surface_));
     }
+    gfx::Bitmap& surface_;
+    app::RunServices run_;
     std::unique_ptr<scene::Scene> inner_;
     uint32_t games_ = 1;
     uint32_t updates_ = 0;
 };
 
-std::unique_ptr<scene::Scene> MakeTimedScene(scene::SceneResult) { return std::make_unique<TimedScene>(); }
+std::unique_ptr<scene::Scene> MakeTimedScene(scene::SceneResult, gfx::Bitmap& surface) {
+    return std::make_unique<TimedScene>(surface);
+}
 
 void BM_RunningProgram(benchmark::State& state) {
     const char* scene = std::getenv("KD_RUNTIME_SCENE");
@@ -126,8 +130,10 @@ void BM_RunningProgram(benchmark::State& state) {
     if (scene != nullptr && std::strcmp(scene, "watch") == 0) {
         const char* file = std::getenv("KD_RUNTIME_REPLAY");
         std::string why;
+        app::RunServices probe;
+        gfx::Bitmap surface(app::kClientWidth, app::kClientHeight);
         if (file == nullptr || platform::ReadSmallFile(file, replay::kMaxFileBytes, &watched, &why) != platform::FileRead::Ok ||
-            app::WatchedReplay::Make(watched, app::TheServices().Get()) == nullptr) {
+            app::WatchedReplay::Make(watched, probe.Get(surface)) == nullptr) {
             state.SkipWithError("KD_RUNTIME_REPLAY names no replay to watch");
             return;
         }

@@ -3,7 +3,7 @@
 #include "app/application.h"
 #include "app/scene_factory.h"
 #include "game/game_scene.h"
-#include "gfx/back_buffer.h"
+#include "gfx/bitmap.h"
 #include "title/title_scene.h"
 
 namespace {
@@ -13,12 +13,14 @@ using title::TitleScene;
 
 const scene::KeySnapshot noKeys;
 
-scene::Services Services() { return app::TheServices().Get(); }
-
-void EnsureSurface() {
-    app::UseExecutableResources();
-    if (!gfx::SurfaceReady()) gfx::InitSurface(app::kClientWidth, app::kClientHeight);
+// One run's services and back buffer for every benchmark, as the shell holds them.
+scene::Services Services() {
+    static app::RunServices run;
+    static gfx::Bitmap surface(app::kClientWidth, app::kClientHeight);
+    return run.Get(surface);
 }
+
+void EnsureSurface() {}
 
 // The heaviest frame the rules allow: level 9 (a tree on every update, 35 pixels a step, so
 // 18 on the list at once), every hit box shown, the banner and the ouch picture on top.

@@ -9,30 +9,33 @@
 #include <vector>
 
 #include "fuzz/require.h"
+#include "platform/common/key_table.h"
 #include "platform/keys.h"
 #include "runner/key_script.h"
 
 namespace {
 
+// The keys scripts take are the key table's rows marked for them, by their names in capitals.
 const std::set<int>& KnownKeys() {
     static const std::set<int> keys = [] {
-        std::set<int> k = {vk::Up, vk::Down, vk::Left, vk::Right, vk::Space, vk::F1, vk::F2};
-        for (int i = 0; i < 26; ++i) k.insert(vk::LetterA + i);
-        for (int i = 0; i < 10; ++i) k.insert(vk::Digit0 + i);
+        std::set<int> k;
+        for (size_t i = 0; i < platform::keys::kKeyRowCount; ++i) {
+            if (platform::keys::kKeyRows[i].script) k.insert(platform::keys::kKeyRows[i].virtualKey);
+        }
         return k;
     }();
     return keys;
 }
 
 std::string NameOf(int code) {
-    static const std::pair<int, const char*> kNamed[] = {{vk::Up, "UP"},       {vk::Down, "DOWN"},
-                                                        {vk::Left, "LEFT"},   {vk::Right, "RIGHT"},
-                                                        {vk::Space, "SPACE"}, {vk::F1, "F1"},
-                                                        {vk::F2, "F2"}};
-    for (const auto& [c, name] : kNamed) {
-        if (c == code) return name;
+    for (size_t i = 0; i < platform::keys::kKeyRowCount; ++i) {
+        const platform::keys::KeyRow& row = platform::keys::kKeyRows[i];
+        if (!row.script || row.virtualKey != code) continue;
+        std::string name = row.name;
+        for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        return name;
     }
-    return std::string(1, static_cast<char>(code));  // letters and digits are their own codes
+    return "?";
 }
 
 bool Parse(const std::string& text, std::vector<sim::KeyStep>* steps, std::string* error) {

@@ -8,8 +8,8 @@
 namespace gfx {
 
 // A picture that is not there is no reason to stop the game, but it should not go unseen.
-std::shared_ptr<const Bitmap> DecodePicture(const char* name) {
-    const ResourceBytes bytes = FindBitmapResource(name);
+std::shared_ptr<const Bitmap> DecodePicture(BitmapLookup lookup, const char* name) {
+    const ResourceBytes bytes = lookup != nullptr && name != nullptr ? lookup(name) : ResourceBytes{};
     if (bytes.data == nullptr) {
         std::fprintf(stderr, "kippeldash: no picture named %s\n", name);
         return nullptr;
@@ -25,7 +25,7 @@ std::shared_ptr<const Bitmap> DecodePicture(const char* name) {
 std::shared_ptr<const Bitmap> Pictures::Find(const char* name) {
     const auto found = decoded_.find(name);
     if (found != decoded_.end()) return found->second;
-    return decoded_[name] = DecodePicture(name);
+    return decoded_[name] = DecodePicture(lookup_, name);
 }
 
 std::shared_ptr<const MaskRuns> Pictures::RunsOf(const std::shared_ptr<const Bitmap>& mask,
@@ -33,6 +33,14 @@ std::shared_ptr<const MaskRuns> Pictures::RunsOf(const std::shared_ptr<const Bit
     std::shared_ptr<const MaskRuns>& runs = runs_[{mask.get(), image.get()}];
     if (runs == nullptr) runs = std::make_shared<const MaskRuns>(MakeMaskRuns(*mask, *image));
     return runs;
+}
+
+long Pictures::HeldBySprites() const {
+    long holds = 0;
+    for (const auto& entry : decoded_) {
+        if (entry.second != nullptr) holds += entry.second.use_count() - 1;
+    }
+    return holds;
 }
 
 }  // namespace gfx

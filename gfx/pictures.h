@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "gfx/bitmap.h"
+#include "gfx/resources.h"
 
 namespace gfx {
 
@@ -15,6 +16,9 @@ namespace gfx {
 // it holds is bounded however many games are played.
 class Pictures {
 public:
+    // The bytes come from lookup (the executable's resources, a test's fixtures); null: none.
+    explicit Pictures(BitmapLookup lookup) : lookup_(lookup) {}
+
     // The decoded picture, or null (said on stderr the first time) when there is none by that
     // name or its bytes do not decode.
     std::shared_ptr<const Bitmap> Find(const char* name);
@@ -22,12 +26,17 @@ public:
     std::shared_ptr<const MaskRuns> RunsOf(const std::shared_ptr<const Bitmap>& mask,
                                            const std::shared_ptr<const Bitmap>& image);
 
+    // How many holds the live sprites have on its pictures (an image and a mask each): the
+    // tests see scenes let go of theirs.
+    long HeldBySprites() const;
+
 private:
+    BitmapLookup lookup_;
     std::map<std::string, std::shared_ptr<const Bitmap>> decoded_;  // null: looked for, none
     std::map<std::pair<const Bitmap*, const Bitmap*>, std::shared_ptr<const MaskRuns>> runs_;
 };
 
-// One picture decoded anew, for callers with no Pictures of their own.
-std::shared_ptr<const Bitmap> DecodePicture(const char* name);
+// One picture decoded anew from lookup's bytes (said on stderr when it cannot be).
+std::shared_ptr<const Bitmap> DecodePicture(BitmapLookup lookup, const char* name);
 
 }  // namespace gfx

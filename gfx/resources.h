@@ -11,12 +11,9 @@ struct ResourceBytes {
 };
 
 // Where pictures come from: a bitmap by name (for example "SYOGAI1") as the packed DIB a
-// Windows bitmap resource holds. The shell hands in the executable's own resources; tests
-// hand in fixtures; nullptr leaves none.
+// Windows bitmap resource holds; empty when there is none. The shell hands in the
+// executable's own resources (gfx::Pictures takes the lookup it is made with); tests hand in
+// fixtures.
 using BitmapLookup = ResourceBytes (*)(const char* name);
-void SetResourceSource(BitmapLookup lookup);
-
-// Empty when absent, or when no source has been set.
-ResourceBytes FindBitmapResource(const char* name);
 
 }  // namespace gfx

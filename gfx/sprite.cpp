@@ -4,24 +4,13 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "gfx/back_buffer.h"
 #include "gfx/pictures.h"
 
 namespace gfx {
 
-int32_t Sprite::liveSpriteCount = 0;
-
-// The back buffer is not dropped when the count reaches zero: it belongs to the
-// application for the whole run, so a scene switch never leaves it dangling.
-Sprite::Sprite() { ++liveSpriteCount; }
-Sprite::~Sprite() { --liveSpriteCount; }
-
-bool Sprite::Load(const char* imageName, const char* maskName) { return Load(nullptr, imageName, maskName); }
-
 bool Sprite::Load(Pictures* pictures, const char* imageName, const char* maskName) {
-    if (!SurfaceReady()) return false;
     const auto find = [pictures](const char* name) {
-        return pictures != nullptr ? pictures->Find(name) : DecodePicture(name);
+        return pictures != nullptr ? pictures->Find(name) : DecodePicture(nullptr, name);
     };
 
     // The old image goes first: a failed load leaves the sprite without one, its size as it was.

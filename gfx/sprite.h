@@ -21,17 +21,14 @@ public:
     int32_t srcX = 0;
     int32_t srcY = 0;
 
-    Sprite();
-    ~Sprite();
+    Sprite() = default;
     Sprite(const Sprite&) = delete;
     Sprite& operator=(const Sprite&) = delete;
 
-    // Loads the image (and the mask, when a name is given) by resource name; sets width and
-    // height from the image. A missing picture leaves the sprite empty, so it draws nothing,
-    // and says so on stderr. Fails while there is no back buffer.
-    bool Load(const char* imageName, const char* maskName = nullptr);
-    // The same through the run's pictures, decoded once for every sprite that shows them
-    // (null: decoded anew, as above).
+    // Loads the image (and the mask, when a name is given) by name from the run's pictures,
+    // decoded once for every sprite that shows them; sets width and height from the image. A
+    // missing picture (or no pictures at all) leaves the sprite empty, so it draws nothing,
+    // and says so on stderr.
     bool Load(Pictures* pictures, const char* imageName, const char* maskName = nullptr);
 
     // Draws into target (the back buffer), clipped to it. With a mask: OR the mask, then AND the
@@ -41,9 +38,6 @@ public:
 
     bool HasImage() const { return image_ != nullptr; }
     bool HasMask() const { return mask_ != nullptr; }
-
-    // Sprites constructed and not yet destroyed; lets tests see that scenes free theirs.
-    static int32_t liveSpriteCount;
 
 private:
     // Shared with the run's Pictures, which never change them.

@@ -17,5 +17,7 @@ bool SleepUntil(uint32_t milliseconds);
 
 // The local date and time as "YYYYMMDD-HHMMSS", for names of files kept by date.
 std::string LocalTimeText();
+// Seconds since 1970-01-01 00:00 UTC, for the day of a daily run; 0 where there is no calendar.
+int64_t UtcSeconds();
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 // The window and its messages: the display opened once, the frame shown, the title, the
 // quit, and the program's end.
@@ -30,7 +31,7 @@ struct WindowParams {
     const uint32_t* iconPixels = nullptr;
     int32_t iconSize = 0;
     // Called while a paint is in progress; it hands the frame to ShowFrame.
-    void (*onPaint)() = nullptr;
+    std::function<void()> onPaint;
 };
 
 // Connects to the display, once for the whole run. The class is the one the main window

@@ -33,12 +33,26 @@ FileRead ReadSmallFile(const std::string& path, size_t maxBytes, std::string* by
 bool ReplaceSmallFile(const std::string& path, const std::string& bytes, std::string* why);
 
 // An advisory lock for a read-then-replace of the small file at path that must not interleave
-// with another process's (two games sharing one record): every process that takes it for the
-// same path waits for the others. Waits up to waitMs for a peer that holds it; false with *why
-// when it cannot be had in that time or the file system keeps no locks. One lock at a time,
-// held until UnlockSmallFile (or the process's end).
-bool LockSmallFile(const std::string& path, uint32_t waitMs, std::string* why);
-void UnlockSmallFile();
+// with another's (two games sharing one record): every holder of a lock on the same path
+// waits for the others, in this process as in another. Each lock is an object of its own,
+// held from Take until Release or its end; two on two paths never touch each other.
+class SmallFileLock {
+public:
+    SmallFileLock() = default;
+    ~SmallFileLock() { Release(); }
+    SmallFileLock(const SmallFileLock&) = delete;
+    SmallFileLock& operator=(const SmallFileLock&) = delete;
+
+    // Waits up to waitMs for a holder that has it; false with *why when it cannot be had in
+    // that time or the file system keeps no locks. A lock already held is let go first.
+    bool Take(const std::string& path, uint32_t waitMs, std::string* why);
+    void Release();
+    bool Held() const { return held_; }
+
+private:
+    intptr_t handle_ = 0;  // the backend's: a descriptor, a handle
+    bool held_ = false;
+};
 
 // Where this user's data of the program `name` belongs: $XDG_DATA_HOME/name (by default
 // ~/.local/share/name) on POSIX systems, %APPDATA%\name on Windows. Not made here; empty

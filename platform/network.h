@@ -2,7 +2,7 @@
 
 #include <string>
 
-// One HTTP request to a leaderboard: http:// or https:// (OpenSSL). Blocks for a few seconds
+// One HTTP request to a leaderboard: http:// or https:// (OpenSSL; WinHTTP on Windows). Blocks for a few seconds
 // at most, the whole answer included, so it belongs on a thread of its own; an answer longer
 // than a board's can be (256 KB) is cut off with an error. Builds without a network library
 // answer every request with an error.

@@ -1,37 +1,22 @@
 #include "record/high_score.h"
 
 #include <cstdio>
-#include <set>
 
 #include "platform/common/escaped.h"
 #include "platform/files.h"
 
 namespace store {
 
-uint32_t highScore = 0;
-
 namespace {
 // How long a save waits for another game's save of the same record (a hung peer is given up on).
 constexpr uint32_t kLockWaitMs = 500;
-
-std::string recordDirectory;
-
-// A record file that was there but could not be read: saving over it could destroy a better
-// record that a passing fault hid.
-bool fileUnreadable = false;
-std::set<std::string> reported;
-
-void ReportOnce(const std::string& message) {
-    const std::string line = RecordPath() + ": " + message;
-    if (reported.insert(line).second) std::fprintf(stderr, "kippeldash: %s\n", platform::Escaped(line).c_str());
-}
-
 }  // namespace
 
-void SetRecordDirectory(const std::string& directory) { recordDirectory = directory; }
+std::string RecordFile::Path() const { return platform::JoinPath(directory_, kHighScoreFile); }
 
-std::string RecordPath() {
-    return platform::JoinPath(recordDirectory, kHighScoreFile);
+void RecordFile::ReportOnce(const std::string& message) {
+    const std::string line = Path() + ": " + message;
+    if (reported_.insert(line).second) std::fprintf(stderr, "kippeldash: %s\n", platform::Escaped(line).c_str());
 }
 
 std::string EncodeHighScore(uint32_t value) {
@@ -61,62 +46,55 @@ uint32_t DecodeHighScore(const std::string& stored, uint32_t previous) {
     return value;
 }
 
-void LoadHighScore() {
+void RecordFile::Load() {
     // Four value bytes take at most eight stored bytes; one more shows whether a final
     // 0x0D starts a pair.
     std::string stored;
     std::string why;
-    switch (platform::ReadSmallFile(RecordPath(), 9, &stored, &why)) {
+    switch (platform::ReadSmallFile(Path(), 9, &stored, &why)) {
         case platform::FileRead::Ok:
-            highScore = DecodeHighScore(stored, highScore);
+            best_ = DecodeHighScore(stored, best_);
             return;
         case platform::FileRead::Unreadable:
-            fileUnreadable = true;
+            unreadable_ = true;
             ReportOnce("the record file could not be read (" + why + "); no record is saved over it in this run");
             break;
         case platform::FileRead::Missing:
             break;
     }
-    highScore = 0;
+    best_ = 0;
 }
 
-void SaveHighScore() {
+void RecordFile::Save(uint32_t score) {
+    best_ = score;
     std::string why = "the file could not be read, so it is kept as it is";
-    if (fileUnreadable || (!recordDirectory.empty() && !platform::MakeDirectories(recordDirectory, &why))) {
+    if (unreadable_ || (!directory_.empty() && !platform::MakeDirectories(directory_, &why))) {
         ReportOnce("the record was not saved: " + why);
         return;
     }
     // Another game on the same record may have saved a better one since this one loaded: the
-    // lock keeps the look at the file and the write together, and only a higher score is written.
-    if (!platform::LockSmallFile(RecordPath(), kLockWaitMs, &why)) {
+    // lock keeps the look at the file and the write together, and only a higher score is
+    // written. It goes when this scope ends, whichever way.
+    platform::SmallFileLock lock;
+    if (!lock.Take(Path(), kLockWaitMs, &why)) {
         ReportOnce("the record's lock could not be had (" + why + "); saved without it");
     }
     std::string stored;
-    switch (platform::ReadSmallFile(RecordPath(), 9, &stored, &why)) {
+    switch (platform::ReadSmallFile(Path(), 9, &stored, &why)) {
         case platform::FileRead::Ok:
-            if (DecodeHighScore(stored, 0) >= highScore) {
-                highScore = DecodeHighScore(stored, 0);  // the better record is this game's too
-                platform::UnlockSmallFile();
+            if (DecodeHighScore(stored, 0) >= best_) {
+                best_ = DecodeHighScore(stored, 0);  // the better record is this game's too
                 return;
             }
             break;
         case platform::FileRead::Unreadable:
-            fileUnreadable = true;
+            unreadable_ = true;
             ReportOnce("the record was not saved: the file could not be read (" + why + "), so it is kept as it is");
-            platform::UnlockSmallFile();
             return;
         case platform::FileRead::Missing:
             break;
     }
-    const bool saved = platform::ReplaceSmallFile(RecordPath(), EncodeHighScore(highScore), &why);
-    platform::UnlockSmallFile();
-    if (!saved) ReportOnce("the record was not saved: " + why);
-}
-
-void ResetHighScoreStore() {
-    highScore = 0;
-    fileUnreadable = false;
-    reported.clear();
+    if (!platform::ReplaceSmallFile(Path(), EncodeHighScore(best_), &why)) ReportOnce("the record was not saved: " + why);
 }
 
 }  // namespace store

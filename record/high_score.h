@@ -1,36 +1,51 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
+#include <utility>
 
-// The best score of the recorded runs, and its file "hiscore.cfg" in the record directory
-// (the current one unless the shell names another): the four bytes of the value, least
-// significant first, each 0x0A stored as 0x0D 0x0A.
+// The best score of the recorded runs, and its file "hiscore.cfg" in a record directory:
+// the four bytes of the value, least significant first, each 0x0A stored as 0x0D 0x0A.
 namespace store {
 
-constexpr const char* kHighScoreFile = "hiscore.cfg";
+constexpr char kHighScoreFile[] = "hiscore.cfg";
 
-extern uint32_t highScore;
+// One record file and what this run has learnt of it. The shell owns one and hands it down;
+// two on two directories know nothing of each other.
+class RecordFile {
+public:
+    // "" is the current directory. A directory that does not exist yet is made by the first save.
+    explicit RecordFile(std::string directory = "") : directory_(std::move(directory)) {}
 
-// Where the file lives from now on; empty (the start) is the current directory. A directory
-// that does not exist yet is made by the first save.
-void SetRecordDirectory(const std::string& directory);
-// The file's path: "hiscore.cfg" inside the record directory.
-std::string RecordPath();
+    const std::string& Directory() const { return directory_; }
+    // "hiscore.cfg" inside the directory.
+    std::string Path() const;
 
-// Reads the file into highScore. No file: 0. A short file replaces only the low-order
-// bytes it yields; an empty one changes nothing. A file that is there but cannot be read
-// gives 0 too, says so once on stderr, and is never saved over for the rest of the run.
-void LoadHighScore();
+    uint32_t Best() const { return best_; }
+    // The best as this run knows it, before a load (a short file keeps its upper bytes).
+    void SetBest(uint32_t best) { best_ = best; }
 
-// Writes highScore to the file, so that a failed write never loses the last record, unless
-// the file already holds as much (another game saved a better one: highScore takes it). A
-// failure says so on stderr, once per run and cause; play goes on.
-void SaveHighScore();
+    // Reads the file into the best. No file: 0. A short file replaces only the low-order
+    // bytes it yields; an empty one changes nothing. A file that is there but cannot be read
+    // gives 0 too, says so once on stderr, and is never saved over by this object.
+    void Load();
 
-// Forgets what this run's loads and saves have seen (an unreadable file, the messages
-// already shown) and sets highScore to 0, as at the start of a run.
-void ResetHighScoreStore();
+    // Takes score as the best and writes it, so that a failed write never loses the last
+    // record, unless the file already holds as much (another game saved a better or an equal
+    // one: the best takes it). The file's lock is held for the look and the write only. A
+    // failure says so on stderr, once per cause; play goes on.
+    void Save(uint32_t score);
+
+private:
+    void ReportOnce(const std::string& message);
+
+    std::string directory_;
+    uint32_t best_ = 0;
+    // There but unreadable: saving over it could destroy a better record a passing fault hid.
+    bool unreadable_ = false;
+    std::set<std::string> reported_;
+};
 
 // The stored form of a value (4 to 8 bytes).
 std::string EncodeHighScore(uint32_t value);

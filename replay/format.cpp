@@ -83,7 +83,7 @@ bool Replay::operator==(const Replay& o) const {
         if (keys[i].keys != o.keys[i].keys || keys[i].length != o.keys[i].length) return false;
     }
     return formatVersion == o.formatVersion && rulesVersion == o.rulesVersion && gameVersion == o.gameVersion &&
-           startState == o.startState && flags == o.flags && speed == o.speed && updates == o.updates &&
+           startState == o.startState && flags == o.flags && speed == o.speed && day == o.day && updates == o.updates &&
            score == o.score && digests == o.digests;
 }
 
@@ -122,7 +122,8 @@ uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc) {
 std::string Encode(const Replay& replay) {
     Writer w;
     for (const char c : kMagic) w.U8(static_cast<uint8_t>(c));
-    w.U16(replay.formatVersion);
+    const bool daily = (replay.flags & kDaily) != 0;
+    w.U16(daily ? kDailyFormatVersion : kFormatVersion);
     w.U16(replay.rulesVersion);
     const std::string version = replay.gameVersion.substr(0, kMaxGameVersion);
     w.U8(static_cast<uint32_t>(version.size()));
@@ -130,6 +131,7 @@ std::string Encode(const Replay& replay) {
     w.U32(replay.startState);
     w.U32(replay.flags);
     w.U16(replay.speed);
+    if (daily) w.U32(replay.day);
     w.U32(replay.updates);
     w.U32(replay.score);
     w.U32(static_cast<uint32_t>(replay.keys.size()));
@@ -157,7 +159,7 @@ bool Decode(const std::string& bytes, Replay* replay, std::string* reason) {
     head.Skip(sizeof kMagic);
     replay->formatVersion = static_cast<uint16_t>(head.U16());
     if (head.Short()) return fail("truncated");
-    if (replay->formatVersion > kFormatVersion) {
+    if (replay->formatVersion > kDailyFormatVersion) {
         return fail("made by a newer version (format " + std::to_string(replay->formatVersion) + ")");
     }
     if (replay->formatVersion == 0) return fail("damaged (format 0)");
@@ -175,6 +177,7 @@ bool Decode(const std::string& bytes, Replay* replay, std::string* reason) {
     replay->startState = r.U32();
     replay->flags = r.U32();
     replay->speed = static_cast<uint16_t>(r.U16());
+    if (replay->formatVersion >= kDailyFormatVersion) replay->day = r.U32();
     replay->updates = r.U32();
     replay->score = r.U32();
     const uint32_t runs = r.U32();
@@ -202,6 +205,10 @@ bool Decode(const std::string& bytes, Replay* replay, std::string* reason) {
     }
     if (replay->rulesVersion == 0) return fail("damaged (rules 0)");
     if ((replay->flags & ~kKnownFlags) != 0) return fail("damaged (unknown flags)");
+    // One form for each game: the day is there exactly when the run is a daily one.
+    if (((replay->flags & kDaily) != 0) != (replay->formatVersion >= kDailyFormatVersion)) {
+        return fail("damaged (daily flag and format " + std::to_string(replay->formatVersion) + ")");
+    }
     if (replay->speed == 0 || replay->speed > kMaxSpeed) return fail("damaged (speed)");
     uint64_t total = 0;
     for (size_t i = 0; i < replay->keys.size(); ++i) {

@@ -11,7 +11,8 @@
 namespace replay {
 
 constexpr char kMagic[4] = {'K', 'D', 'R', 'P'};
-constexpr uint16_t kFormatVersion = 1;  // the newest this build reads and the one it writes
+constexpr uint16_t kFormatVersion = 1;       // what this build writes for every game but a daily run
+constexpr uint16_t kDailyFormatVersion = 2;  // format 1 and the day of a daily run; the newest read
 constexpr uint16_t kRulesVersion = 1;   // bumped only if the rules ever change
 constexpr uint32_t kDigestInterval = 300;
 constexpr uint16_t kFullSpeed = 100;    // percent
@@ -24,7 +25,8 @@ constexpr size_t kMaxFileBytes = 16u << 20;
 constexpr uint32_t kPracticeUsed = 1u << 0;   // a level key or W: the run stopped counting
 constexpr uint32_t kHitBoxesShown = 1u << 1;  // W showed the hit boxes at some update
 constexpr uint32_t kOneButton = 1u << 2;      // played with the one-button control
-constexpr uint32_t kKnownFlags = kPracticeUsed | kHitBoxesShown | kOneButton;
+constexpr uint32_t kDaily = 1u << 3;          // the day's course (replay/daily.h): format 2, with its day
+constexpr uint32_t kKnownFlags = kPracticeUsed | kHitBoxesShown | kOneButton | kDaily;
 
 // The keys of a run are the rules' key bits (game::Keys: game::kKeyUp, ...).
 
@@ -41,6 +43,7 @@ struct Replay {
     uint32_t startState = 0;  // the generator's state before the game's first update
     uint32_t flags = 0;
     uint16_t speed = kFullSpeed;  // percent of full speed the run was played at
+    uint32_t day = 0;             // a daily run's UTC day, days since 1970-01-01 (format 2 only)
     uint32_t updates = 0;
     uint32_t score = 0;
     std::vector<KeyRun> keys;        // lengths add up to updates; neighbours differ
@@ -52,6 +55,7 @@ struct Replay {
 // How many digests a replay of this many updates holds.
 uint32_t DigestCount(uint32_t updates);
 
+// A daily run is written in format 2, every other game in format 1, whatever formatVersion says.
 std::string Encode(const Replay& replay);
 // False with one line in *reason ("not a replay", "truncated", "damaged (CRC)", "made by a
 // newer version (format N)", ...). Reads only `bytes`, allocates no more than they justify.

@@ -21,11 +21,15 @@ void Recorder::Step(game::Keys keys, const game::State& state) {
 }
 
 Replay Recorder::Finish(const game::State& state, const std::string& gameVersion,
-                        uint32_t shellFlags, uint16_t speed) const {
+                        uint32_t shellFlags, uint16_t speed, uint32_t day) const {
     Replay replay = replay_;
     replay.gameVersion = gameVersion.substr(0, kMaxGameVersion);
     replay.flags |= shellFlags & ~(kPracticeUsed | kHitBoxesShown);
     replay.speed = speed;
+    if ((replay.flags & kDaily) != 0) {
+        replay.formatVersion = kDailyFormatVersion;
+        replay.day = day;
+    }
     replay.score = state.score;
     replay.digests.push_back(StateDigest(state));
     return replay;

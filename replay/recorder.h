@@ -18,9 +18,9 @@ public:
     // After each update of the game, with the keys it was handed and the state after it.
     void Step(game::Keys keys, const game::State& state);
     // The game as a replay, after its last update. shellFlags: what the shell knows of the run
-    // (kOneButton); speed: percent of full speed.
+    // (kOneButton, kDaily); speed: percent of full speed; day: a daily run's day.
     Replay Finish(const game::State& state, const std::string& gameVersion,
-                  uint32_t shellFlags = 0, uint16_t speed = kFullSpeed) const;
+                  uint32_t shellFlags = 0, uint16_t speed = kFullSpeed, uint32_t day = 0) const;
 
     bool Started() const { return started_; }
     uint32_t Updates() const { return replay_.updates; }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "game/rules.h"
+#include "replay/daily.h"
 #include "replay/format.h"
 #include "replay/game_state.h"
 
@@ -24,6 +25,8 @@ Verification Verify(const std::string& bytes, uint32_t maxUpdates, bool recordRu
     Replay replay;
     if (!Decode(bytes, &replay, &v.reason)) return v;
     v.flags = replay.flags;
+    v.daily = (replay.flags & kDaily) != 0;
+    v.day = replay.day;
     if (maxUpdates != 0 && replay.updates > maxUpdates) {
         v.reason = "longer than " + std::to_string(maxUpdates) + " updates";
         return v;
@@ -32,6 +35,13 @@ Verification Verify(const std::string& bytes, uint32_t maxUpdates, bool recordRu
     if (recordRunsOnly && ((replay.flags & checked) != 0 || replay.speed != kFullSpeed)) {
         v.verdict = Verdict::NoRecordRun;
         v.reason = "its flags say it is no record run";
+        return v;
+    }
+
+    // A daily run is that day's course or nothing: its keys would play another day's trees.
+    if (v.daily && replay.startState != DailyState(replay.day)) {
+        v.verdict = Verdict::Mismatch;
+        v.reason = "not the course of " + FormatDate(DateOfDay(replay.day));
         return v;
     }
 

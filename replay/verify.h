@@ -22,6 +22,8 @@ struct Verification {
                                   // "made by a newer version (format N)", "digest differs at update U", ...
     bool recordRun = false;       // no practice keys, no hit boxes, full speed: may count as a record
     uint32_t flags = 0;           // the file's flags (practice used, hit boxes shown, speed, one-button...)
+    bool daily = false;           // a daily run: it counts for its day's board, never the record's
+    uint32_t day = 0;             // its UTC day (replay/daily.h)
 };
 
 // Never throws, never crashes, never reads past the bytes; maxUpdates caps the work (0: no cap;

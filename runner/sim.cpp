@@ -11,6 +11,7 @@
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/menu/menu_scene.h"
+#include "app/ghost.h"
 #include "app/recorded_game.h"
 #include "app/replay_shelf.h"
 #include "app/scene_factory.h"
@@ -27,6 +28,7 @@
 #include "platform/files.h"
 #include "platform/headless/headless.h"
 #include "record/high_score.h"
+#include "replay/daily.h"
 #include "replay/format.h"
 #include "runner/escaped.h"
 #include "runner/image_file.h"
@@ -42,15 +44,15 @@ constexpr const char* kUsage =
     "                      [--games N] [--trace] [--shot N:FILE]... [--stall N:MS]...\n"
     "                      [--start-clock MS] [--data-dir DIR] [--report-memory]\n"
     "                      [--up KEYS] [--down KEYS] [--practice-keys 0|1] [--one-button]\n"
-    "                      [--speed N] [--replay FILE]\n"
+    "                      [--speed N] [--replay FILE] [--daily DATE] [--ghost FILE]\n"
     "                      [--audio FILE.wav] [--sounds] [--mute] [--volume N] [--music-volume N]\n"
     "       kippeldash-sim --verify FILE\n"
     "       kippeldash-sim --render-sounds DIR\n"
     "Runs the game's own loop without a window, on a virtual clock.\n"
     "  --start title|game  the first scene (default title)\n"
     "  --keys FILE         key script: lines \"N KEY...\", from update N on exactly these keys\n"
-    "                      are held (UP DOWN LEFT RIGHT SPACE ENTER ESCAPE TAB - F1 F2 A-Z 0-9);\n"
-    "                      all the updates of a frame see the keys of its first update\n"
+    "                      are held (UP DOWN LEFT RIGHT SPACE ENTER ESCAPE TAB BACKSPACE - F1 F2\n"
+    "                      A-Z 0-9); all the updates of a frame see the keys of its first update\n"
     "  --random-keys SEED  keys a restless player might hold, drawn from SEED (a whole number):\n"
     "                      start keys on the title, arrows in play, now and then practice keys\n"
     "  --updates N         stop at the end of the frame that runs update N (1 or more;\n"
@@ -70,6 +72,10 @@ constexpr const char* kUsage =
     "                      --help); the key script still names the physical keys held\n"
     "  --replay FILE       the first scene plays a replay (.kdreplay) as the window shows it,\n"
     "                      its keys instead of a script's\n"
+    "  --daily DATE        every game is that day's course (YYYY-MM-DD, UTC), as the game's\n"
+    "                      --daily plays today's; it keeps no record\n"
+    "  --ghost FILE        fly each game beside that replay's hero; with --trace the ghost's\n"
+    "                      state follows each update's line as a line of scene \"ghost\"\n"
     "  --verify FILE       play a replay on the rules and say its score (exit 0), where it\n"
     "                      differs (1) or why it cannot be read (2); nothing else is run\n"
     "  --report-memory     after games 1, 10, 100, ... and at the end, the peak resident set\n"
@@ -107,6 +113,8 @@ struct Options {
     bool help = false;
     std::string verify;  // --verify FILE
     std::string replay;  // the bytes of --replay FILE
+    std::optional<uint32_t> daily;  // --daily DATE: its day
+    std::string ghost;   // the bytes of --ghost FILE
     app::CommandLine game;  // the game's own options
     std::string audioFile;     // --audio; empty: none
     bool sounds = false;
@@ -166,7 +174,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
         static const char* const kWithValue[] = {"--start",       "--keys",     "--updates",     "--games",
                                                  "--shot",        "--stall",    "--start-clock", "--data-dir",
                                                  "--random-keys", "--up",       "--down",        "--practice-keys",
-                                                 "--speed",         "--verify",   "--replay",
+                                                 "--speed",         "--verify",   "--replay",     "--daily", "--ghost",
                                                  "--volume",        "--music-volume", "--audio",  "--render-sounds"};
         bool known = false;
         for (const char* name : kWithValue) known = known || option == name;
@@ -204,6 +212,20 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
             replay::Replay replay;
             if (!app::ReadReplayFile(value, &options->replay, &why) || !replay::Decode(options->replay, &replay, &why)) {
                 *error = "--replay: '" + Escaped(value) + "': " + why;
+                return false;
+            }
+        } else if (option == "--daily") {
+            replay::Date date;
+            if (!replay::ParseDate(value, &date)) {
+                *error = "--daily: '" + Escaped(value) + "' is not a day as YYYY-MM-DD";
+                return false;
+            }
+            options->daily = replay::DayNumber(date);
+        } else if (option == "--ghost") {
+            std::string why;
+            replay::Replay ghost;
+            if (!app::ReadReplayFile(value, &options->ghost, &why) || !replay::Decode(options->ghost, &ghost, &why)) {
+                *error = "--ghost: '" + Escaped(value) + "': " + why;
                 return false;
             }
         } else if (option == "--audio") {
@@ -295,18 +317,17 @@ void TraceTitle(std::ostream& out, int64_t update, const title::TitleScene& titl
 }
 
 void TraceMenu(std::ostream& out, int64_t update, const app::MenuScene& menu) {
-    static const char* const kScreens[] = {"top", "runs", "options", "keys"};
+    static const char* const kScreens[] = {"top", "runs", "options", "keys", "board", "name", "address"};
     out << "{\"update\":" << update << ",\"scene\":\"menu\",\"screen\":\""
         << kScreens[static_cast<int>(menu.CurrentScreen())] << "\",\"chosen\":" << menu.Chosen() << ",\"line\":\""
         << Escaped(menu.Lines().empty() ? "" : menu.Lines()[menu.Chosen()]) << "\",\"message\":\"" << Escaped(menu.Message())
         << "\"}\n";
 }
 
-void TraceGame(std::ostream& out, int64_t update, const game::GameScene& scene) {
-    const game::State& game = scene.state;
+void TraceState(std::ostream& out, int64_t update, const game::State& game, const char* name) {
     // The score as the readout shows it.
     const int32_t score = gfx::AsSigned(game.score);
-    out << "{\"update\":" << update << ",\"scene\":\"game\",\"level\":" << game.level << ",\"score\":" << score
+    out << "{\"update\":" << update << ",\"scene\":\"" << name << "\",\"level\":" << game.level << ",\"score\":" << score
         << ",\"heroX\":" << game.heroX << ",\"heroY\":" << game.heroY
         << ",\"hitTimer\":" << game.hitTimer << ",\"spawnDelay\":" << game.spawnDelay
         << ",\"levelTimer\":" << game.levelTimer << ",\"obstacles\":[";
@@ -389,6 +410,7 @@ struct Runner {
 // The game a scene plays, whether the game's own or one the shell wraps.
 const game::GameScene* GameOf(const scene::Scene* scene) {
     if (const auto* game = dynamic_cast<const game::GameScene*>(scene)) return game;
+    if (const auto* ghosted = dynamic_cast<const app::GhostedGame*>(scene)) return GameOf(&ghosted->Game());
     if (const auto* recorded = dynamic_cast<const app::RecordedGame*>(scene)) return &recorded->Game();
     if (const auto* watched = dynamic_cast<const app::WatchedReplay*>(scene)) return &watched->Game();
     return nullptr;
@@ -405,7 +427,11 @@ public:
         const int64_t update = ++runner_.updates;
         if (runner_.options.trace) {
             if (const game::GameScene* game = GameOf(inner_.get())) {
-                TraceGame(runner_.out, update, *game);
+                TraceState(runner_.out, update, game->state, "game");
+                const auto* ghosted = dynamic_cast<const app::GhostedGame*>(inner_.get());
+                if (ghosted != nullptr && ghosted->TheGhost() != nullptr && !ghosted->TheGhost()->Over()) {
+                    TraceState(runner_.out, update, ghosted->TheGhost()->State(), "ghost");
+                }
             } else if (const auto* title = dynamic_cast<const title::TitleScene*>(inner_.get())) {
                 TraceTitle(runner_.out, update, *title);
             } else if (const auto* shellTitle = dynamic_cast<const app::ShellTitle*>(inner_.get())) {
@@ -425,6 +451,8 @@ public:
 
     // Not Pausable: a scripted run never waits for a key to go on.
     bool InPlay() const override { return inner_->InPlay(); }
+    bool HasOverlay() const override { return inner_->HasOverlay(); }
+    void DrawOverlay(gfx::Bitmap& frame) override { inner_->DrawOverlay(frame); }
 
 private:
     std::unique_ptr<scene::Scene> inner_;
@@ -492,12 +520,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     platform::headless::Start(std::move(setup));
 
-    // The high score comes from the file even when the run starts in a game, so that a game
-    // never overwrites a better record it did not see.
-    store::SetRecordDirectory(options.dataDir);
-    store::LoadHighScore();
     // The game's settings beside the record, then the options, as the game takes them.
-    app::Settings settings = app::LoadSettings(options.dataDir);
+    app::SettingsFile settingsFile(options.dataDir);
+    app::Settings settings = settingsFile.Load();
     std::string warning;
     if (!app::ApplyOptions(options.game, &settings, &error, &warning)) {
         err << "kippeldash-sim: " << error << "\n";
@@ -505,35 +530,53 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     if (!warning.empty()) err << "kippeldash-sim: " << warning << "\n";
     const bool keepsRecord = settings.speed == replay::kFullSpeed;
-    // Services of this run alone: a run in a test process starts as a new program would.
-    app::ProcessServices services;
+    // Services of this run alone, its record file among them: a run in a test process starts
+    // as a new program would. The high score comes from the file even when the run starts in
+    // a game, so that a game never overwrites a better record it did not see.
+    app::RunServices services(options.dataDir);
+    services.record.Load();
     // Replays are kept only where the run was told to keep its files.
     app::ReplayShelf shelf(options.dataDir);
     app::ShellScenes shell;
     shell.shelf = options.dataDir.empty() ? nullptr : &shelf;
     shell.attract = false;
     shell.firstReplay = options.replay;
+    // The menu's board, where the run's settings name one, answered before the next frame so
+    // that a run's frames are the same every time.
+    shell.httpGet = [](const std::string& url) { return platform::HttpGet(url); };
+    shell.boardWaits = true;
     shell.keepsRecord = keepsRecord;
     shell.conditions = app::ConditionsOf(settings);
-    const app::SceneFactory factory = [&runner, &services, &shell, keepsRecord](scene::SceneResult result) -> std::unique_ptr<scene::Scene> {
+    if (options.daily) {
+        shell.conditions.daily = true;
+        shell.conditions.day = *options.daily;
+        shell.today = *options.daily;
+    }
+    shell.ghost = options.ghost;
+    shell.dailyGhost = settings.ghost;
+    const app::SceneFactory factory = [&runner, &services, &shell, keepsRecord](
+                                          scene::SceneResult result, gfx::Bitmap& surface) -> std::unique_ptr<scene::Scene> {
         const bool wasGame = runner.inGame;
         if (result == app::kOpenMenu) {  // the title waits behind it, in the loop's keeping
-            return std::make_unique<RecordedScene>(app::MakeShellScene(result, services.Get(), shell), runner);
+            return std::make_unique<RecordedScene>(app::MakeShellScene(result, services.Get(surface), shell), runner);
         }
         const bool watching = (result == scene::kStay && !shell.firstReplay.empty()) || result == app::kWatchChosen;
-        const bool startsGame =
-            watching || result == scene::kGoToGame || (result == scene::kStay && runner.options.startInGame);
+        // The menu's other games: today's course (the --daily day, 1970-01-01 without it, so
+        // that a run is the same whenever it is run) and the record's course with its ghost.
+        const bool otherGame = result == app::kDailyRun || result == app::kRaceBest;
+        const bool startsGame = watching || otherGame || result == scene::kGoToGame ||
+                                (result == scene::kStay && runner.options.startInGame);
         runner.inGame = startsGame;
         if (wasGame && !startsGame) runner.GameEnded();
         std::unique_ptr<scene::Scene> scene;
-        if (watching || shell.shelf != nullptr) {
-            const scene::SceneResult asked = result == app::kWatchChosen ? result
+        if (watching || shell.shelf != nullptr || shell.conditions.daily || !shell.ghost.empty()) {
+            const scene::SceneResult asked = result == app::kWatchChosen || otherGame ? result
                                              : watching                   ? scene::kStay
                                              : startsGame                 ? scene::kGoToGame
                                                                           : scene::kGoToTitle;
-            scene = app::MakeShellScene(asked, services.Get(), shell);
+            scene = app::MakeShellScene(asked, services.Get(surface), shell);
         } else {
-            scene = app::MakeScene(startsGame ? scene::kGoToGame : scene::kGoToTitle, services.Get(), keepsRecord);
+            scene = app::MakeScene(startsGame ? scene::kGoToGame : scene::kGoToTitle, services.Get(surface), keepsRecord);
         }
         return std::make_unique<RecordedScene>(std::move(scene), runner);
     };
@@ -553,7 +596,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     // What the menu changes is saved where the run keeps its files, as the game saves it.
     app::Application::SettingsSaver save;
     if (!options.dataDir.empty()) {
-        save = [&options](const app::Settings& changed) { app::SaveSettings(options.dataDir, changed); };
+        save = [&settingsFile](const app::Settings& changed) { settingsFile.Save(changed); };
     }
     app::Run(factory, settings, save, &services.events, sound ? &*sound : nullptr, &shell.host);
     out.flush();

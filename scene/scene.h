@@ -4,6 +4,10 @@
 
 #include "scene/key_snapshot.h"
 
+namespace gfx {
+struct Bitmap;
+}
+
 namespace scene {
 
 // What Update asks of the main loop.
@@ -29,6 +33,11 @@ public:
     // True while the player steers this scene: the shell then hands it the keys of play (the
     // player's bindings, the practice keys only when they are on).
     virtual bool InPlay() const { return false; }
+    // True while the scene has something to show over its finished frame (a ghost, a mark):
+    // the shell then draws it with DrawOverlay on a copy, before its own overlays, and the
+    // back buffer keeps the frame the scene drew.
+    virtual bool HasOverlay() const { return false; }
+    virtual void DrawOverlay(gfx::Bitmap& /*frame*/) {}
 };
 
 }  // namespace scene

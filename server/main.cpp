@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
     };
     service.watch.checked = [&metrics](double seconds) { metrics.verify.Observe(seconds); };
     service.watch.storeFailed = [&metrics] { ++metrics.dbErrors; };
+    service.servesGame = !options.webDir.empty();
     HttpOptions http;
     http.threads = options.threads;
     http.trustedProxies = options.trustedProxies;

@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/version.h"
+#include "tests/data_dir.h"
 #include "fake_platform.h"
 #include "platform/display.h"
 #include "record/high_score.h"
@@ -34,6 +36,11 @@ TEST(CommandLineTest, ParsesEachOptionAndRejectsWhatItDoesNotKnow) {
         {{"--bogus"}, "unknown option '--bogus' (try --help)", false, false, ""},
         {{"-h"}, "unknown option '-h' (try --help)", false, false, ""},
         {{"level9"}, "unexpected argument 'level9' (try --help)", false, false, ""},
+        // A replay alone is watched (the file manager's double click); only one.
+        {{"runs/Best Run.KDREPLAY"}, nullptr, false, false, ""},
+        {{"a.kdreplay", "b.kdreplay"}, "unexpected argument 'b.kdreplay' (try --help)", false, false, ""},
+        {{"--replay", "a.kdreplay", "b.kdreplay"}, "unexpected argument 'b.kdreplay' (try --help)", false, false, ""},
+        {{".kdreplay"}, "unexpected argument '.kdreplay' (try --help)", false, false, ""},
         {{"--data-dir"}, "--data-dir needs a value", false, false, ""},
         {{"--data-dir="}, "--data-dir: the directory name is empty", false, false, ""},
         {{"--data-dir", ""}, "--data-dir: the directory name is empty", false, false, ""},
@@ -51,6 +58,16 @@ TEST(CommandLineTest, ParsesEachOptionAndRejectsWhatItDoesNotKnow) {
         EXPECT_EQ(line.help, c.help) << shown;
         EXPECT_EQ(line.version, c.version) << shown;
         EXPECT_EQ(line.dataDir, c.dataDir) << shown;
+    }
+}
+
+TEST(CommandLineTest, AReplayFileAloneIsWatched) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"runs/Best Run.KDREPLAY"},
+                                                  std::vector<std::string>{"--mute", "runs/Best Run.KDREPLAY"}}) {
+        app::CommandLine line;
+        std::string error;
+        ASSERT_TRUE(app::ParseCommandLine(args, &line, &error)) << error;
+        EXPECT_EQ(line.replay, "runs/Best Run.KDREPLAY");
     }
 }
 
@@ -76,7 +93,6 @@ TEST(CommandLineTest, RecordGoesToTheFirstPlaceThatApplies) {
 app::StartUp Read(const std::vector<std::string>& args) {
     fake::Reset();
     const app::StartUp start = app::ReadCommandLine(args);
-    store::SetRecordDirectory("");  // the other suites keep the record in their own directory
     return start;
 }
 
@@ -110,6 +126,71 @@ TEST(CommandLineTest, WhatIsQuotedFromTheCommandLineIsEscaped) {
     const app::StartUp bad = Read({"--\x1b]0;owned\x07\nx"});
     EXPECT_EQ(bad.status, 2);
     EXPECT_EQ(bad.err, "kippeldash: unknown option '--\\x1b]0;owned\\x07\\x0ax' (try --help)\n");
+}
+
+// Every option of the table against the one rule that decides what settings.cfg keeps (its
+// column): an option that changes a setting is kept for the next start when marked saved, and
+// held for this run alone when marked one-run, given alone or beside a saved one; an option
+// that changes none is no setting. A new option without a sample here fails, so that it is
+// checked too.
+TEST(CommandLineTest, EveryOptionThatChangesASettingIsSavedOrHeldByItsColumn) {
+    namespace fs = std::filesystem;
+    const std::map<std::string, std::vector<std::string>> samples = {
+        {"--help", {}}, {"--version", {}}, {"--data-dir", {"elsewhere"}}, {"--scale", {"3"}}, {"--fullscreen", {}},
+        {"--leaderboard", {"http://127.0.0.1:9"}}, {"--name", {"Ann"}}, {"--top", {}}, {"--verify", {"a.kdreplay"}},
+        {"--replay", {"a.kdreplay"}}, {"--daily", {}}, {"--ghost", {"a.kdreplay"}}, {"--pause-on-focus-loss", {}},
+        {"--up", {"U"}}, {"--down", {"J"}},
+        {"--practice-keys", {"0"}}, {"--one-button", {}}, {"--speed", {"75"}}, {"--renderer", {"software"}},
+        {"--mute", {}}, {"--volume", {"30"}}, {"--music-volume", {"20"}},
+    };
+    const std::string defaults = app::FormatSettings(app::Settings{});
+    const fs::path dir = fixture::DataDir("every_option", "");
+    int settings = 0;
+    for (const app::OptionInfo& option : app::Options()) {
+        SCOPED_TRACE(option.name);
+        const auto sample = samples.find(option.name);
+        ASSERT_NE(sample, samples.end()) << "an option without a sample in this test";
+        std::vector<std::string> words = {option.name};
+        words.insert(words.end(), sample->second.begin(), sample->second.end());
+        app::CommandLine line;
+        std::string error, warning;
+        ASSERT_TRUE(app::ParseCommandLine(words, &line, &error)) << error;
+        app::Settings applied;
+        ASSERT_TRUE(app::ApplyOptions(line, &applied, &error, &warning)) << error;
+        const bool changes = app::FormatSettings(applied) != defaults;
+        EXPECT_EQ(changes, option.kept != app::OptionKept::NotASetting) << "the column and what the option does differ";
+        if (!changes) continue;
+        ++settings;
+        for (const bool withASavedOne : {false, true}) {
+            fs::remove_all(dir);
+            std::vector<std::string> args = {"--data-dir", dir.string()};
+            if (withASavedOne && option.name != std::string("--fullscreen")) args.push_back("--fullscreen");
+            args.insert(args.end(), words.begin(), words.end());
+            const app::StartUp start = Read(args);
+            ASSERT_TRUE(start.runGame) << start.err;
+            const bool file = fs::exists(dir / "settings.cfg");
+            std::string warnings;
+            const app::Settings next = app::ParseSettings(fixture::ReadFile(dir / "settings.cfg"), &warnings);
+            app::Settings expected;
+            if (withASavedOne) expected.fullscreen = true;
+            if (option.kept == app::OptionKept::Saved) {
+                EXPECT_TRUE(file) << "not saved";
+                ASSERT_TRUE(app::ApplyOptions(line, &expected, &error, &warning)) << error;
+            }
+            if (file) {
+                EXPECT_EQ(app::FormatSettings(next), app::FormatSettings(expected)) << "what settings.cfg keeps";
+            }
+            if (option.kept == app::OptionKept::OneRun && !withASavedOne) {
+                EXPECT_FALSE(file) << "a run's option saved";
+            }
+            // This run has it whichever way.
+            app::Settings now = applied;
+            if (withASavedOne) now.fullscreen = true;
+            EXPECT_EQ(app::FormatSettings(start.settings), app::FormatSettings(now)) << "this run's settings";
+        }
+    }
+    EXPECT_GE(settings, 14);
+    fs::remove_all(dir);
 }
 
 TEST(CommandLineTest, WindowOptionsGivenAreKeptInSettingsForTheNextStart) {

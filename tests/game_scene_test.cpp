@@ -9,7 +9,7 @@
 
 #include "game/game_scene.h"
 #include "game/spawner.h"
-#include "gfx/back_buffer.h"
+#include "gfx/bitmap.h"
 #include "record/high_score.h"
 #include "tests/scene_support.h"
 
@@ -38,7 +38,7 @@ protected:
     void SetUp() override {
         keys = {};
         fixture::Services().Reset();
-        store::highScore = 0;
+        fixture::Record().SetBest(0);
         scene = std::make_unique<GameScene>(fixture::Services().Get());
     }
     void TearDown() override { keys = {}; }
@@ -101,7 +101,7 @@ TEST_F(GameRulesTest, WorkedRunOfTheFirstGame) {
     EXPECT_EQ(lastReset, 59);
     EXPECT_EQ(ouchMoves, 61);
     EXPECT_EQ(ends, 126);
-    EXPECT_EQ(store::highScore, 9u);
+    EXPECT_EQ(fixture::Record().Best(), 9u);
 }
 
 // What listeners hear of the same run: each fact once, at its update, the points adding up.
@@ -290,7 +290,7 @@ TEST_F(GameRulesTest, CollisionRecordsOnlyRecordedRunsAboveTheHighScore) {
     for (const RecordCase& c : cases) {
         SetUp();
         std::filesystem::remove(store::kHighScoreFile);
-        store::highScore = c.highScoreBefore;
+        fixture::Record().SetBest(c.highScoreBefore);
         Hold(c.key ? std::vector<int>{c.key} : std::vector<int>{});
         scene->Update(keys);
         keys = {};
@@ -298,12 +298,12 @@ TEST_F(GameRulesTest, CollisionRecordsOnlyRecordedRunsAboveTheHighScore) {
         PlaceAlone(kBottom, 20, 130);
         scene->Update(keys);
         ASSERT_EQ(scene->state.hitTimer, 1) << c.name;
-        EXPECT_EQ(store::highScore, c.written ? c.score : c.highScoreBefore) << c.name;
+        EXPECT_EQ(fixture::Record().Best(), c.written ? c.score : c.highScoreBefore) << c.name;
         EXPECT_EQ(std::filesystem::exists(store::kHighScoreFile), c.written) << c.name;
         if (c.written) {
-            store::highScore = 0;
-            store::LoadHighScore();
-            EXPECT_EQ(store::highScore, c.score) << c.name;
+            fixture::Record().SetBest(0);
+            fixture::Record().Load();
+            EXPECT_EQ(fixture::Record().Best(), c.score) << c.name;
         }
     }
 }
@@ -417,7 +417,6 @@ protected:
     static constexpr uint32_t kPaper = 0xABCDEF;  // the surface before a draw
 
     void SetUp() override {
-        gfx::InitSurface(480, 360);
         fixture::Use();
         Pictures();
         GameRulesTest::SetUp();
@@ -425,14 +424,13 @@ protected:
     }
     void TearDown() override {
         fixture::Restore();
-        gfx::ReleaseSurface();
         GameRulesTest::TearDown();
     }
     virtual void Pictures() {}
     static void Clear() {
-        std::fill(gfx::Surface().pixels.begin(), gfx::Surface().pixels.end(), kPaper);
+        std::fill(fixture::Surface().pixels.begin(), fixture::Surface().pixels.end(), kPaper);
     }
-    static uint32_t At(int32_t x, int32_t y) { return gfx::Surface().at(x, y); }
+    static uint32_t At(int32_t x, int32_t y) { return fixture::Surface().at(x, y); }
 
     // Palette entry i of the coded fixtures.
     static uint32_t Code(int i) { return 0x200000u | static_cast<uint32_t>(i) << 8; }

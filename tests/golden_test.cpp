@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "gfx/back_buffer.h"
+#include "gfx/bitmap.h"
 #include "app/scene_factory.h"
 #include "audio/wave_file.h"
 #include "gfx/dib.h"
@@ -83,7 +83,6 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
 // Each run in this process starts as a new program would: the generator and the record as
 // at start-up.
 void FreshProgram() {
-    store::highScore = 0;
 }
 
 class GoldenRun : public ::testing::TestWithParam<std::string> {};
@@ -324,18 +323,17 @@ TEST(SimOptions, ShotsWriteTheBackBufferAfterTheirUpdatesDraw) {
     ASSERT_EQ(run.status, 0) << run.err;
     // The BMP holds the frame drawn after update 3, the PNG update 2's: the same as a title
     // scene drawn by hand after three updates.
-    gfx::InitSurface(480, 360);
     fixture::UseGamePictures();
     std::vector<uint32_t> frame3;
     {
-        app::ProcessServices services;
-        title::TitleScene title(services.Get());
+        app::RunServices services;
+        gfx::Bitmap surface(480, 360);
+        title::TitleScene title(services.Get(surface));
         const scene::KeySnapshot noKeys;
         for (int i = 0; i < 3; ++i) title.Update(noKeys);
         title.Draw();
-        frame3 = gfx::Surface().pixels;
+        frame3 = surface.pixels;
     }
-    gfx::ReleaseSurface();
 
     const std::string bmp = ReadFile("title.bmp");
     gfx::Bitmap fromBmp;

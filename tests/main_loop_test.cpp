@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app/application.h"
-#include "gfx/back_buffer.h"
 #include "tests/fake_platform.h"
 
 namespace {
@@ -50,13 +49,14 @@ public:
     }
 };
 
-std::unique_ptr<scene::Scene> MakeScripted(SceneResult result) { return std::make_unique<ScriptedScene>(result); }
+std::unique_ptr<scene::Scene> MakeScripted(SceneResult result, gfx::Bitmap&) {
+    return std::make_unique<ScriptedScene>(result);
+}
 
 class MainLoopTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fake::Reset();
-        gfx::ReleaseSurface();
         script = Script{};
     }
     // The log without the pacer's sleeps, keyboard reads, paints and the platform's shutdown.
@@ -162,7 +162,6 @@ TEST_F(MainLoopTest, WindowThatCannotBeCreatedReturnsMinusOne) {
     fake::state().windowFails = true;
     EXPECT_EQ(app::Run(MakeScripted), -1);
     EXPECT_EQ(script.built, 0);
-    EXPECT_FALSE(gfx::SurfaceReady());
 }
 
 // The platform lets go of the display only after the scene is gone, on every way out, and

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "replay/format.h"
 #include "tests/data_dir.h"
 #include "runner/sim.h"
 
@@ -80,8 +81,8 @@ TEST(MenuRunTest, KeysTheGameKeepsAreRefusedOnTheSpotAndTheFileStaysAsItWas) {
     const std::string trace = RunSim({"--keys", Fixture("refuse_m_and_p.keys"), "--updates", "100"}, dir);
     EXPECT_TRUE(Says(trace, "\"line\":\"Volume: 70\""));
     EXPECT_TRUE(Says(trace, "\"line\":\"Up: Up\""));
-    EXPECT_TRUE(Says(trace, "\"message\":\"M is the game's own: press another\""));
-    EXPECT_TRUE(Says(trace, "\"message\":\"P is the game's own: press another\""));
+    EXPECT_TRUE(Says(trace, "\"message\":\"M is for mute: press another\""));
+    EXPECT_TRUE(Says(trace, "\"message\":\"P is for pause: press another\""));
     EXPECT_FALSE(Says(trace, "\"line\":\"Up: M\""));
     EXPECT_FALSE(Says(trace, "\"line\":\"Up: P\""));
     EXPECT_EQ(ReadFile(dir / "settings.cfg"), handEdited);
@@ -106,6 +107,61 @@ TEST(MenuRunTest, EscapeOnTheMenuGivesBackTheTitleAsItWas) {
     EXPECT_NE(ReadFile(dir / "menu.bmp"), ReadFile(alone / "30.bmp"));
     fs::remove_all(dir);
     fs::remove_all(alone);
+}
+
+// Each screen of the menu, driven by a key script, has its golden frame: the CRC-32 of the
+// picture the runner shoots, in tests/menu/screens.golden (KD_UPDATE_GOLDEN=1 rewrites it;
+// look at the pictures first: tools/screenshots.sh draws the same screens into docs/).
+TEST(MenuRunTest, EachScreenHasItsGoldenFrame) {
+    auto key = [](int update, const char* name) {
+        return std::to_string(update) + " " + name + "\n" + std::to_string(update + 1) + "\n";
+    };
+    const std::string open = key(30, "ESCAPE");
+    struct Screen {
+        const char* name;
+        std::string keys;
+        int update;
+    };
+    const Screen screens[] = {
+        {"top", open, 34},
+        {"runs", open + key(32, "DOWN") + key(34, "ENTER") + key(36, "DOWN"), 40},
+        {"best", open + key(32, "DOWN") + key(34, "ENTER") + key(36, "RIGHT"), 40},
+        {"options", open + key(32, "DOWN") + key(34, "DOWN") + key(36, "ENTER"), 40},
+        {"keys", open + key(32, "UP") + key(34, "UP") + key(36, "ENTER"), 40},
+        {"watching", open + key(32, "DOWN") + key(34, "ENTER") + key(36, "DOWN") + key(38, "ENTER"), 60},
+    };
+    const fs::path dir = DataDir("screens", "");
+    // The kept runs under names of a fixed date: the shelf names them by the clock.
+    fs::create_directories(dir / "replays");
+    const std::pair<const char*, const char*> kept[] = {
+        {"title_then_game.1", "20261218-192251-score-00000003-record"},
+        {"practice.1", "20261219-081502-score-00000069"},
+        {"level_up.1", "20261219-082230-score-00000090-record"}};
+    for (const auto& [golden, name] : kept) {
+        fs::copy_file(fs::path(KD_SOURCE_DIR) / "tests" / "golden" / (std::string(golden) + ".kdreplay"),
+                      dir / "replays" / (std::string(name) + ".kdreplay"));
+    }
+    std::string sums;
+    for (const Screen& screen : screens) {
+        const fs::path keys = dir / (std::string(screen.name) + ".keys");
+        std::ofstream(keys) << screen.keys;
+        const fs::path shot = dir / (std::string(screen.name) + ".bmp");
+        RunSim({"--keys", keys.string(), "--updates", std::to_string(screen.update), "--shot",
+                std::to_string(screen.update) + ":" + shot.string()},
+               dir);
+        const std::string bytes = ReadFile(shot);
+        char line[64];
+        std::snprintf(line, sizeof line, "%s %08x\n", screen.name,
+                      static_cast<unsigned>(replay::Crc32(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())));
+        sums += line;
+    }
+    const fs::path golden = fs::path(KD_SOURCE_DIR) / "tests" / "menu" / "screens.golden";
+    if (std::getenv("KD_UPDATE_GOLDEN") != nullptr) {
+        std::ofstream(golden, std::ios::binary) << sums;
+    } else {
+        EXPECT_EQ(sums, ReadFile(golden));
+    }
+    fs::remove_all(dir);
 }
 
 }  // namespace

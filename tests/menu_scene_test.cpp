@@ -2,14 +2,18 @@
 // drive it as the keys do, changes reach the host whole, and the lettering is legible.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/menu/menu_font.h"
 #include "app/menu/menu_host.h"
 #include "app/menu/menu_scene.h"
 #include "app/scene_factory.h"
-#include "gfx/back_buffer.h"
+#include "gfx/bitmap.h"
 #include "tests/scene_support.h"
 
 namespace {
@@ -46,16 +50,12 @@ class MenuSceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fixture::UseGamePictures();
-        gfx::InitSurface(480, 360);
         shell.host = &host;
-        services = app::TheServices().Get();
+        services = run.Get(surface);
         menu = std::make_unique<MenuScene>(services, shell);
         menu->Update({});  // the keys held as it opened are let go
     }
-    void TearDown() override {
-        menu.reset();
-        gfx::ReleaseSurface();
-    }
+    void TearDown() override { menu.reset(); }
     // A press and its release.
     scene::SceneResult Press(std::vector<int> keys) {
         const scene::SceneResult result = menu->Update(With(keys));
@@ -67,13 +67,15 @@ protected:
     }
     Host host;
     app::ShellScenes shell;
+    app::RunServices run;
+    gfx::Bitmap surface{480, 360};
     scene::Services services;
     std::unique_ptr<MenuScene> menu;
 };
 
-// The top screen's lines stand 24 rows apart from y 180, in the middle.
-constexpr int32_t kTopLine = 180 + 10;
-constexpr int32_t kTopStep = 24;
+// The top screen's seven lines stand 22 rows apart from y 166, in the middle.
+constexpr int32_t kTopLine = 166 + 11;
+constexpr int32_t kTopStep = 22;
 
 TEST_F(MenuSceneTest, AClickChoosesTheLineUnderItAndTheFootGoesBack) {
     ASSERT_EQ(Click(240, kTopLine + 2 * kTopStep), scene::kStay);
@@ -154,11 +156,144 @@ TEST_F(MenuSceneTest, ThePracticeKeysStayOnWhileAKeyBoundIsOne) {
     EXPECT_NE(menu->Message(), "");
 }
 
+TEST_F(MenuSceneTest, ABoardChosenInTheOptionsIsSavedAndGivesTheTopScreenItsLine) {
+    ASSERT_EQ(menu->Lines().size(), 7u) << "no board named: no Board line";
+    Press({vk::Down});
+    Press({vk::Down});
+    Press({vk::Return});
+    Press({vk::Up});
+    Press({vk::Up});  // round past "Reset to defaults" to the board's line
+    ASSERT_EQ(menu->Lines()[menu->Chosen()], "Board: none");
+    Press({vk::Return});
+    ASSERT_EQ(menu->CurrentScreen(), MenuScene::Screen::Address);
+    EXPECT_EQ(menu->Lines()[0], "http://");
+    for (int key : {'B', 'O', 'A', 'R', 'D'}) Press({key});
+    Press({vk::Return});
+    EXPECT_EQ(host.settings.leaderboard, "http://board");
+    EXPECT_EQ(menu->CurrentScreen(), MenuScene::Screen::Options);
+    Press({vk::Escape});
+    EXPECT_EQ(menu->Lines()[6], "Board");
+}
+
+// A board named in the settings: its line on the top screen, its top 10 asked for and shown,
+// a run of it fetched and watched, a name entered on the keyboard and on the pad's grid.
+class MenuBoardTest : public MenuSceneTest {
+protected:
+    void SetUp() override {
+        std::ifstream file(KD_SOURCE_DIR "/tests/golden/level_up.1.kdreplay", std::ios::binary);
+        std::ostringstream bytes;
+        bytes << file.rdbuf();
+        replayBytes = bytes.str();
+        host.settings.leaderboard = "http://127.0.0.1:9";
+        shell.httpGet = [this](const std::string& url) {
+            asked.push_back(url);
+            platform::HttpReply reply;
+            reply.status = 200;
+            reply.body = url.find("/replay") != std::string::npos
+                             ? replayBytes
+                             : R"({"period":"all","runs":[{"rank":1,"id":7,"name":"Ann","score":90,"updates":484,"flags":0,"created":1}]})";
+            return reply;
+        };
+        MenuSceneTest::SetUp();
+    }
+    // Updates until the board's answer is in, for a second at most.
+    scene::SceneResult Settle() {
+        for (int i = 0; i < 1000; ++i) {
+            const scene::SceneResult result = menu->Update({});
+            if (result != scene::kStay || (menu->Message().find("...") == std::string::npos)) return result;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return scene::kStay;
+    }
+    std::string replayBytes;
+    std::vector<std::string> asked;
+};
+
+// The daily run and the race from the top screen: today's course at once, or with ghost=board
+// the day's best on the board fetched first and handed to the game; no record run, no race.
+TEST_F(MenuBoardTest, TheDailyRunTakesTheBoardsBestOfTheDayAsItsGhost) {
+    shell.today = 20823;  // 2027-01-05
+    auto choose = [this](int line) {
+        for (int i = 0; i < line; ++i) Press({vk::Down});
+        return Press({vk::Return});
+    };
+    ASSERT_EQ(menu->Lines()[3], "Daily run");
+    ASSERT_EQ(menu->Lines()[4], "Race your best");
+    EXPECT_EQ(choose(3), app::kDailyRun) << "ghost=mine: no board asked";
+    EXPECT_TRUE(asked.empty());
+
+    host.settings.ghost = app::GhostChoice::Board;
+    menu = std::make_unique<MenuScene>(services, shell);
+    menu->Update({});
+    EXPECT_EQ(choose(3), scene::kStay) << "the board is asked first";
+    EXPECT_EQ(Settle(), app::kDailyRun);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0], "http://127.0.0.1:9/api/v1/daily?date=2027-01-05&limit=1");
+    EXPECT_EQ(asked[1], "http://127.0.0.1:9/api/v1/runs/7/replay");
+    EXPECT_EQ(shell.boardGhost, replayBytes);
+
+    menu = std::make_unique<MenuScene>(services, shell);
+    menu->Update({});
+    EXPECT_EQ(choose(4), scene::kStay) << "no record run to race";
+    EXPECT_EQ(menu->Message(), "No record run yet: set one to race it");
+}
+
+TEST_F(MenuBoardTest, TheBoardsTopTenIsShownAndARunOfItWatched) {
+    const std::vector<std::string> top = menu->Lines();
+    ASSERT_EQ(top.size(), 8u);
+    EXPECT_EQ(top[6], "Board");
+    for (int i = 0; i < 6; ++i) Press({vk::Down});
+    Press({vk::Return});
+    ASSERT_EQ(menu->CurrentScreen(), MenuScene::Screen::Board);
+    Settle();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "http://127.0.0.1:9/api/v1/top?limit=10&period=all");
+    ASSERT_EQ(menu->Lines().size(), 3u);
+    EXPECT_EQ(menu->Lines()[2], "1. Ann  90");
+    Press({vk::Right});  // this week
+    Settle();
+    EXPECT_EQ(asked.back(), "http://127.0.0.1:9/api/v1/top?limit=10&period=week");
+    Press({vk::Down});
+    Press({vk::Down});
+    EXPECT_EQ(menu->Update(With({vk::Return})), scene::kStay);
+    EXPECT_EQ(Settle(), app::kWatchChosen);
+    EXPECT_EQ(asked.back(), "http://127.0.0.1:9/api/v1/runs/7/replay");
+    EXPECT_EQ(shell.chosenRun, replayBytes);
+}
+
+TEST_F(MenuBoardTest, ANameTypedOrPickedOnTheGridIsSavedAndTakesPart) {
+    for (int i = 0; i < 6; ++i) Press({vk::Down});
+    Press({vk::Return});
+    Settle();
+    Press({vk::Return});  // the name's line
+    ASSERT_EQ(menu->CurrentScreen(), MenuScene::Screen::Name);
+    Press({vk::Shift, 'A'});
+    Press({'N'});
+    Press({'N'});
+    Press({vk::Return});  // on Done
+    EXPECT_EQ(host.settings.playerName, "Ann");
+    EXPECT_EQ(menu->CurrentScreen(), MenuScene::Screen::Board);
+    // Again on the pad: B rubs out; the d-pad goes from "Rub out" past Done round to A, A picks.
+    Press({vk::Return});
+    ASSERT_EQ(menu->CurrentScreen(), MenuScene::Screen::Name);
+    for (int i = 0; i < 3; ++i) Press({vk::Space, vk::GamepadB});
+    EXPECT_EQ(menu->Lines()[0], "");
+    Press({vk::Right});
+    Press({vk::Right});
+    Press({vk::Space, vk::GamepadA});
+    Press({vk::Left});
+    Press({vk::Space, vk::GamepadA});
+    EXPECT_EQ(host.settings.playerName, "A");
+    // "Stop taking part" clears the name: nothing is sent without one.
+    Press({vk::Down});
+    Press({vk::Return});
+    EXPECT_EQ(host.settings.playerName, "");
+}
+
 // Capitals at least 12 pixels high, rings around them, in both styles.
 TEST(MenuFontTest, CapitalsAreTwelvePixelsHighOrMoreWithinTheirRings) {
-    fixture::UseGamePictures();
-    gfx::InitSurface(480, 360);
-    app::MenuFont font;
+    app::RunServices run;
+    app::MenuFont font(&run.pictures);
     ASSERT_TRUE(font.Loaded());
     for (const app::TextStyle style : {app::TextStyle::Plain, app::TextStyle::Chosen}) {
         gfx::Bitmap page(80, 40, 0x123456);
@@ -175,7 +310,6 @@ TEST(MenuFontTest, CapitalsAreTwelvePixelsHighOrMoreWithinTheirRings) {
         EXPECT_GT(font.Width("HE"), font.Width("H"));
         EXPECT_EQ(font.Width(""), 0);
     }
-    gfx::ReleaseSurface();
 }
 
 }  // namespace

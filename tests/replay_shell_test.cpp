@@ -13,7 +13,9 @@
 #include "app/scene_factory.h"
 #include "app/shell_title.h"
 #include "app/watched_replay.h"
-#include "gfx/back_buffer.h"
+#include "gfx/bitmap.h"
+#include "record/high_score.h"
+#include "replay/format.h"
 #include "replay/verify.h"
 #include "tests/scene_support.h"
 
@@ -70,6 +72,36 @@ TEST(ReplayShelf, KeepsTheNewestAndEveryRecordRunAndTheRecordsRunBesideIt) {
     EXPECT_EQ(shelf.BestRun(), "bytes2");
 }
 
+// Two games that set the same record, one after the other (two windows on one record): the
+// later equal one is kept as a game, never as the record's run, which stays the earlier.
+TEST(ReplayShelf, AnEqualLaterScoreNeverReplacesTheRecordsRun) {
+    fixture::ScratchDir scratch;
+    app::ReplayShelf shelf("data");
+    // Read back as the shelf reads them: only the score they claim matters here.
+    replay::Replay run;
+    run.score = 9;
+    run.updates = 126;
+    run.keys = {{0, 126}};
+    run.digests.assign(replay::DigestCount(run.updates), 0);
+    run.startState = 1;
+    const std::string first = replay::Encode(run);
+    run.startState = 2;
+    const std::string later = replay::Encode(run);
+    ASSERT_NE(first, later);
+    replay::Replay decoded;
+    std::string why;
+    ASSERT_TRUE(replay::Decode(first, &decoded, &why)) << why;
+    shelf.Keep(first, 9, true);
+    std::ofstream("data/hiscore.cfg", std::ios::binary) << store::EncodeHighScore(9);
+    shelf.Keep(later, 9, true);
+    EXPECT_EQ(shelf.BestRun(), first);
+    int records = 0;
+    for (const auto& entry : fs::directory_iterator("data/replays")) {
+        records += entry.path().filename().string().find("-record") != std::string::npos;
+    }
+    EXPECT_EQ(records, 1) << "the equal later run was named a record";
+}
+
 TEST(ReplayShelf, AShelfThatCannotWriteSaysSoAndPlayGoesOn) {
     fixture::ScratchDir scratch;
     std::ofstream("blocked") << "a file where the folder would be";
@@ -110,7 +142,7 @@ struct Shell {
     app::ShellScenes shell;
     Shell() {
         services.Reset();
-        store::ResetHighScoreStore();
+        fixture::ResetRecord();
         shell.shelf = &shelf;
     }
 };
@@ -160,7 +192,7 @@ TEST(ReplayScenes, ARecordRunIsKeptAndEnterOnTheTitleWatchesIt) {
 
     // Watching wrote nothing, saved no record and left the game's generator alone.
     EXPECT_EQ(std::distance(fs::directory_iterator("replays"), fs::directory_iterator()), 1);
-    EXPECT_EQ(store::highScore, 9u);
+    EXPECT_EQ(fixture::Record().Best(), 9u);
     EXPECT_EQ(services.random, generator);
 }
 
@@ -245,7 +277,6 @@ TEST(ReplayScenes, AGameClosedAfterTheTouchIsKeptAsIfPlayedOut) {
 // The dimming and lettering over it are the shell's, as for a paused game (shell_overlays_test).
 TEST(ReplayScenes, APausedReplayHoldsItsFrameAndSaysItIsPaused) {
     Shell fixture;
-    gfx::InitSurface(480, 360);
     fixture::UseGamePictures();
     scene::SceneResult result = scene::kStay;
     {
@@ -253,7 +284,7 @@ TEST(ReplayScenes, APausedReplayHoldsItsFrameAndSaysItIsPaused) {
         ASSERT_EQ(RunUntilLeft(*game, {}, &result), 126);
     }
     auto watched = app::MakeShellScene(app::kWatchBestRun, fixture.services.Get(), fixture.shell);
-    gfx::Bitmap& frame = gfx::Surface();
+    gfx::Bitmap& frame = fixture::Surface();
     for (int update = 0; update < 10; ++update) {
         ASSERT_EQ(watched->Update({}), scene::kStay);
         watched->Draw();

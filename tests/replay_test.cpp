@@ -185,7 +185,7 @@ TEST(ReplayVerify, AFlippedKeyBitIsCaughtAtTheNextDigest) {
 TEST(ReplayVerify, FilesThatCannotBeReadSayWhy) {
     const std::string good = Bytes(PlayGame(Weaving));
     std::string newer = good;
-    newer[4] = 2;
+    newer[4] = 3;
     std::string newerRules = good;
     newerRules[6] = 9;
     MendCrc(&newerRules);
@@ -205,7 +205,7 @@ TEST(ReplayVerify, FilesThatCannotBeReadSayWhy) {
         {good.substr(0, 30), "truncated"},
         {good + "x", "damaged (bytes after the end)"},
         {damaged, "damaged (CRC)"},
-        {newer, "made by a newer version (format 2)"},
+        {newer, "made by a newer version (format 3)"},
         {newerRules, "made for newer rules (rules 9)"},
     };
     for (const auto& c : cases) {

@@ -4,7 +4,6 @@
 
 #include "app/application.h"
 #include "app/scene_factory.h"
-#include "gfx/back_buffer.h"
 #include "gfx/sprite.h"
 #include "tests/fake_platform.h"
 #include "tests/largest_allocation.h"
@@ -12,34 +11,37 @@
 
 namespace {
 
-// Scenes free their pictures when they are replaced, and the back buffer outlives every
-// sprite: hundreds of switches leave the sprite count, and so the memory, where it was.
+// Scenes let go of their pictures when they are replaced, and the back buffer outlives every
+// scene: hundreds of switches leave the pictures held, and so the memory, where they were.
 TEST(SceneLifetime, HundredsOfSwitchesKeepMemoryFlatAndTheBackBufferAlive) {
     fixture::ScratchDir scratch;
     fake::Reset();
-    gfx::ReleaseSurface();
     const scene::KeySnapshot keys;
+    app::RunServices run;
+    gfx::Bitmap* firstSurface = nullptr;
     {
-        app::Application application([](scene::SceneResult result) { return app::MakeScene(result); });
+        app::Application application([&run, &firstSurface](scene::SceneResult result, gfx::Bitmap& surface) {
+            firstSurface = &surface;
+            return app::MakeScene(result, run.Get(surface));
+        });
         ASSERT_TRUE(application.Init());
-        const int32_t titleSprites = gfx::Sprite::liveSpriteCount;
-        ASSERT_GT(titleSprites, 0);
-        const gfx::Bitmap* surface = &gfx::Surface();
-
+        ASSERT_NE(firstSurface, nullptr);
+        const long titleHolds = run.pictures.HeldBySprites();
+        ASSERT_GT(titleHolds, 0);
+        gfx::Bitmap* const surface = firstSurface;
         for (int i = 0; i < 400; ++i) {
             const scene::SceneResult next = (i % 2 == 0) ? scene::kGoToGame : scene::kGoToTitle;
             {
-                std::unique_ptr<scene::Scene> current = app::MakeScene(next);
-                EXPECT_GT(gfx::Sprite::liveSpriteCount, titleSprites);
+                std::unique_ptr<scene::Scene> current = app::MakeScene(next, run.Get(*surface));
+                EXPECT_GT(run.pictures.HeldBySprites(), titleHolds);
                 current->Update(keys);
                 current->Draw();
             }
-            EXPECT_EQ(gfx::Sprite::liveSpriteCount, titleSprites) << "switch " << i;
-            ASSERT_TRUE(gfx::SurfaceReady());
-            ASSERT_EQ(&gfx::Surface(), surface) << "the back buffer is never re-made";
+            EXPECT_EQ(run.pictures.HeldBySprites(), titleHolds) << "switch " << i;
+            ASSERT_EQ(surface->width, 480) << "the back buffer is never let go";
         }
     }
-    EXPECT_EQ(gfx::Sprite::liveSpriteCount, 0) << "the program's end frees the last scene";
+    EXPECT_EQ(run.pictures.HeldBySprites(), 0) << "the program's end frees the last scene";
 }
 
 // Each picture is decoded once a run: the second game, and the title after it, take their
@@ -48,19 +50,17 @@ TEST(SceneLifetime, HundredsOfSwitchesKeepMemoryFlatAndTheBackBufferAlive) {
 TEST(SceneLifetime, PicturesAreDecodedOnceARun) {
     fixture::ScratchDir scratch;
     fake::Reset();
-    gfx::ReleaseSurface();
-    app::Application application([](scene::SceneResult result) { return app::MakeScene(result); });
-    ASSERT_TRUE(application.Init());
     const size_t background = 480u * 360u * sizeof(uint32_t);
-    app::ProcessServices run;  // a run of its own, with no picture decoded yet
+    app::RunServices run;  // a run of its own, with no picture decoded yet
+    gfx::Bitmap surface(480, 360);
     for (const scene::SceneResult first : {scene::kGoToTitle, scene::kGoToGame}) {
         testing_memory::largestAllocation = 0;
-        auto scene = app::MakeScene(first, run.Get());
+        auto scene = app::MakeScene(first, run.Get(surface));
         ASSERT_GE(testing_memory::largestAllocation, background) << "the fixture's backdrop is no full frame";
     }
     for (const scene::SceneResult next : {scene::kGoToGame, scene::kGoToTitle, scene::kGoToGame}) {
         testing_memory::largestAllocation = 0;
-        auto again = app::MakeScene(next, run.Get());
+        auto again = app::MakeScene(next, run.Get(surface));
         EXPECT_LT(testing_memory::largestAllocation, background) << "scene " << next << " decoded its pictures again";
     }
 }

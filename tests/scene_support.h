@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "game/spawner.h"
-#include "gfx/back_buffer.h"
+#include "gfx/bitmap.h"
+#include "gfx/pictures.h"
 #include "gfx/resources.h"
 #include "platform/files.h"
 #include "scene/services.h"
@@ -43,16 +44,18 @@ private:
     std::filesystem::path previous_;
 };
 
+// Where the scenes' pictures come from: the fixtures of Use(), or the game's own.
+inline gfx::ResourceBytes CurrentPicture(const char* name);
+
 // The services a scene is handed, as the shell would hand them: the record in hiscore.cfg
-// through record/, one generator, the back buffer, and a list of the events reported.
+// of the current directory, one generator, a back buffer, the pictures, and a list of the
+// events reported.
 struct SceneServices {
     struct Record : scene::RecordStore {
-        uint32_t Best() const override { return store::highScore; }
-        void Load() override { store::LoadHighScore(); }
-        void Save(uint32_t score) override {
-            store::highScore = score;
-            store::SaveHighScore();
-        }
+        uint32_t Best() const override { return file.Best(); }
+        void Load() override { file.Load(); }
+        void Save(uint32_t score) override { file.Save(score); }
+        store::RecordFile file;
     };
     struct Events : scene::EventSink {
         std::vector<scene::Event> seen;
@@ -61,13 +64,16 @@ struct SceneServices {
     Record record;
     uint32_t random = game::kFirstRandomState;
     Events events;
+    gfx::Bitmap surface{480, 360};
+    gfx::Pictures pictures{CurrentPicture};
 
     scene::Services Get() {
         scene::Services services;
         services.record = &record;
         services.random = &random;
-        services.surface = &gfx::Surface();
+        services.surface = &surface;
         services.events = &events;
+        services.pictures = &pictures;
         return services;
     }
     // As at the start of a run.
@@ -80,6 +86,11 @@ inline SceneServices& Services() {
     static SceneServices services;
     return services;
 }
+// The scenes' record file, and a fresh one (nothing learnt yet) in a directory.
+inline store::RecordFile& Record() { return Services().record.file; }
+inline void ResetRecord(const std::string& directory = "") { Record() = store::RecordFile(directory); }
+// The scenes' back buffer.
+inline gfx::Bitmap& Surface() { return Services().surface; }
 
 // A packed 8-bit DIB; `index` gives the palette entry of each pixel, (0, 0) the top left.
 inline std::vector<uint8_t> MakeDib(int32_t width, int32_t height, const std::vector<uint32_t>& palette,
@@ -133,18 +144,26 @@ inline gfx::ResourceBytes GamePicture(const char* name) {
     return {bytes.data, bytes.size};
 }
 
-// The game's own pictures, as the shell hands them to gfx.
-inline void UseGamePictures() { gfx::SetResourceSource(GamePicture); }
+inline bool& UsingFixtures() {
+    static bool fixtures = false;
+    return fixtures;
+}
+inline gfx::ResourceBytes CurrentPicture(const char* name) { return UsingFixtures() ? Lookup(name) : GamePicture(name); }
 
-// Sprites load from Pictures() until Restore(); names not there load nothing.
+// Sprites load from Pictures() until Restore(); names not there load nothing. Either way the
+// scenes' pictures start again undecoded.
 inline void Use() {
     Pictures().clear();
-    gfx::SetResourceSource(Lookup);
+    UsingFixtures() = true;
+    Services().pictures = gfx::Pictures(CurrentPicture);
 }
 inline void Restore() {
-    UseGamePictures();
+    UsingFixtures() = false;
     Pictures().clear();
+    Services().pictures = gfx::Pictures(CurrentPicture);
 }
+// The game's own pictures.
+inline void UseGamePictures() { Restore(); }
 
 // A picture with an opaque mask of its size under `name` and `name`_MASK.
 inline void Add(const std::string& name, std::vector<uint8_t> image, int32_t width, int32_t height) {

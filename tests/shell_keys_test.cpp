@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/application.h"
-#include "gfx/back_buffer.h"
 #include "tests/fake_platform.h"
 
 namespace {
@@ -27,26 +26,33 @@ int stillFrom = 0, stillTo = 0;  // the reads over which the scene holds itself 
 
 class KeyScene : public scene::Scene {
 public:
+    explicit KeyScene(gfx::Bitmap& surface) : surface_(surface) {}
     scene::SceneResult Update(const scene::KeySnapshot& keys) override {
         ++updatesAtRead[reads];
         if (keys.IsDown(vk::Space)) spaceAtRead.push_back(reads);
         return scene::kStay;
     }
     void Draw() override {
-        for (uint32_t& p : gfx::Surface().pixels) p = kDrawn;
+        for (uint32_t& p : surface_.pixels) p = kDrawn;
         if (reads == tapAfterRead) fake::state().pressed.Down(vk::Space);
     }
     bool Pausable() const override { return pausable; }
     bool Paused() const override { return reads >= stillFrom && reads < stillTo; }
+
+private:
+    gfx::Bitmap& surface_;
 };
 
-std::unique_ptr<scene::Scene> MakeKeyScene(scene::SceneResult) { return std::make_unique<KeyScene>(); }
+gfx::Bitmap* lastSurface = nullptr;  // the back buffer the shell handed the last scene
+std::unique_ptr<scene::Scene> MakeKeyScene(scene::SceneResult, gfx::Bitmap& surface) {
+    lastSurface = &surface;
+    return std::make_unique<KeyScene>(surface);
+}
 
 class ShellKeysTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fake::Reset();
-        gfx::ReleaseSurface();
         held.clear();
         reads = 0;
         updatesAtRead.clear();
@@ -163,7 +169,7 @@ TEST_F(ShellKeysTest, MMutesInAGameAndTheVolumeKeysWorkAnywhereWithABarOverTheFr
             for (int k : held[reads]) keys[k] = vk::DownBit;
             if (reads == 4) {
                 shownAt4 = fake::state().lastFrame;
-                drawnAt4 = gfx::Surface().pixels;
+                drawnAt4 = (*lastSurface).pixels;
             }
             if (reads == quitAtRead) platform::PostQuit();
         };
@@ -264,7 +270,7 @@ TEST_F(ShellKeysTest, EscPausesAGameWithLetteringAndLeavesFullscreenButNeverResu
         for (int k : held[reads]) keys[k] = vk::DownBit;
         if (reads == 3) {
             // "Paused" and "P to go on" over the dimmed frame.
-            for (uint32_t p : gfx::Surface().pixels) letteredPixels += p != (kDrawn >> 1);
+            for (uint32_t p : (*lastSurface).pixels) letteredPixels += p != (kDrawn >> 1);
         }
         if (reads == quitAtRead) platform::PostQuit();
     };

@@ -10,7 +10,6 @@
 #include "app/application.h"
 #include "app/paused_frame.h"
 #include "app/sound_out.h"
-#include "gfx/back_buffer.h"
 #include "tests/fake_platform.h"
 #include "tests/scene_support.h"
 
@@ -23,12 +22,13 @@ gfx::Bitmap lastDrawn;  // what the scene drew last
 // A game whose every frame differs in every row: a band of another frame shows.
 class StripeScene : public scene::Scene {
 public:
+    explicit StripeScene(gfx::Bitmap& surface) : surface_(surface) {}
     scene::SceneResult Update(const scene::KeySnapshot&) override {
         ++updates_;
         return scene::kStay;
     }
     void Draw() override {
-        gfx::Bitmap& surface = gfx::Surface();
+        gfx::Bitmap& surface = surface_;
         for (int32_t y = 0; y < surface.height; ++y) {
             for (int32_t x = 0; x < surface.width; ++x) {
                 surface.at(x, y) = static_cast<uint32_t>((updates_ * 37 + y * 3 + x) & 0xFF) * 0x010101u;
@@ -39,6 +39,7 @@ public:
     bool Pausable() const override { return true; }
 
 private:
+    gfx::Bitmap& surface_;
     uint32_t updates_ = 0;
 };
 
@@ -49,7 +50,6 @@ struct Shown {
 
 Shown RunWith(std::map<int, std::vector<int>> keys) {
     fake::Reset();
-    gfx::ReleaseSurface();
     fake::state().lendsMemory = true;
     held = std::move(keys);
     reads = 0;
@@ -60,7 +60,7 @@ Shown RunWith(std::map<int, std::vector<int>> keys) {
     };
     app::Settings settings;
     app::SoundOut sound(settings);
-    EXPECT_EQ(app::Run([](scene::SceneResult) { return std::make_unique<StripeScene>(); }, settings, {}, nullptr, &sound),
+    EXPECT_EQ(app::Run([](scene::SceneResult, gfx::Bitmap& surface) { return std::make_unique<StripeScene>(surface); }, settings, {}, nullptr, &sound),
               0);
     return {fake::state().lastFrame, lastDrawn};
 }
@@ -74,10 +74,8 @@ TEST(ShellOverlaysTest, VolumeThenPauseAndPauseThenVolumeGiveTheDimmedLetteredFr
     const Shown pauseFirst = RunWith({{3, {vk::LetterP}}, {6, {vk::OemMinus}}});
     for (const Shown* shown : {&volumeFirst, &pauseFirst}) {
         const char* order = shown == &volumeFirst ? "- then P" : "P then -";
-        gfx::InitSurface(480, 360);  // ShowPaused loads its pictures while a surface exists
         gfx::Bitmap expected = shown->finished;
-        app::ShowPaused(expected);
-        gfx::ReleaseSurface();
+        app::ShowPaused(expected, &fixture::Services().pictures);
         ASSERT_EQ(shown->frame.size(), expected.pixels.size()) << order;
         int wrong = 0;
         int bar = 0;

@@ -24,7 +24,6 @@ struct SimRun {
 
 SimRun Sim(const std::vector<std::string>& args) {
     fixture::ScratchDir scratch;
-    store::ResetHighScoreStore();
     std::ostringstream out, err;
     const int status = sim::Run(args, out, err);
     return {status, out.str(), err.str()};

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "gfx/back_buffer.h"
+#include "gfx/pictures.h"
 #include "gfx/resources.h"
 #include "gfx/sprite.h"
 #include "tests/dib_writer.h"
@@ -71,16 +71,19 @@ protected:
         for (auto& row : inverted)
             for (auto& v : row) v ^= 1;
         Pictures()["PUFF_MASK_WHITE_FIRST"] = Indexed(1, inverted, {kWhite, kBlack});
-        gfx::SetResourceSource(Lookup);
-        gfx::InitSurface(480, 360);
+        Pics() = gfx::Pictures(Lookup);
         Clear();
     }
-    void TearDown() override {
-        gfx::SetResourceSource(nullptr);
-        gfx::ReleaseSurface();
+    static gfx::Bitmap& Surface() {
+        static gfx::Bitmap surface(480, 360);
+        return surface;
     }
-    static void Clear() { std::fill(gfx::Surface().pixels.begin(), gfx::Surface().pixels.end(), kPaper); }
-    static uint32_t At(int32_t x, int32_t y) { return gfx::Surface().at(x, y); }
+    static gfx::Pictures& Pics() {
+        static gfx::Pictures pictures(Lookup);
+        return pictures;
+    }
+    static void Clear() { std::fill(Surface().pixels.begin(), Surface().pixels.end(), kPaper); }
+    static uint32_t At(int32_t x, int32_t y) { return Surface().at(x, y); }
 
     // The whole surface: the tree's source block at (sx, sy) inside the rectangle, paper outside.
     static void ExpectTreeDrawn(int32_t dx, int32_t dy, int32_t w, int32_t h, int32_t sx, int32_t sy) {
@@ -119,7 +122,7 @@ TEST_F(SpriteTest, ClipsLikeTheGameExpects) {
         {"FarOffDoesNotOverflow", -2147483647 - 1, -2147483647 - 1, 2147483647, 2147483647, 0, 0, 0, 0, 0, 0, 0, 0, 0},
     };
     gfx::Sprite tree;
-    ASSERT_TRUE(tree.Load("TREE"));
+    ASSERT_TRUE(tree.Load(&Pics(), "TREE"));
     ASSERT_EQ(tree.width, 100);
     ASSERT_EQ(tree.height, 260);
     for (const auto& c : cases) {
@@ -131,7 +134,7 @@ TEST_F(SpriteTest, ClipsLikeTheGameExpects) {
         tree.height = c.height;
         tree.srcX = c.srcX;
         tree.srcY = c.srcY;
-        EXPECT_EQ(tree.Draw(gfx::Surface()), c.result);
+        EXPECT_EQ(tree.Draw(Surface()), c.result);
         ExpectTreeDrawn(c.dx, c.dy, c.w, c.h, c.sx, c.sy);
         // Drawing never moves the sprite.
         EXPECT_EQ(tree.x, c.x);
@@ -150,15 +153,15 @@ TEST_F(SpriteTest, MaskedSpriteKeepsTheBackgroundWhereItsMaskIsBlack) {
     for (const char* mask : {"PUFF_MASK", "PUFF_MASK_WHITE_FIRST"})
         for (int32_t x : {100, -1, 477}) {
             SCOPED_TRACE(std::string(mask) + " at " + std::to_string(x));
-            for (size_t i = 0; i < gfx::Surface().pixels.size(); ++i)
-                gfx::Surface().pixels[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFF;
-            const gfx::Bitmap before = gfx::Surface();
+            for (size_t i = 0; i < Surface().pixels.size(); ++i)
+                Surface().pixels[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFF;
+            const gfx::Bitmap before = Surface();
             gfx::Sprite puff;
-            ASSERT_TRUE(puff.Load("PUFF", mask));
+            ASSERT_TRUE(puff.Load(&Pics(), "PUFF", mask));
             ASSERT_TRUE(puff.HasMask());
             puff.x = x;
             puff.y = 357;  // its last row falls below the window
-            EXPECT_TRUE(puff.Draw(gfx::Surface()));
+            EXPECT_TRUE(puff.Draw(Surface()));
             for (int32_t py = 0; py < 360; ++py)
                 for (int32_t px = 0; px < 480; ++px) {
                     const int32_t ix = px - x, iy = py - 357;
@@ -172,11 +175,11 @@ TEST_F(SpriteTest, MaskedSpriteKeepsTheBackgroundWhereItsMaskIsBlack) {
 
 TEST_F(SpriteTest, MissingMaskDrawsOpaqueWhiteIncluded) {
     gfx::Sprite puff;
-    EXPECT_FALSE(puff.Load("PUFF", "NO_SUCH_MASK"));
+    EXPECT_FALSE(puff.Load(&Pics(), "PUFF", "NO_SUCH_MASK"));
     EXPECT_TRUE(puff.HasImage());
     EXPECT_FALSE(puff.HasMask());
     EXPECT_EQ(puff.width, 4);
-    EXPECT_TRUE(puff.Draw(gfx::Surface()));
+    EXPECT_TRUE(puff.Draw(Surface()));
     for (int32_t y = 0; y < 3; ++y)
         for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(At(x, y), kPuffColours[kPuffImage[y][x]]) << x << "," << y;
     EXPECT_EQ(At(4, 0), kPaper);
@@ -184,61 +187,52 @@ TEST_F(SpriteTest, MissingMaskDrawsOpaqueWhiteIncluded) {
 
 TEST_F(SpriteTest, SecondLoadReplacesTheFirst) {
     gfx::Sprite s;
-    ASSERT_TRUE(s.Load("TREE"));
-    ASSERT_TRUE(s.Load("SMALL"));
+    ASSERT_TRUE(s.Load(&Pics(), "TREE"));
+    ASSERT_TRUE(s.Load(&Pics(), "SMALL"));
     EXPECT_EQ(s.width, 20);
     EXPECT_EQ(s.height, 10);
-    s.Draw(gfx::Surface());
+    s.Draw(Surface());
     ExpectTreeDrawn(0, 0, 20, 10, 0, 0);
 }
 
 TEST_F(SpriteTest, FailedImageLoadLeavesNoImageAndKeepsTheSize) {
     gfx::Sprite fresh;
-    EXPECT_FALSE(fresh.Load("NO_SUCH_PICTURE", "PUFF_MASK"));
+    EXPECT_FALSE(fresh.Load(&Pics(), "NO_SUCH_PICTURE", "PUFF_MASK"));
     EXPECT_FALSE(fresh.HasImage());
     EXPECT_FALSE(fresh.HasMask());  // the mask step is never reached
     EXPECT_EQ(fresh.width, 0);
-    EXPECT_FALSE(fresh.Draw(gfx::Surface()));
+    EXPECT_FALSE(fresh.Draw(Surface()));
 
     gfx::Sprite s;
-    ASSERT_TRUE(s.Load("TREE"));
+    ASSERT_TRUE(s.Load(&Pics(), "TREE"));
     Pictures()["BROKEN"] = Bytes(30, 0xFF);
-    EXPECT_FALSE(s.Load("BROKEN"));
+    EXPECT_FALSE(s.Load(&Pics(), "BROKEN"));
     EXPECT_FALSE(s.HasImage());
     EXPECT_EQ(s.width, 100);
     EXPECT_EQ(s.height, 260);
-    EXPECT_FALSE(s.Draw(gfx::Surface()));
+    EXPECT_FALSE(s.Draw(Surface()));
     ExpectTreeDrawn(0, 0, 0, 0, 0, 0);
 }
 
-TEST_F(SpriteTest, LoadBeforeTheSurfaceFailsAndChangesNothing) {
+TEST_F(SpriteTest, WithoutPicturesASpriteLoadsNothingAndDrawsNothing) {
     gfx::Sprite s;
-    ASSERT_TRUE(s.Load("PUFF", "PUFF_MASK"));
-    s.width = 3;
-    gfx::ReleaseSurface();
-    EXPECT_FALSE(s.Load("TREE", "PUFF_MASK"));
-    EXPECT_TRUE(s.HasImage());
-    EXPECT_TRUE(s.HasMask());
-    EXPECT_EQ(s.width, 3);
-    EXPECT_EQ(s.height, 3);
-
-    gfx::Sprite fresh;
-    EXPECT_FALSE(fresh.Load("TREE"));
-    EXPECT_FALSE(fresh.HasImage());
-    EXPECT_EQ(fresh.width, 0);
+    EXPECT_FALSE(s.Load(nullptr, "TREE"));
+    EXPECT_FALSE(s.HasImage());
+    EXPECT_EQ(s.width, 0);
+    EXPECT_FALSE(s.Draw(Surface()));
 }
 
-TEST_F(SpriteTest, LiveCountFollowsConstructionAndTheSurfaceOutlivesIt) {
-    const int32_t before = gfx::Sprite::liveSpriteCount;
+// The run's pictures are decoded once and shared: two sprites of one picture hold one
+// bitmap, and let go of it when they go.
+TEST_F(SpriteTest, SpritesShareTheRunsPicturesAndLetGoOfThem) {
     {
         gfx::Sprite a, b;
-        EXPECT_EQ(gfx::Sprite::liveSpriteCount, before + 2);
-        a.Load("TREE");
+        ASSERT_TRUE(a.Load(&Pics(), "PUFF", "PUFF_MASK"));
+        ASSERT_TRUE(b.Load(&Pics(), "PUFF", "PUFF_MASK"));
+        EXPECT_EQ(Pics().HeldBySprites(), 4);  // an image and a mask each
+        EXPECT_EQ(Pics().Find("PUFF").get(), Pics().Find("PUFF").get());
     }
-    EXPECT_EQ(gfx::Sprite::liveSpriteCount, before);
-    EXPECT_TRUE(gfx::SurfaceReady());
-    EXPECT_EQ(gfx::SurfaceWidth(), 480);
-    EXPECT_EQ(gfx::SurfaceHeight(), 360);
+    EXPECT_EQ(Pics().HeldBySprites(), 0);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "gfx/back_buffer.h"
+#include "gfx/bitmap.h"
 #include "record/high_score.h"
 #include "tests/scene_support.h"
 #include "title/title_scene.h"
@@ -29,8 +29,7 @@ class TitleSceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
         keys = {};
-        store::highScore = 0;
-        gfx::InitSurface(480, 360);
+        fixture::Record().SetBest(0);
         fixture::Use();
         std::vector<uint32_t> palette;
         for (int d = 0; d < 10; ++d) palette.push_back(DigitColour(d));
@@ -40,22 +39,21 @@ protected:
     }
     void TearDown() override {
         fixture::Restore();
-        gfx::ReleaseSurface();
         keys = {};
     }
-    static void Clear() { std::fill(gfx::Surface().pixels.begin(), gfx::Surface().pixels.end(), kPaper); }
-    static uint32_t At(int32_t x, int32_t y) { return gfx::Surface().at(x, y); }
+    static void Clear() { std::fill(fixture::Surface().pixels.begin(), fixture::Surface().pixels.end(), kPaper); }
+    static uint32_t At(int32_t x, int32_t y) { return fixture::Surface().at(x, y); }
 
     fixture::ScratchDir scratch;
 };
 
 TEST_F(TitleSceneTest, ReadsTheHighScoreWhenBuilt) {
-    store::highScore = 77;
+    fixture::Record().SetBest(77);
     { TitleScene withoutFile(fixture::Services().Get()); }
-    EXPECT_EQ(store::highScore, 0u);  // no file: 0
+    EXPECT_EQ(fixture::Record().Best(), 0u);  // no file: 0
     std::ofstream(store::kHighScoreFile, std::ios::binary) << std::string("\x39\x30\x00\x00", 4);
     TitleScene scene(fixture::Services().Get());
-    EXPECT_EQ(store::highScore, 12345u);
+    EXPECT_EQ(fixture::Record().Best(), 12345u);
     EXPECT_EQ(scene.frameCount, 0);
     EXPECT_EQ(scene.logo.x, 80);
     EXPECT_EQ(scene.logo.y, -50);
@@ -132,7 +130,7 @@ TEST_F(TitleSceneTest, HighScoreReadout) {
     };
     for (const Case& c : cases) {
         TitleScene scene(fixture::Services().Get());
-        store::highScore = c.highScore;  // set after the load: the file holds nothing
+        fixture::Record().SetBest(c.highScore);  // set after the load: the file holds nothing
         Clear();
         scene.Draw();
         for (int k = 0; k < 9; ++k) {

@@ -50,7 +50,43 @@ key() { printf '%d %s\n%d\n' "$1" "$2" $(($1 + 1)); }
 { cat menu_runs.keys; key 38 ENTER; } > menu_watch.keys
 "$sim" --data-dir menu --keys menu_watch.keys --updates 140 --shot 140:menu_watch.png
 
-shots="title play hitboxes ouch menu_top menu_runs menu_best menu_options menu_refused menu_keys menu_watch"
+# The board's screens, from a board of our own on 127.0.0.1 holding three golden runs. The
+# runner finds its network module beside it, as the game does.
+server="$root/build/server/kippeldash-server"
+port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+"$server" --listen "127.0.0.1:$port" --db sqlite:board.db --posts-per-minute 0 >server.log 2>&1 &
+server_pid=$!
+trap 'kill $server_pid 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 50); do curl -sf "http://127.0.0.1:$port/healthz" >/dev/null && break; sleep 0.1; done
+for run in "Ann level_up.1" "Cy two_games.1" "Dee title_then_game.1"; do
+  set -- $run
+  curl -sf --data-binary "@$root/tests/golden/$2.kdreplay" -H 'Content-Type: application/octet-stream' \
+    "http://127.0.0.1:$port/api/v1/runs?name=$1" >/dev/null
+done
+cp "$sim" kippeldash-sim
+cp "$(dirname "$(dirname "$sim")")/app/kippeldash-http.so" .
+mkdir -p board
+printf 'leaderboard=http://127.0.0.1:%d\nplayer_name=Kip\n' "$port" > board/settings.cfg
+{ key 30 ESCAPE; key 32 UP; key 34 UP; key 36 ENTER; key 38 DOWN; key 40 DOWN; } > menu_board.keys
+./kippeldash-sim --data-dir board --keys menu_board.keys --updates 44 --shot 44:menu_board.png
+{ key 30 ESCAPE; key 32 UP; key 34 UP; key 36 ENTER; key 38 ENTER; key 40 BACKSPACE; key 42 UP; key 44 UP; } \
+  > menu_name.keys
+./kippeldash-sim --data-dir board --keys menu_name.keys --updates 48 --shot 48:menu_name.png
+{ key 30 ESCAPE; key 32 DOWN; key 34 DOWN; key 36 ENTER; key 38 UP; key 40 UP; key 42 ENTER; } > menu_address.keys
+mkdir -p address  # an address of no board: nothing is asked on this screen
+printf 'leaderboard=https://board.example/kippel\n' > address/settings.cfg
+./kippeldash-sim --data-dir address --keys menu_address.keys --updates 46 --shot 46:menu_address.png
+kill $server_pid
+
+# A daily run with the ghost of the day's best: a first game kept as 2027-01-05's best, then a
+# second on the same course, steered otherwise. At 3x as the window shows it, each pixel thrice.
+mkdir -p daily
+"$sim" --start game --daily 2027-01-05 --data-dir daily --keys "$root/tests/golden/level_up.keys" --updates 400 >/dev/null
+{ key 1 DOWN; key 30 UP; key 60 DOWN; } > daily.keys
+"$sim" --start game --daily 2027-01-05 --data-dir daily --keys daily.keys --updates 50 --shot 48:daily_ghost.png
+convert daily_ghost.png -filter point -resize 300% daily_ghost_3x.png
+
+shots="title play hitboxes ouch daily_ghost daily_ghost_3x menu_top menu_runs menu_best menu_options menu_refused menu_keys menu_watch menu_board menu_name menu_address"
 for shot in $shots; do
   convert "$shot.png" -strip -define png:compression-level=9 -define png:exclude-chunks=date,time "$root/docs/$shot.png"
 done

@@ -4,7 +4,8 @@
 Serves the built page from 127.0.0.1, and checks that the canvas shows, pixel for pixel, frames
 that kippeldash-sim draws for the same updates; that Space starts a game; that a game that sets
 a record leaves it in localStorage, where the title finds it after a reload; that F1 puts the
-frame rate in the page's title; that stored text reads as a file of those bytes would. Also
+frame rate in the page's title; that stored text reads as a file of those bytes would; that the
+page is installable and plays offline, and that a new build served is what the next visit runs. Also
 takes a screenshot and, with --measure, prints the figures: time to the first frame and the
 renderer's CPU on the title.
 
@@ -12,11 +13,12 @@ renderer's CPU on the title.
 """
 import argparse
 import base64
-import functools
+import glob
 import hashlib
 import http.server
 import json
 import os
+import re
 import shutil
 import signal
 import struct
@@ -26,6 +28,7 @@ import tempfile
 import threading
 import time
 import urllib.request
+import zipfile
 
 import websocket  # python3-websocket
 
@@ -203,14 +206,24 @@ class Server(http.server.ThreadingHTTPServer):
 
 
 def serve(folder):
+    """Serves server.folder (folder at first); with server.online false it answers nothing:
+    each connection is closed unanswered, as if the network were gone."""
     class Handler(http.server.SimpleHTTPRequestHandler):
         extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
-                              **{".wasm": "application/wasm"})
+                              **{".wasm": "application/wasm", ".webmanifest": "application/manifest+json"})
+
+        def __init__(self, request, client_address, server):
+            super().__init__(request, client_address, server, directory=server.folder)
+
+        def handle(self):
+            if self.server.online:
+                super().handle()
 
         def log_message(self, *args):
             pass
 
-    server = Server(("127.0.0.1", 0), functools.partial(Handler, directory=folder))
+    server = Server(("127.0.0.1", 0), Handler)
+    server.folder, server.online = folder, True
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
 
@@ -280,6 +293,98 @@ def match(page, frames, what):
 def load(page, url):
     page.call("Page.navigate", url=url)
     wait_for("the first frame", lambda: page.frames_shown() > 0)
+
+
+def change_and_reload(page, script, what):
+    """Runs script, after which the page reloads itself (the panel's choices do), and waits
+    for the new page's first frame. location.reload() only asks: the old page goes on drawing
+    for a moment, and a key sent to it meanwhile is lost with it, so the old page is marked
+    and only an unmarked one counts."""
+    page.eval("window.kdOldPage = true;" + script)
+    wait_for(what, lambda: page.eval("!window.kdOldPage && ((window.Module && Module.framesShown) || 0) > 0"),
+             timeout=10)
+
+
+def check_board(args, page):
+    """The page as its own board serves it: the record's run posted with fetch(), on the board
+    byte for byte; the board's page with a watch link; ?run=ID starts the game watching it."""
+    db = tempfile.mkdtemp(prefix="kd-web-board-")
+    server = subprocess.Popen([args.server, "--listen", "127.0.0.1:0", "--db", f"sqlite:{db}/board.db",
+                               "--web", os.path.abspath(args.page), "--posts-per-minute", "0"],
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    try:
+        line = server.stdout.readline()
+        m = re.search(r"listening on 127\.0\.0\.1:(\d+)", line)
+        if not m:
+            raise Failure(f"the board did not start: {line}")
+        board = f"http://127.0.0.1:{m[1]}"
+
+        def get(path):
+            with urllib.request.urlopen(board + path, timeout=10) as r:
+                return r.read()
+
+        # A fresh origin: the player's name in the page's settings.cfg, no record yet.
+        load(page, board + "/play/")
+        name = "web player"
+        page.eval("localStorage.clear(), localStorage.setItem('settings.cfg', '" +
+                  f"player_name={name}\nattract=0\n".encode().hex() + "')")
+        load(page, board + "/play/")
+        time.sleep(0.5)
+        page.key("Space", " ", 0x20)  # no key held: the hero flies into a tree, a record
+        best = wait_for("the record's run kept by the page", lambda: page.eval("localStorage.getItem('best-run.kdreplay')"),
+                        timeout=60)
+
+        def listed():
+            runs = json.loads(get("/api/v1/top"))["runs"]
+            return runs[0] if runs and runs[0]["name"] == name else None
+        run = wait_for("the board listing the page's run", listed, timeout=20)
+        if get(f"/api/v1/runs/{run['id']}/replay") != bytes.fromhex(best):
+            raise Failure("the board's replay is not the page's best-run.kdreplay")
+        left = page.eval("Object.keys(localStorage).filter(k => k.startsWith('replays/outbox/')).length")
+        if left:
+            raise Failure(f"{left} runs left in the page's outbox")
+        print(f"web check: the page served by its board posted its record run: {run}")
+
+        html = get("/").decode()
+        if f'<a href="/play/?run={run["id"]}">watch</a>' not in html or "data:image/png," not in html:
+            raise Failure("the board's page has no watch link or no icon")
+        load(page, board + f"/play/?run={run['id']}")
+        watched = wait_for("the page watching the run",
+                           lambda: page.eval("Module.arguments && Module.arguments.join(' ') === "
+                                             "'--replay dropped.kdreplay' && localStorage.getItem('dropped.kdreplay')"),
+                           timeout=20)
+        if watched != best:
+            raise Failure("?run= started the game with other bytes than the run's")
+        print("web check: the board's page links each run to /play/?run=ID, which starts the game watching it")
+
+        # Today's daily board beside the other, from the board's own today: a daily run of
+        # today (made by kd_make_replays) on it, and not on the board of all time.
+        today = time.strftime("%Y-%m-%d", time.gmtime())
+        made = os.path.join(db, "daily")
+        os.makedirs(made)
+        make = os.path.join(os.path.dirname(os.path.abspath(args.sim)), "..", "tests", "kd_make_replays")
+        subprocess.run([make, made, "0", today], check=True, stdout=subprocess.DEVNULL)
+        request = urllib.request.Request(board + "/api/v1/runs?name=daily%20player", method="POST",
+                                         data=open(os.path.join(made, "daily-today.kdreplay"), "rb").read())
+        with urllib.request.urlopen(request, timeout=30) as r:
+            if r.status != 201:
+                raise Failure(f"the daily run was not stored: {r.status}")
+        load(page, board + "/play/")
+        shown = wait_for("the page's daily board",
+                         lambda: page.eval("(t => !t.hidden && t.textContent)(document.getElementById('daily_board'))"),
+                         timeout=20)
+        if f"Daily run {today}" not in shown or "daily player" not in shown:
+            raise Failure(f"the page's daily board: {shown!r}")
+        if "daily player" in page.eval("document.getElementById('board').textContent"):
+            raise Failure("a daily run on the page's board of all time")
+        print(f"web check: the page shows today's daily board beside the other: {shown!r}")
+    finally:
+        server.terminate()
+        try:
+            server.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            server.kill()
+        shutil.rmtree(db, ignore_errors=True)
 
 
 def check(args, page, url, profile):
@@ -463,11 +568,11 @@ def check(args, page, url, profile):
              timeout=3, every=0.01)
     keypad("keyup", "false")
     print("web check: keypad 4 is Left with NumLock off only")
-    check_touch(args, page, url, game_frames)
-    check_menu(args, page, url)
-    check_panel(page, url)
-    check_replays(args, page)
-    # The settings entry likewise (last: the panel above writes it).
+    return game_frames
+
+
+def check_settings_aside(page, url):
+    """The settings entry as the record's (last: the panel writes it)."""
     page.eval("localStorage.setItem('settings.cfg', 'zz')")
     load(page, url)
     wait_for("the settings read", lambda: page.eval("localStorage.getItem('settings.cfg.bad')") == "zz", timeout=10)
@@ -525,6 +630,32 @@ def check_touch(args, page, url, game_frames):
     page.call("Emulation.setTouchEmulationEnabled", enabled=False)
 
 
+def check_arrows(args, page, url, game_frames):
+    """Each arrow held from the title starts a game and steers it, frame for frame as the
+    runner's game with that key held: the page's key map reads the browser's own key codes."""
+    title_frames = set(sim_frames(args.sim, "title", 60)[40:])
+    for code, word, virtual_key in (("ArrowUp", "UP", 0x26), ("ArrowDown", "DOWN", 0x28)):
+        held = first_updates(sim_frames(args.sim, "game", 60, keys=f"1 {word}\n"))
+        page.eval(f"localStorage.removeItem('{RECORD_KEY}')")  # the title without a record
+        load(page, url)  # the first game of a page, whose trees are the runner's first game's
+        wait_for("the title", lambda: page.canvas_digest() in title_frames, timeout=10)
+        page.call("Input.dispatchKeyEvent", type="keyDown", code=code, key=code, windowsVirtualKeyCode=virtual_key)
+        shown = set()
+        end = time.monotonic() + 1.5
+        while time.monotonic() < end:
+            update = held.get(page.canvas_digest())
+            if update is not None:
+                shown.add(update)
+            time.sleep(0.02)
+        page.call("Input.dispatchKeyEvent", type="keyUp", code=code, key=code, windowsVirtualKeyCode=virtual_key)
+        steered = [u for u in shown if next(d for d, n in held.items() if n == u) not in game_frames]
+        if not steered:
+            raise Failure(f"{code} held showed updates {sorted(shown)}, none of them steered")
+        print(f"web check: {code} held starts a game and steers it, the canvas matched the runner's "
+              f"updates {min(shown)}..{max(shown)} with {word} held")
+    page.eval(f"localStorage.removeItem('{RECORD_KEY}')")
+
+
 def sim_shot(sim, keys, update):
     """The digest of the frame the runner draws after `update` with the key script `keys`, in a
     data folder of its own (the title then has its menu)."""
@@ -564,9 +695,9 @@ def check_menu(args, page, url):
     page.touch("touchStart", x, y)
     page.touch("touchEnd")
     wait_for("the menu after a tap on Menu", lambda: page.canvas_digest() in menu_frames, timeout=5)
-    # Options is the third line of the box under the logo (y 180 on, 24 apart): a tap there,
-    # then a tap on the volume, the first option, steps it up from 80 to 90.
-    x, y = page.canvas_point(0.5, (190 + 2 * 24) / HEIGHT)
+    # Options is the third of the box's seven lines (y 166 on, 22 apart): a tap there, then a
+    # tap on the volume, the first option, steps it up from 80 to 90.
+    x, y = page.canvas_point(0.5, (166 + 11 + 2 * 22) / HEIGHT)
     page.touch("touchStart", x, y)
     page.touch("touchEnd")
     time.sleep(0.3)
@@ -590,15 +721,17 @@ def check_panel(page, url):
     """The panel's choices are kept in localStorage, one beside the other: mute, then the
     speed, which is played: at 50 % the frame rate reads 15."""
     load(page, url)
-    page.eval("document.getElementById('mute').checked = true;"
-              "document.getElementById('mute').dispatchEvent(new Event('change', {bubbles: true}))")
-    wait_for("the page started again muted", lambda: page.eval(
-        "(window.Module && Module.framesShown || 0) > 0 && document.getElementById('mute').checked"), timeout=10)
-    page.eval("document.getElementById('speed').value = '50';"
-              "document.getElementById('speed').dispatchEvent(new Event('change', {bubbles: true}))")
-    wait_for("the page started again at half speed",
-             lambda: page.eval("(window.Module && Module.framesShown) || 0") > 0 and
-             page.eval("document.getElementById('speed').value") == "50", timeout=10)
+    change_and_reload(page, "document.getElementById('mute').checked = true;"
+                      "document.getElementById('mute').dispatchEvent(new Event('change', {bubbles: true}))",
+                      "the page started again after mute")
+    if not page.eval("document.getElementById('mute').checked"):
+        raise Failure("the page started again after mute with mute unchecked")
+    change_and_reload(page, "document.getElementById('speed').value = '50';"
+                      "document.getElementById('speed').dispatchEvent(new Event('change', {bubbles: true}))",
+                      "the page started again after the speed")
+    speed = page.eval("document.getElementById('speed').value")
+    if speed != "50":
+        raise Failure(f"the page started again at speed {speed!r}, not 50")
     stored = bytes.fromhex(page.eval("localStorage.getItem('settings.cfg')") or "").decode()
     if "speed=50\n" not in stored or "mute=1\n" not in stored:
         raise Failure(f"settings.cfg in localStorage holds {stored!r}")
@@ -681,12 +814,136 @@ def check_replays(args, page):
     print(f"web check: a dropped replay says {want!r}, as the runner does, and plays as the runner plays it")
 
 
+def cache_names(page):
+    result = page.call("Runtime.evaluate", awaitPromise=True, returnByValue=True,
+                       expression="caches.keys()")
+    return sorted(result["result"].get("value") or [])
+
+
+def worker_cache(folder):
+    """The cache name the build's sw.js keeps the page's files under."""
+    with open(os.path.join(folder, "sw.js")) as f:
+        for line in f:
+            if line.startswith("const CACHE = '"):
+                return line.split("'")[1]
+    raise Failure(f"{folder}/sw.js names no cache")
+
+
+def check_offline(args, page, url, server):
+    """Installable; with the network gone a reload plays the title (with the record kept in
+    the page's storage) and a game; a new build served is what the next visit runs, and its
+    cache replaces the old one."""
+    page.eval("localStorage.clear(); localStorage.setItem('hiscore.cfg', '09000000')")
+    title_frames = set(sim_frames(args.sim, "title", 60, record=bytes.fromhex("09000000"))[40:])
+    game_frames = first_updates(sim_frames(args.sim, "game"))
+    load(page, url)
+    wait_for("the service worker in control of the page",
+             lambda: page.eval("!!navigator.serviceWorker.controller"), timeout=20)
+    errors = page.call("Page.getInstallabilityErrors")["installabilityErrors"]
+    if errors:
+        raise Failure(f"the page cannot be installed: {errors}")
+    manifest = page.call("Page.getAppManifest")
+    if manifest.get("errors"):
+        raise Failure(f"the manifest: {manifest['errors']}")
+    first = worker_cache(args.page)
+    wait_for(f"the cache {first}", lambda: cache_names(page) == [first], timeout=20)
+    print(f"web check: installable (no installability error), its files cached as {first}")
+
+    def offline(cut):
+        server.online = not cut
+        page.call("Network.enable")
+        page.call("Network.emulateNetworkConditions", offline=cut, latency=0,
+                  downloadThroughput=-1, uploadThroughput=-1)
+
+    offline(True)
+    try:
+        load(page, url)
+        wait_for("the title offline, with the record", lambda: page.canvas_digest() in title_frames, timeout=10)
+        page.key("Space", " ", 0x20)
+        wait_for("a game offline", lambda: page.canvas_digest() in game_frames, timeout=10)
+    finally:
+        offline(False)
+    print("web check: offline, a reload plays the title with the record kept, and a game")
+
+    # The next build: another page (one line more), its worker made by the build's own script.
+    with tempfile.TemporaryDirectory() as newer:
+        names = ("index.html", "kippeldash.js", "kippeldash.wasm", "manifest.webmanifest", "icon-192.png", "icon-512.png")
+        for name in names:
+            shutil.copy(os.path.join(args.page, name), newer)
+        with open(os.path.join(newer, "index.html"), "r+") as f:
+            text = f.read().replace("</body>", "<!-- the next build -->\n</body>")
+            f.seek(0)
+            f.write(text)
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web", "page.cmake")
+        version = first.split("-")[1]
+        subprocess.run(["cmake", "-DMODE=worker", f"-DDIR={newer}", f"-DVERSION={version}", "-P", script],
+                       check=True, stdout=subprocess.DEVNULL)
+        second = worker_cache(newer)
+        if second == first:
+            raise Failure(f"a changed page keeps the cache name {first}")
+        server.folder = newer
+        newest = "document.documentElement.outerHTML.includes('the next build')"
+        load(page, url)
+        wait_for("the new build on the next visit", lambda: page.eval(newest), timeout=10)
+        wait_for(f"the cache {second} alone", lambda: cache_names(page) == [second], timeout=20)
+        offline(True)
+        try:
+            load(page, url)
+            wait_for("the new build offline", lambda: page.eval(newest), timeout=10)
+        finally:
+            offline(False)
+        server.folder = os.path.abspath(args.page)
+    print(f"web check: the next visit after a new build runs it, offline too; its cache {second} "
+          f"replaced {first}")
+
+
+def check_web_zip(args):
+    """The zip for game sites: index.html at its root, the page's files as built, within the
+    limits the sites set (under 1,000 files, no path over 240 characters)."""
+    found = glob.glob(os.path.join(args.page, "kippeldash-*-web.zip"))
+    if len(found) != 1:
+        raise Failure(f"no one web zip in {args.page}: {found}")
+    with zipfile.ZipFile(found[0]) as z:
+        names = z.namelist()
+        unlike = [n for n in names if len(n) > 240 or not os.path.isfile(os.path.join(args.page, n))
+                  or open(os.path.join(args.page, n), "rb").read() != z.read(n)]
+    wanted = {"index.html", "kippeldash.js", "kippeldash.wasm", "sw.js", "manifest.webmanifest",
+              "icon-192.png", "icon-512.png"}
+    if not wanted <= set(names) or len(names) >= 1000 or unlike:
+        raise Failure(f"{os.path.basename(found[0])} holds {sorted(names)}; long or unlike the page: {unlike}")
+    print(f"web check: {os.path.basename(found[0])}: {len(names)} files, index.html at the root, "
+          f"the longest path {max(map(len, names))} characters, each file the page's own", flush=True)
+
+
+counts = {"passed": 0, "failed": 0}
+
+
+def fail(what):
+    print(f"FAIL: {what}", flush=True)
+    counts["failed"] += 1
+
+
+def step(page, name, run):
+    """One part of the check: PASS or FAIL, counted; what it gives back, None when it failed."""
+    try:
+        result = run()
+    except (Failure, subprocess.CalledProcessError, websocket.WebSocketException) as e:
+        fail(f"{name}: {e}")
+        for line in page.console[-20:]:
+            print(f"web check: the page said: {line}", flush=True)
+        return None
+    print(f"PASS: {name}", flush=True)
+    counts["passed"] += 1
+    return True if result is None else result
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--page", required=True, help="the folder with index.html")
     parser.add_argument("--sim", required=True, help="kippeldash-sim")
     parser.add_argument("--screenshot", help="a PNG of the page on the title, with the record")
     parser.add_argument("--measure", action="store_true", help="print the time and CPU figures")
+    parser.add_argument("--server", help="kippeldash-server: the page served by it posts to it")
     args = parser.parse_args()
 
     server = serve(os.path.abspath(args.page))
@@ -701,18 +958,30 @@ def main():
         page.call("Emulation.setDeviceMetricsOverride", width=1000, height=880, deviceScaleFactor=1,
                   mobile=False)
         page.call("Runtime.enable")
-        try:
-            check(args, page, url, profile)
-        except Failure:
-            for line in page.console[-20:]:
-                print(f"web check: the page said: {line}", file=sys.stderr)
-            raise
-        print("web check: passed")
-        return 0
+        # Each part is counted, and after a failed one the rest still run, each from a page
+        # loaded afresh; the touch and the replays need the game's frames and the games the
+        # first part played.
+        game_frames = step(page, "the title, a game, the record, the keys", lambda: check(args, page, url, profile))
+        if game_frames:
+            step(page, "touch", lambda: check_touch(args, page, url, game_frames))
+        else:
+            fail("touch: not run, the first part gave no game frames")
+        if game_frames:
+            step(page, "the arrows", lambda: check_arrows(args, page, url, game_frames))
+        else:
+            fail("the arrows: not run, the first part gave no game frames")
+        step(page, "the menu", lambda: check_menu(args, page, url))
+        step(page, "the panel", lambda: check_panel(page, url))
+        step(page, "replays", lambda: check_replays(args, page))
+        step(page, "a corrupt settings.cfg kept aside", lambda: check_settings_aside(page, url))
+        step(page, "installable, and offline", lambda: check_offline(args, page, url, server))
+        step(page, "the zip for game sites", lambda: check_web_zip(args))
+        if args.server:
+            step(page, "the page on its board", lambda: check_board(args, page))
     except (Failure, subprocess.CalledProcessError, OSError, websocket.WebSocketException) as e:
-        print(f"web check: FAILED: {e}", file=sys.stderr)
-        return 1
+        fail(f"the browser: {e}")
     finally:
+        print(f"web check: {counts['passed']} passed, {counts['failed']} failed", flush=True)
         if browser is not None:
             os.killpg(browser.pid, signal.SIGTERM)  # its own group: the wrapper and its children
             try:
@@ -721,6 +990,7 @@ def main():
                 os.killpg(browser.pid, signal.SIGKILL)
         server.shutdown()
         shutil.rmtree(profile, ignore_errors=True)
+    return 1 if counts["failed"] else 0
 
 
 if __name__ == "__main__":

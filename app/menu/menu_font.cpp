@@ -1,7 +1,8 @@
 #include "app/menu/menu_font.h"
 
-#include "gfx/dib.h"
-#include "gfx/resources.h"
+#include <memory>
+
+#include "gfx/pictures.h"
 
 namespace app {
 
@@ -14,15 +15,17 @@ constexpr int kRows = 6;            // of one style
 constexpr int32_t kSpaceWidth = 7;  // the space's cell holds no ink to measure
 constexpr int32_t kOverlap = 1;     // neighbours share their outer ring's column
 
-bool Decode(const char* name, gfx::Bitmap* out) {
-    const gfx::ResourceBytes bytes = gfx::FindBitmapResource(name);
-    return bytes.data != nullptr && gfx::DecodeDib(bytes.data, bytes.size, out);
+bool Decode(gfx::Pictures* pictures, const char* name, gfx::Bitmap* out) {
+    const std::shared_ptr<const gfx::Bitmap> picture = pictures != nullptr ? pictures->Find(name) : nullptr;
+    if (picture == nullptr) return false;
+    *out = *picture;
+    return true;
 }
 
 }  // namespace
 
-MenuFont::MenuFont() {
-    if (!Decode("MENUFONT", &image_) || !Decode("MENUFONT_MASK", &mask_) || mask_.width != image_.width ||
+MenuFont::MenuFont(gfx::Pictures* pictures) {
+    if (!Decode(pictures, "MENUFONT", &image_) || !Decode(pictures, "MENUFONT_MASK", &mask_) || mask_.width != image_.width ||
         mask_.height != image_.height || image_.width < kColumns * kCellWidth ||
         image_.height < 2 * kRows * kCellHeight) {
         image_ = mask_ = gfx::Bitmap();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "gfx/bitmap.h"
+#include "gfx/pictures.h"
 
 // The menu's lettering (res/art/menu_font.py): printable ASCII in cells of one size on one
 // baseline, two styles one above the other. Each glyph's width is read from the mask, so the
@@ -18,8 +19,8 @@ public:
     static constexpr int32_t kCellHeight = 24;
     static constexpr int32_t kLineHeight = 20;  // rows between baselines: the rings may touch
 
-    // Loads MENUFONT; without it every text is empty and nothing is drawn.
-    MenuFont();
+    // Loads MENUFONT from the run's pictures; without it every text is empty and nothing is drawn.
+    explicit MenuFont(gfx::Pictures* pictures);
     bool Loaded() const { return image_.width > 0; }
     int32_t Width(const std::string& text) const;
     // Text with its cells' top at y; a character outside the font is a space.

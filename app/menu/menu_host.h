@@ -13,6 +13,8 @@ namespace app {
 constexpr scene::SceneResult kOpenMenu = 5;   // the scene is kept aside while the menu shows
 constexpr scene::SceneResult kCloseMenu = 6;  // the scene kept aside comes back as it was
 constexpr scene::SceneResult kWatchChosen = 7;  // the run the menu chose (ShellScenes::chosenRun)
+constexpr scene::SceneResult kDailyRun = 8;     // one game on today's course (ShellScenes::today)
+constexpr scene::SceneResult kRaceBest = 9;     // the record run's course with its ghost
 
 class MenuHost {
 public:

@@ -1,12 +1,17 @@
 #include "app/menu/menu_scene.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "app/menu/menu_host.h"
 #include "app/replay_shelf.h"
 #include "app/scene_factory.h"
 #include "app/shell_keys.h"
+#include "app/leaderboard.h"
+#include "parse/player_name.h"
+#include "platform/common/escaped.h"
 #include "platform/common/key_table.h"
+#include "replay/daily.h"
 #include "replay/format.h"
 #include "scene/practice_keys.h"
 
@@ -15,7 +20,7 @@ namespace app {
 namespace {
 
 constexpr int32_t kListTop = 52;     // the first line of a screen's list
-constexpr int32_t kTopMenuTop = 180;  // the top screen's lines, under the title's logo
+constexpr int32_t kTopMenuTop = 176;  // the top screen's lines, under the title's logo
 constexpr int32_t kTopLeft = 150;  // and its box
 constexpr int32_t kTopWidth = 180;
 constexpr int32_t kRowsShown = 10;   // of a longer list; the rest scrolls
@@ -30,9 +35,12 @@ constexpr int32_t kRepeatEvery = 3;
 constexpr int32_t kVolumeStep = 10;
 constexpr int32_t kSpeedStep = 10;
 
-const char* const kTopLines[] = {"Play", "Runs", "Options", "Keys", "Quit"};
-constexpr int32_t kTopCount = sizeof kTopLines / sizeof kTopLines[0];
-enum TopLine { kPlay, kRuns, kOptions, kKeys, kQuit };
+enum TopLine { kPlay, kRuns, kOptions, kKeys, kBoard, kQuit, kDaily, kRace };
+const char* const kTopNames[] = {"Play", "Runs", "Options", "Keys", "Board", "Quit", "Daily run", "Race your best"};
+const char* const kPeriods[] = {"all", "week", "day"};
+const char* const kPeriodNames[] = {"Board, all time", "Board, this week", "Board, today"};
+constexpr int32_t kBoardFirstRun = 2;  // the board's lines: the name, taking part, then its runs
+constexpr int32_t kNameTop = 56;
 
 const char* OnOff(bool on) { return on ? "on" : "off"; }
 
@@ -49,6 +57,20 @@ void Dim(gfx::Bitmap& frame, int32_t x, int32_t y, int32_t w, int32_t h) {
             frame.at(col, row) = (frame.at(col, row) >> 1) & 0x7F7F7Fu;
         }
     }
+}
+
+// What the shell does with a key of its own, in the card's words ("pause", "mute").
+std::string ShellUse(int key) {
+    for (size_t i = 0; i < kShellKeyCount; ++i) {
+        const ShellKeyRow& row = kShellKeys[i];
+        for (const ShellKey& k : row.keys) {
+            if (k.key != key || k.key == 0) continue;
+            std::string use = row.card != nullptr ? row.card : "steering the pad";
+            for (char& c : use) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return use;
+        }
+    }
+    return "the game itself";
 }
 
 // A box for the lines: its inside darkened further, a border in the caption's rings (orange
@@ -100,7 +122,8 @@ std::vector<std::string> KeyCard(const Controls& controls) {
 }  // namespace
 
 MenuScene::MenuScene(const scene::Services& services, ShellScenes& shell)
-    : services_(services), shell_(shell), host_(shell.host) {
+    : services_(services), shell_(shell), host_(shell.host), font_(services.pictures),
+      fetch_(shell.httpGet, shell.boardWaits) {
     if (host_ != nullptr) settings_ = host_->CurrentSettings();
     if (services_.surface != nullptr) {
         behind_ = *services_.surface;
@@ -130,9 +153,26 @@ bool MenuScene::Moved(const scene::KeySnapshot& keys, int key, int32_t* held) {
     return *held == 1 || (*held > kRepeatAfter && (*held - kRepeatAfter) % kRepeatEvery == 0);
 }
 
+std::vector<int32_t> MenuScene::TopItems() const {
+    // The ways to play a course of another's choosing come after the settings, so that the
+    // lines above them and below them keep their places.
+    std::vector<int32_t> items = {kPlay, kRuns, kOptions, kDaily, kRace, kKeys};
+    // The board's line only where a board is named (settings.cfg's leaderboard=, --leaderboard).
+    if (!settings_.leaderboard.empty()) items.push_back(kBoard);
+    items.push_back(kQuit);
+    return items;
+}
+
 int32_t MenuScene::Step() const {
     if (screen_ == Screen::Keys) return MenuFont::kLineHeight - 2;
+    if (screen_ == Screen::Top) return MenuFont::kLineHeight + 2;
     return MenuFont::kLineHeight + 4;
+}
+
+// Under the logo where the lines fit there, higher where more of them would reach the hint.
+int32_t MenuScene::TopMenuTop() const {
+    const int32_t lines = static_cast<int32_t>(TopItems().size());
+    return std::min(kTopMenuTop, kHintY - 12 - lines * (MenuFont::kLineHeight + 2));
 }
 
 int32_t MenuScene::Shown() const { return screen_ == Screen::Keys ? static_cast<int32_t>(Lines().size()) : kRowsShown; }
@@ -140,9 +180,10 @@ int32_t MenuScene::Shown() const { return screen_ == Screen::Keys ? static_cast<
 int32_t MenuScene::LineAt(int32_t x, int32_t y) const {
     if (screen_ == Screen::Keys) return -1;  // the card has nothing to choose
     if (screen_ == Screen::Top) {
-        if (x < kTopLeft || x >= kTopLeft + kTopWidth || y < kTopMenuTop) return -1;
-        const int32_t line = (y - kTopMenuTop) / Step();
-        return line < kTopCount ? line : -1;
+        const int32_t menuTop = TopMenuTop();
+        if (x < kTopLeft || x >= kTopLeft + kTopWidth || y < menuTop) return -1;
+        const int32_t line = (y - menuTop) / Step();
+        return line < static_cast<int32_t>(TopItems().size()) ? line : -1;
     }
     if (x < kLeft - 16 || x >= kRight + 26 || y < kListTop) return -1;
     const int32_t line = top_ + (y - kListTop) / Step();
@@ -152,7 +193,12 @@ int32_t MenuScene::LineAt(int32_t x, int32_t y) const {
 int32_t MenuScene::LineCount() const {
     switch (screen_) {
         case Screen::Top:
-            return kTopCount;
+            return static_cast<int32_t>(TopItems().size());
+        case Screen::Board:
+            return kBoardFirstRun + static_cast<int32_t>(board_.size());
+        case Screen::Name:
+        case Screen::Address:
+            return 0;
         case Screen::Runs:
             return static_cast<int32_t>(runs_.size());
         case Screen::Options:
@@ -166,6 +212,50 @@ int32_t MenuScene::LineCount() const {
 scene::SceneResult MenuScene::Update(const scene::KeySnapshot& keys) {
     if (done_ != scene::kStay) return done_;
     scene::SceneResult result = scene::kStay;
+    platform::HttpReply reply;
+    if (fetchingDaily_ && fetch_.Take(&reply)) {
+        done_ = DailyAnswer(reply);
+        if (done_ != scene::kStay) return done_;
+    } else if (fetch_.Take(&reply) && (screen_ == Screen::Board || screen_ == Screen::Name)) {
+        done_ = BoardAnswer(reply);
+        if (done_ != scene::kStay) return done_;
+    }
+    if (screen_ == Screen::Name || screen_ == Screen::Address) {
+        scene::KeySnapshot pressed;
+        for (int key = 0; key < 256; ++key) {
+            if (Pressed(keys, key)) pressed.Press(key);
+        }
+        NameEntry::State state = name_.Update(pressed, keys);
+        const platform::Pointer pointer = host_ != nullptr ? host_->TakePointer() : platform::Pointer{};
+        if (pointer.over && pointer.clicks > 0) state = name_.Pick(name_.CellAt(pointer.x, pointer.y, kNameTop));
+        lastKeys_ = keys;
+        if (state == NameEntry::State::Cancelled) Back();
+        if (state == NameEntry::State::Done && screen_ == Screen::Address) {
+            // Only the scheme left: no board.
+            const std::string& text = name_.Name();
+            const bool none = text == "http://" || text == "https://" || text.find("://") == std::string::npos;
+            std::string url;
+            if (none || ParseLeaderboard(text, &url)) {
+                Settings next = settings_;
+                next.leaderboard = none ? "" : url;
+                Change(next);
+                Back();
+                message_ = none ? "No board: nothing is sent" : "The menu's Board line shows it";
+            } else {
+                message_ = "An address is http://... or https://...";
+            }
+        } else if (state == NameEntry::State::Done) {
+            std::string name;
+            if (parse::CleanPlayerName(name_.Name(), &name)) {
+                Settings next = settings_;
+                next.playerName = name;
+                Change(next);
+                Back();
+                message_ = "Your record runs go to the board as " + name;
+            }
+        }
+        return scene::kStay;
+    }
     if (binding_ != 0) {
         // The first key that goes down, other than the Up and Down a bound key also gives.
         int key = 0;
@@ -216,6 +306,10 @@ scene::SceneResult MenuScene::Update(const scene::KeySnapshot& keys) {
         const bool left = Moved(keys, vk::Left, &heldLeft_);
         const bool right = Moved(keys, vk::Right, &heldRight_);
         if (screen_ == Screen::Options && (left || right)) Step(left ? -1 : 1);
+        if (screen_ == Screen::Board && (left || right)) {
+            period_ = (period_ + (left ? 2 : 1)) % 3;
+            AskBoard();
+        }
         if (screen_ == Screen::Runs && (left || right || Pressed(keys, vk::Tab))) {
             order_ = order_ == RunOrder::Newest ? RunOrder::Best : RunOrder::Newest;
             OpenRuns();
@@ -233,7 +327,7 @@ scene::SceneResult MenuScene::Choose() {
     message_.clear();
     switch (screen_) {
         case Screen::Top:
-            switch (chosen_) {
+            switch (TopItems()[chosen_]) {
                 case kPlay:
                     return scene::kGoToGame;
                 case kRuns:
@@ -246,6 +340,19 @@ scene::SceneResult MenuScene::Choose() {
                 case kKeys:
                     screen_ = Screen::Keys;
                     break;
+                case kDaily:
+                    return ChooseDaily();
+                case kRace:
+                    if (shell_.shelf == nullptr || shell_.shelf->BestRun().empty()) {
+                        message_ = "No record run yet: set one to race it";
+                        return scene::kStay;
+                    }
+                    return kRaceBest;
+                case kBoard:
+                    screen_ = Screen::Board;
+                    chosen_ = top_ = 0;
+                    AskBoard();
+                    return scene::kStay;
                 case kQuit:
                     if (host_ != nullptr) host_->Quit();
                     return scene::kStay;
@@ -266,7 +373,10 @@ scene::SceneResult MenuScene::Choose() {
             return kWatchChosen;
         }
         case Screen::Options:
-            if (chosen_ == kKeyUp || chosen_ == kKeyDown) {
+            if (chosen_ == kBoardAddress) {
+                screen_ = Screen::Address;
+                name_ = NameEntry(settings_.leaderboard.empty() ? "http://" : settings_.leaderboard, kAddressLetters);
+            } else if (chosen_ == kKeyUp || chosen_ == kKeyDown) {
                 binding_ = chosen_ + 1;
                 message_ = std::string("Press the new key for ") + (chosen_ == kKeyUp ? "Up" : "Down");
             } else {
@@ -274,17 +384,118 @@ scene::SceneResult MenuScene::Choose() {
             }
             return scene::kStay;
         case Screen::Keys:
+        case Screen::Name:
+        case Screen::Address:
+            return scene::kStay;
+        case Screen::Board:
+            if (chosen_ == 0) {
+                screen_ = Screen::Name;
+                name_ = NameEntry(settings_.playerName);
+            } else if (chosen_ == 1) {
+                // Taking part is having a name: without one nothing is sent.
+                Settings next = settings_;
+                next.playerName.clear();
+                Change(next);
+                message_ = "Your runs are no longer sent";
+            } else if (!fetch_.Busy()) {
+                fetchingRun_ = true;
+                message_ = "Fetching the run...";
+                fetch_.Start(ReplayUrl(settings_.leaderboard, board_[chosen_ - kBoardFirstRun].id));
+            }
             return scene::kStay;
     }
     return scene::kStay;
 }
 
+// Today's course. With ghost=board the day's best on the board flies beside it: its line of
+// the day's board, then its replay, asked for first; any failure falls back on the player's
+// own best of the day, and says so for the moment the menu still shows.
+scene::SceneResult MenuScene::ChooseDaily() {
+    shell_.boardGhost.clear();
+    if (settings_.ghost != GhostChoice::Board || settings_.leaderboard.empty()) return kDailyRun;
+    fetchingDaily_ = true;
+    dailyRunId_ = 0;
+    message_ = "Asking the board for the day's best...";
+    fetch_.Start(DailyUrl(settings_.leaderboard, 1, replay::FormatDate(replay::DateOfDay(shell_.today))));
+    return scene::kStay;
+}
+
+scene::SceneResult MenuScene::DailyAnswer(const platform::HttpReply& reply) {
+    if (reply.status != 200) {
+        fetchingDaily_ = false;
+        return kDailyRun;
+    }
+    if (dailyRunId_ == 0) {
+        std::vector<BoardRun> runs;
+        std::string why;
+        if (!ParseTop(reply.body, &runs, &why) || runs.empty()) {
+            fetchingDaily_ = false;
+            return kDailyRun;
+        }
+        dailyRunId_ = runs[0].id;
+        fetch_.Start(ReplayUrl(settings_.leaderboard, dailyRunId_));
+        return scene::kStay;
+    }
+    fetchingDaily_ = false;
+    replay::Replay run;
+    std::string why;
+    if (replay::Decode(reply.body, &run, &why)) shell_.boardGhost = reply.body;
+    return kDailyRun;
+}
+
+void MenuScene::AskBoard() {
+    board_.clear();
+    fetchingRun_ = false;
+    message_ = "Asking the board...";
+    fetch_.Start(TopUrl(settings_.leaderboard, 10, kPeriods[period_]));
+}
+
+scene::SceneResult MenuScene::BoardAnswer(const platform::HttpReply& reply) {
+    const bool run = fetchingRun_;
+    fetchingRun_ = false;
+    if (reply.status != 200) {
+        message_ = reply.status == 0 ? "No answer: " + reply.error.substr(0, 24)
+                                     : "The board answered " + std::to_string(reply.status);
+        return scene::kStay;
+    }
+    if (run) {
+        replay::Replay replay;
+        std::string why;
+        if (!replay::Decode(reply.body, &replay, &why)) {
+            message_ = "That run is no replay: " + why.substr(0, 20);
+            return scene::kStay;
+        }
+        shell_.chosenRun = reply.body;
+        return kWatchChosen;
+    }
+    std::string why;
+    if (!ParseTop(reply.body, &board_, &why)) {
+        message_ = "The board's answer is no board";
+        return scene::kStay;
+    }
+    message_ = board_.empty() ? "No runs on the board yet" : "";
+    return scene::kStay;
+}
+
 void MenuScene::Back() {
     const Screen was = screen_;
-    screen_ = Screen::Top;
     message_.clear();
     top_ = 0;
-    chosen_ = was == Screen::Runs ? kRuns : was == Screen::Options ? kOptions : kKeys;
+    if (was == Screen::Name) {
+        screen_ = Screen::Board;
+        chosen_ = 0;
+        return;
+    }
+    if (was == Screen::Address) {
+        screen_ = Screen::Options;
+        chosen_ = kBoardAddress;
+        top_ = kBoardAddress - kRowsShown + 1;
+        return;
+    }
+    screen_ = Screen::Top;
+    const int32_t item = was == Screen::Runs ? kRuns : was == Screen::Options ? kOptions : was == Screen::Keys ? kKeys : kBoard;
+    const std::vector<int32_t> items = TopItems();
+    chosen_ = static_cast<int32_t>(std::find(items.begin(), items.end(), item) - items.begin()) % static_cast<int32_t>(items.size());
 }
 
 void MenuScene::OpenRuns() {
@@ -372,7 +583,7 @@ void MenuScene::Bind(int key) {
         Controls withoutPractice = next;
         withoutPractice.practiceKeys = false;
         message_ = CheckControls(withoutPractice).empty() ? name + " is a practice key: turn them off first"
-                                                          : name + " is the game's own: press another";
+                                                          : name + " is for " + ShellUse(key) + ": press another";
         return;
     }
     Settings changed = settings_;
@@ -392,13 +603,17 @@ void MenuScene::Change(const Settings& next) {
     // The games the shell makes from now on are played as the settings now say.
     shell_.attract = settings_.attract;
     shell_.keepsRecord = settings_.speed == replay::kFullSpeed;
+    const RunConditions was = shell_.conditions;
     shell_.conditions = ConditionsOf(settings_);
+    shell_.conditions.daily = was.daily;  // --daily holds for the run
+    shell_.conditions.day = was.day;
+    shell_.dailyGhost = settings_.ghost;
 }
 
 std::string MenuScene::OptionText(int32_t option) const {
     static const char* const kNames[kOptionCount] = {
         "Volume", "Music volume", "Mute", "Mute when away", "Pause when away", "Window scale", "Fullscreen",
-        "Speed", "One button", "Practice keys", "Attract mode", "Up", "Down", "Reset to defaults"};
+        "Speed", "One button", "Practice keys", "Attract mode", "Up", "Down", "Board", "Reset to defaults"};
     return kNames[option];
 }
 
@@ -430,6 +645,14 @@ std::string MenuScene::OptionValue(int32_t option) const {
             return binding_ == kKeyUp + 1 ? "?" : FormatKeyList(settings_.controls.up);
         case kKeyDown:
             return binding_ == kKeyDown + 1 ? "?" : FormatKeyList(settings_.controls.down);
+        case kBoardAddress: {
+            // The address without its scheme, its end where it is long.
+            std::string shown = settings_.leaderboard.substr(settings_.leaderboard.find("://") == std::string::npos
+                                                                  ? 0
+                                                                  : settings_.leaderboard.find("://") + 3);
+            if (shown.size() > 20) shown = ".." + shown.substr(shown.size() - 18);
+            return shown.empty() ? "none" : platform::Escaped(shown);
+        }
         default:
             return "";
     }
@@ -439,7 +662,18 @@ std::vector<std::string> MenuScene::Lines() const {
     std::vector<std::string> lines;
     switch (screen_) {
         case Screen::Top:
-            lines.assign(kTopLines, kTopLines + kTopCount);
+            for (const int32_t item : TopItems()) lines.push_back(kTopNames[item]);
+            break;
+        case Screen::Board:
+            lines.push_back("Name: " + (settings_.playerName.empty() ? std::string("none, nothing sent") : settings_.playerName));
+            lines.push_back(settings_.playerName.empty() ? "Enter a name to take part" : "Stop taking part");
+            for (const BoardRun& run : board_) {
+                lines.push_back(std::to_string(run.rank) + ". " + platform::Escaped(run.name) + "  " + std::to_string(run.score));
+            }
+            break;
+        case Screen::Name:
+        case Screen::Address:
+            lines.push_back(name_.Name());
             break;
         case Screen::Runs:
             for (size_t i = 0; i < runs_.size(); ++i) {
@@ -475,6 +709,12 @@ std::string MenuScene::Hint() const {
             return "Left/Right: change   Escape: back";
         case Screen::Keys:
             return "Escape: back";
+        case Screen::Board:
+            return chosen_ >= kBoardFirstRun ? "Enter: watch   Left/Right: when" : "Enter: choose   Left/Right: when";
+        case Screen::Name:
+            return "Type or pick   Escape: keep";
+        case Screen::Address:
+            return "Pick : and / here   Escape: keep";
     }
     return "";
 }
@@ -489,27 +729,50 @@ void MenuScene::Draw() {
     if (screen_ == Screen::Top) {
         // The title's logo stays in sight above the box.
         const int32_t step = Step();
-        Panel(frame, kTopLeft, kTopMenuTop - 10, kTopWidth, kTopCount * step + 16);
-        for (int32_t i = 0; i < kTopCount; ++i) {
-            font_.DrawCentred(frame, kTopMenuTop + i * step, lines[i], i == chosen_ ? TextStyle::Chosen : TextStyle::Plain);
+        const int32_t count = static_cast<int32_t>(lines.size());
+        const int32_t menuTop = TopMenuTop();
+        Panel(frame, kTopLeft, menuTop - 10, kTopWidth, count * step + 16);
+        for (int32_t i = 0; i < count; ++i) {
+            font_.DrawCentred(frame, menuTop + i * step, lines[i], i == chosen_ ? TextStyle::Chosen : TextStyle::Plain);
         }
     } else {
         Dim(frame, 0, 0, frame.width, frame.height);
         const char* heading = screen_ == Screen::Runs
                                   ? (order_ == RunOrder::Newest ? "Runs, newest first" : "High scores, best first")
-                                  : screen_ == Screen::Options ? "Options" : "Keys";
+                                  : screen_ == Screen::Options ? "Options"
+                                  : screen_ == Screen::Board   ? kPeriodNames[period_]
+                                  : screen_ == Screen::Name    ? "Your name on the board"
+                                  : screen_ == Screen::Address ? "The board's address"
+                                                               : "Keys";
         font_.DrawCentred(frame, 12, heading, TextStyle::Chosen);
+        if (screen_ == Screen::Name || screen_ == Screen::Address) {
+            Panel(frame, 60, kNameTop - 14, 360, 246);
+            name_.Draw(frame, font_, kNameTop);
+            Dim(frame, 0, kHintY - 4, frame.width, frame.height - kHintY + 4);
+            if (!message_.empty()) font_.DrawCentred(frame, kMessageY, message_, TextStyle::Chosen);
+            font_.DrawCentred(frame, kHintY, Hint(), TextStyle::Plain);
+            return;
+        }
         const int32_t shown = Shown();
         const int32_t step = Step();
         Panel(frame, kLeft - 16, kListTop - 8, kRight - kLeft + 32 + 10,
               std::min<int32_t>(shown, std::max<int32_t>(3, static_cast<int32_t>(lines.size()))) * step + 14);
         if (screen_ == Screen::Runs && runs_.empty()) font_.DrawCentred(frame, kListTop + step, "No runs kept yet", TextStyle::Plain);
+
         for (int32_t i = top_; i < static_cast<int32_t>(lines.size()) && i < top_ + shown; ++i) {
             const int32_t y = kListTop + (i - top_) * step;
             const TextStyle style = screen_ != Screen::Keys && i == chosen_ ? TextStyle::Chosen : TextStyle::Plain;
             const std::string& line = lines[i];
-            const size_t colon = screen_ == Screen::Runs ? std::string::npos : line.find(": ");
-            if (screen_ == Screen::Runs) {
+            const size_t colon = screen_ == Screen::Runs || screen_ == Screen::Board ? std::string::npos : line.find(": ");
+            if (screen_ == Screen::Board && i >= kBoardFirstRun) {
+                // Rank, name and score in columns, as the runs.
+                const BoardRun& run = board_[i - kBoardFirstRun];
+                const std::string rank = std::to_string(run.rank) + ".";
+                font_.Draw(frame, kLeft + 30 - font_.Width(rank), y, rank, style);
+                font_.Draw(frame, kLeft + 36, y, platform::Escaped(run.name), style);
+                const std::string score = std::to_string(run.score);
+                font_.Draw(frame, kRight - font_.Width(score), y, score, style);
+            } else if (screen_ == Screen::Runs) {
                 // Rank, date, score and marks in columns.
                 const KeptRun& run = runs_[i];
                 if (order_ == RunOrder::Best && i < 10) {

@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "app/leaderboard.h"
+#include "app/menu/board_fetch.h"
 #include "app/menu/kept_runs.h"
+#include "app/menu/name_entry.h"
 #include "app/menu/menu_font.h"
 #include "app/settings.h"
 #include "gfx/bitmap.h"
@@ -22,11 +25,11 @@ class MenuHost;
 // the host, which saves them as settings.cfg holds them.
 class MenuScene : public scene::Scene {
 public:
-    enum class Screen { Top, Runs, Options, Keys };
+    enum class Screen { Top, Runs, Options, Keys, Board, Name, Address };
     // The option lines, in the order they are shown.
     enum Option : int32_t {
         kVolume, kMusicVolume, kMute, kMuteAway, kPauseAway, kScale, kFullscreen, kSpeed, kOneButton,
-        kPracticeKeys, kAttract, kKeyUp, kKeyDown, kReset, kOptionCount
+        kPracticeKeys, kAttract, kKeyUp, kKeyDown, kBoardAddress, kReset, kOptionCount
     };
 
     // The frame the scene opens over is the surface's as it is now. shell (its host, shelf
@@ -58,6 +61,12 @@ private:
     std::string OptionText(int32_t option) const;
     std::string OptionValue(int32_t option) const;
     std::string Hint() const;
+    std::vector<int32_t> TopItems() const;  // the top screen's lines (the board's when there is one)
+    void AskBoard();
+    int32_t TopMenuTop() const;
+    scene::SceneResult ChooseDaily();
+    scene::SceneResult DailyAnswer(const platform::HttpReply& reply);
+    scene::SceneResult BoardAnswer(const platform::HttpReply& reply);
 
     scene::Services services_;
     ShellScenes& shell_;
@@ -72,6 +81,13 @@ private:
     std::vector<KeptRun> runs_;
     int32_t binding_ = 0;  // waiting for a key: kKeyUp or kKeyDown's line + 1
     std::string message_;
+    BoardFetch fetch_;
+    std::vector<BoardRun> board_;
+    int32_t period_ = 0;  // all time, the week, the day
+    bool fetchingRun_ = false;
+    bool fetchingDaily_ = false;  // the day's best on the board, for a daily run's ghost
+    uint64_t dailyRunId_ = 0;     // its id, once the day's board answered
+    NameEntry name_;
     scene::KeySnapshot lastKeys_;
     int32_t pointerX_ = -1, pointerY_ = -1;  // where the pointer was: it chooses as it moves
     int32_t heldUp_ = 0, heldDown_ = 0, heldLeft_ = 0, heldRight_ = 0;

@@ -1,6 +1,6 @@
 #include "platform/network.h"
 
-// Builds without a network library (Windows, the page, a system without cpp-httplib).
+// Builds without a network library (the page, a system without cpp-httplib).
 namespace platform {
 
 HttpReply HttpGet(const std::string&) {

@@ -35,7 +35,7 @@ const KeyRow kKeyRows[] = {
     {"Enter", vk::Return, vk::Return, "NumpadEnter", 88, 0, false, false},
     {"Escape", vk::Escape, vk::Escape, "Escape", 41, 0, true, true},
     {"Tab", vk::Tab, vk::Tab, "Tab", 43, 0, true, false},
-    {"Backspace", vk::Back, vk::Back, "Backspace", 42, 0, false, false},
+    {"Backspace", vk::Back, vk::Back, "Backspace", 42, 0, true, false},
     {"F1", vk::F1, vk::F1, "F1", 58, 0, true, true},
     {"F2", vk::F2, vk::F2, "F2", 59, 0, true, true},
     // The browser's own fullscreen is the player's on the page.

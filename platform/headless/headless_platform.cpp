@@ -23,7 +23,7 @@ struct State {
     int readsOfNow = 0;
     bool windowOpen = false;
     MessagePump pump;
-    void (*onPaint)() = nullptr;
+    std::function<void()> onPaint;
     bool painting = false;
     AudioPull pull = nullptr;  // set while the sound out is open
     void* pullContext = nullptr;

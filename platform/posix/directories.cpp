@@ -39,6 +39,8 @@ std::string LocalTimeText() {
     return text;
 }
 
+int64_t UtcSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
+
 // A POSIX program started from a terminal writes to it already.
 void UseStartingConsole() {}
 

@@ -14,12 +14,8 @@
 
 namespace platform {
 
-namespace {
-int lockFd = -1;
-}  // namespace
-
-bool LockSmallFile(const std::string& path, uint32_t waitMs, std::string* why) {
-    UnlockSmallFile();
+bool SmallFileLock::Take(const std::string& path, uint32_t waitMs, std::string* why) {
+    Release();
     const size_t slash = path.rfind('/');
     const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
     const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -30,8 +26,11 @@ bool LockSmallFile(const std::string& path, uint32_t waitMs, std::string* why) {
     // Real time, not the game's clock: the headless runner's clock stands still here.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     for (;;) {
+        // Each lock opens the directory anew: flock holds per open file, so a second lock on
+        // the same directory waits for the first even in this process.
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            lockFd = fd;
+            handle_ = fd;
+            held_ = true;
             return true;
         }
         const int error = errno;
@@ -49,10 +48,10 @@ bool LockSmallFile(const std::string& path, uint32_t waitMs, std::string* why) {
     return false;
 }
 
-void UnlockSmallFile() {
-    if (lockFd < 0) return;
-    close(lockFd);  // closing the last descriptor lets the lock go
-    lockFd = -1;
+void SmallFileLock::Release() {
+    if (!held_) return;
+    close(static_cast<int>(handle_));  // closing the descriptor lets the lock go
+    held_ = false;
 }
 
 }  // namespace platform

@@ -47,7 +47,7 @@ struct MainWindow {
     int32_t frameHeight = 0;
     int32_t textureWidth = 0;
     int32_t textureHeight = 0;
-    void (*onPaint)() = nullptr;
+    std::function<void()> onPaint;
     MessagePump pump;
     bool painting = false;
     bool pumped = false;             // the display was read since the queue last ran empty

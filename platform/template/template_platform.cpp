@@ -57,6 +57,7 @@ uint32_t Milliseconds() { return 0; }  // no clock here: time stands still
 void Sleep(uint32_t) {}  // no sleep here
 bool SleepUntil(uint32_t) { return false; }  // no precise wake-up here: the caller polls
 std::string LocalTimeText() { return "00000000-000000"; }  // no calendar here
+int64_t UtcSeconds() { return 0; }
 
 // files.h
 Bytes BitmapResource(const char*) { return {}; }  // no resources here (link kd_resources for them)
@@ -66,8 +67,8 @@ FileRead ReadSmallFile(const std::string&, size_t, std::string*, std::string* wh
     return FileRead::Unreadable;
 }
 bool ReplaceSmallFile(const std::string&, const std::string&, std::string* why) { return NotHere(why); }
-bool LockSmallFile(const std::string&, uint32_t, std::string* why) { return NotHere(why); }
-void UnlockSmallFile() {}  // no lock is taken here
+bool SmallFileLock::Take(const std::string&, uint32_t, std::string* why) { return NotHere(why); }
+void SmallFileLock::Release() { handle_ = 0; }  // no lock is taken here
 std::string UserDataDirectory(const char*) { return ""; }  // no user data folder here
 bool MakeDirectories(const std::string&, std::string* why) { return NotHere(why); }
 std::string JoinPath(const std::string& directory, const std::string& name) { return directory + "/" + name; }

@@ -3,6 +3,7 @@
 // the page's origin, so it is the player's data directory already: it has no folders.
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "platform/clock.h"
@@ -78,8 +79,15 @@ bool ReplaceSmallFile(const std::string& path, const std::string& bytes, std::st
 }
 
 // One page plays at a time: there is no other game to wait for.
-bool LockSmallFile(const std::string&, uint32_t, std::string*) { return true; }
-void UnlockSmallFile() {}
+// One page, one thread: nothing to wait for.
+bool SmallFileLock::Take(const std::string&, uint32_t, std::string*) {
+    held_ = true;
+    return true;
+}
+void SmallFileLock::Release() {
+    handle_ = 0;  // one page, one player: nothing to let go
+    held_ = false;
+}
 
 std::string UserDataDirectory(const char*) { return ""; }
 
@@ -119,6 +127,9 @@ bool RemoveFile(const std::string& path, std::string* why) {
 }
 
 void UseStartingConsole() {}
+
+// Emscripten's time() is the page's Date.now().
+int64_t UtcSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
 
 std::string LocalTimeText() {
     char text[32] = "";

@@ -44,7 +44,7 @@ namespace {
 struct Page {
     int32_t width = 0;
     int32_t height = 0;
-    void (*onPaint)() = nullptr;
+    std::function<void()> onPaint;
     MessagePump pump;
     std::vector<uint32_t> shown;  // the frame on the canvas, as the game drew it
     std::vector<uint32_t> rgba;   // the same in the canvas's byte order

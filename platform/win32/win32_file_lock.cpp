@@ -8,12 +8,8 @@
 
 namespace platform {
 
-namespace {
-HANDLE lockMutex = nullptr;
-}  // namespace
-
-bool LockSmallFile(const std::string& path, uint32_t waitMs, std::string* why) {
-    UnlockSmallFile();
+bool SmallFileLock::Take(const std::string& path, uint32_t waitMs, std::string* why) {
+    Release();
     char full[MAX_PATH];
     const DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
     std::string name = "Local\\kippeldash-file-";
@@ -29,7 +25,8 @@ bool LockSmallFile(const std::string& path, uint32_t waitMs, std::string* why) {
     const DWORD waited = WaitForSingleObject(mutex, waitMs);
     // An abandoned mutex was held by a game that ended during its save: it is ours now.
     if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
-        lockMutex = mutex;
+        handle_ = reinterpret_cast<intptr_t>(mutex);
+        held_ = true;
         return true;
     }
     *why = waited == WAIT_TIMEOUT ? "another process has held it for " + std::to_string(waitMs) + " ms"
@@ -38,11 +35,12 @@ bool LockSmallFile(const std::string& path, uint32_t waitMs, std::string* why) {
     return false;
 }
 
-void UnlockSmallFile() {
-    if (lockMutex == nullptr) return;
-    ReleaseMutex(lockMutex);
-    CloseHandle(lockMutex);
-    lockMutex = nullptr;
+void SmallFileLock::Release() {
+    if (!held_) return;
+    const HANDLE mutex = reinterpret_cast<HANDLE>(handle_);
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+    held_ = false;
 }
 
 }  // namespace platform

@@ -286,6 +286,13 @@ void UseStartingConsole() {
     if (errFree) std::freopen("CONOUT$", "w", stderr);
 }
 
+int64_t UtcSeconds() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);  // 100 ns steps since 1601-01-01 UTC
+    const uint64_t ticks = (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    return static_cast<int64_t>(ticks / 10000000u) - INT64_C(11644473600);
+}
+
 std::string LocalTimeText() {
     SYSTEMTIME now;
     GetLocalTime(&now);

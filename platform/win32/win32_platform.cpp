@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "platform/common/fit_frame.h"
+#include "platform/common/pointer_latch.h"
 #include "platform/common/gamepad.h"
 #include "platform/common/message_pump.h"
 #include "platform/key_latch.h"
@@ -27,12 +28,15 @@ constexpr DWORD kFullscreenStyle = WS_POPUP | WS_VISIBLE;
 
 HINSTANCE appInstance = nullptr;
 HWND mainWindow = nullptr;
-void (*paintFrame)() = nullptr;
+std::function<void()> paintFrame;
 HDC paintDc = nullptr;   // set only while a frame is being painted
 HDC windowDc = nullptr;  // the window's own (CS_OWNDC), for the frames the game asks to show
 bool drawnShown = false;  // a frame the game drew has been on the screen
 char lastError[128] = "";
 KeyLatch latch;
+PointerLatch pointer;
+int32_t frameWidth = 0;  // the frame as the game draws it, before scaling
+int32_t frameHeight = 0;
 MessagePump pump;
 bool fullscreen = false;
 RECT windowedRect = {};  // where the framed window was before fullscreen
@@ -87,6 +91,19 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
                        GetKeyState(VK_SHIFT) < 0);
         }
         break;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN: {
+        RECT client = {};
+        GetClientRect(window, &client);
+        const int x = static_cast<int16_t>(LOWORD(lParam));
+        const int y = static_cast<int16_t>(HIWORD(lParam));
+        pointer.Move(client.right - client.left, client.bottom - client.top, x, y, frameWidth, frameHeight);
+        if (message == WM_LBUTTONDOWN) pointer.Press();
+        break;
+    }
+    case WM_MOUSEWHEEL:
+        pointer.Wheel(static_cast<int16_t>(HIWORD(wParam)) / WHEEL_DELTA);
+        break;
     case WM_SYSCHAR:
         if (wParam == '\r') return 0;  // Alt+Enter is the game's: no beep for a missing menu
         break;
@@ -94,9 +111,18 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         pump.PostQuit();
         break;
     case WM_SYSCOMMAND:
-        // The close button, Alt+F4 and the system menu all arrive as SC_CLOSE.
-        if (wParam == SC_CLOSE) pump.PostQuit();
+        // The close button, Alt+F4 and the system menu all arrive as SC_CLOSE. Ours alone:
+        // the default would destroy the window inside this call, and under Wine with no
+        // window manager hiding a window waits 2 s for a WM_STATE that never comes. The
+        // window goes with the process, after the loop has ended.
+        if ((wParam & 0xFFF0) == SC_CLOSE) {
+            pump.PostQuit();
+            return 0;
+        }
         break;
+    case WM_CLOSE:  // the taskbar's close, or one sent by another program
+        pump.PostQuit();
+        return 0;
     default:
         break;
     }
@@ -123,6 +149,8 @@ void WorkAreaSize(int32_t* width, int32_t* height) {
 }
 
 bool CreateMainWindow(const WindowParams& params) {
+    frameWidth = params.width;
+    frameHeight = params.height;
     appInstance = GetModuleHandleA(nullptr);
     paintFrame = params.onPaint;
 
@@ -307,8 +335,7 @@ void ReadKeyboard(uint8_t keys[256]) {
     ReadPads(keys);
 }
 
-// The menu's mouse is not read here yet: the keys and the pad drive it.
-void ReadPointer(Pointer* pointer) { *pointer = Pointer{}; }
+void ReadPointer(Pointer* out) { *out = pointer.Take(); }
 
 void SetTitle(const char* title) { SetWindowTextA(mainWindow, title); }
 

@@ -49,6 +49,9 @@ protected:
         pid_ = fork();
         ASSERT_GE(pid_, 0);
         if (pid_ == 0) {
+            // Whatever the test inherited (nohup, a script's background job): the game starts
+            // with the stop signals at their defaults unless a hang-up is to be ignored.
+            for (const int stop : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) signal(stop, SIG_DFL);
             if (hangupIgnored) signal(SIGHUP, SIG_IGN);
             setenv("SDL_VIDEODRIVER", "dummy", 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);

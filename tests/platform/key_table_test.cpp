@@ -245,6 +245,43 @@ TEST(KeyTableTest, TheRunnersUsageNamesTheKeysItsScriptsAccept) {
     EXPECT_EQ(listed, accepted) << "kippeldash-sim --help and the key table's script column disagree";
 }
 
+// KeyboardEvent.code as the browsers name the keys (the UI Events "code" values: the writing
+// system, functional, control pad, arrow, numpad and function keys). A browser code of the key
+// table outside this list is misspelt: the page would never see that key.
+const std::set<std::string> kKeyboardEventCodes = [] {
+    std::set<std::string> codes = {
+        "Backquote", "Backslash", "BracketLeft", "BracketRight", "Comma", "Equal", "IntlBackslash", "IntlRo",
+        "IntlYen", "Minus", "Period", "Quote", "Semicolon", "Slash", "AltLeft", "AltRight", "Backspace", "CapsLock",
+        "ContextMenu", "ControlLeft", "ControlRight", "Enter", "MetaLeft", "MetaRight", "ShiftLeft", "ShiftRight",
+        "Space", "Tab", "Convert", "KanaMode", "Lang1", "Lang2", "Lang3", "Lang4", "Lang5", "NonConvert", "Delete",
+        "End", "Help", "Home", "Insert", "PageDown", "PageUp", "ArrowDown", "ArrowLeft", "ArrowRight", "ArrowUp",
+        "NumLock", "NumpadAdd", "NumpadBackspace", "NumpadClear", "NumpadClearEntry", "NumpadComma",
+        "NumpadDecimal", "NumpadDivide", "NumpadEnter", "NumpadEqual", "NumpadHash", "NumpadMemoryAdd",
+        "NumpadMemoryClear", "NumpadMemoryRecall", "NumpadMemoryStore", "NumpadMemorySubtract", "NumpadMultiply",
+        "NumpadParenLeft", "NumpadParenRight", "NumpadStar", "NumpadSubtract", "Escape", "Fn", "FnLock",
+        "PrintScreen", "ScrollLock", "Pause",
+    };
+    for (char c = 'A'; c <= 'Z'; ++c) codes.insert(std::string("Key") + c);
+    for (char d = '0'; d <= '9'; ++d) {
+        codes.insert(std::string("Digit") + d);
+        codes.insert(std::string("Numpad") + d);
+    }
+    for (int f = 1; f <= 24; ++f) codes.insert("F" + std::to_string(f));
+    return codes;
+}();
+
+TEST(KeyTableTest, EveryBrowserCodeIsAKeyboardEventCode) {
+    int codes = 0;
+    for (size_t i = 0; i < kKeyRowCount; ++i) {
+        const KeyRow& row = kKeyRows[i];
+        if (*row.browserCode == 0) continue;
+        ++codes;
+        EXPECT_EQ(kKeyboardEventCodes.count(row.browserCode), 1u)
+            << row.name << ": '" << row.browserCode << "' is no KeyboardEvent.code";
+    }
+    EXPECT_GT(codes, 60);
+}
+
 // What the backends look keys up by is never given twice: one row per browser code and per
 // place on the keyboard, so no backend's lookup depends on the order of the rows.
 TEST(KeyTableTest, NoBrowserCodeOrPlaceIsGivenTwice) {

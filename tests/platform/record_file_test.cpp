@@ -32,6 +32,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The record these tests play with, one file object made afresh by ResetRecord, as a run of
+// the game makes its own.
+store::RecordFile& Record() {
+    static store::RecordFile record;
+    return record;
+}
+void ResetRecord(const std::string& directory = "") { Record() = store::RecordFile(directory); }
+
 std::string Bytes(std::initializer_list<int> list) {
     std::string s;
     for (int b : list) s += static_cast<char>(b);
@@ -59,10 +67,10 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         fs::current_path(dir_);
-        store::ResetHighScoreStore();
+        ResetRecord();
     }
     void TearDown() override {
-        store::SetRecordDirectory("");
+        ResetRecord();
         platform::posix::fileFaults = {};
         fs::current_path(old_);
         std::error_code ec;
@@ -83,42 +91,108 @@ protected:
 };
 
 TEST_F(HighScoreFileTest, MissingFileLoadsZeroAndIsNotCreated) {
-    store::highScore = 99;
-    store::LoadHighScore();
-    EXPECT_EQ(store::highScore, 0u);
+    Record().SetBest(99);
+    Record().Load();
+    EXPECT_EQ(Record().Best(), 0u);
     EXPECT_FALSE(fs::exists("hiscore.cfg"));
 }
 
 TEST_F(HighScoreFileTest, SaveWritesExactlyTheStoredFormAndLoadsItBack) {
     WriteFile("hiscore.cfg", Bytes({7, 0, 0, 0, 'j', 'u', 'n', 'k'}));  // the old content goes whole
-    store::highScore = 12345;
-    store::SaveHighScore();
+    Record().Save(12345);
     EXPECT_EQ(ReadFile("hiscore.cfg"), Bytes({0x39, 0x30, 0x00, 0x00}));
-    store::highScore = 0x0A0D0000;  // 0D 0A in the value's high bytes
-    store::SaveHighScore();
+    Record().SetBest(0x0A0D0000);  // 0D 0A in the value's high bytes
+    Record().Save(Record().Best());
     EXPECT_EQ(ReadFile("hiscore.cfg"), Bytes({0x00, 0x00, 0x0D, 0x0D, 0x0A}));
-    store::highScore = 0;
-    store::LoadHighScore();
-    EXPECT_EQ(store::highScore, 0x0A0D0000u);
+    Record().SetBest(0);
+    Record().Load();
+    EXPECT_EQ(Record().Best(), 0x0A0D0000u);
     EXPECT_EQ(OtherFiles(), 0) << "no temporary file is left behind";
+}
+
+// The save's lock goes with the save, whichever way it ends: a save that finds a better or
+// an equal record, one that writes, one that finds no file. Another holder then has it at once.
+// And an equal later score never replaces the record: the file is left as it was.
+TEST_F(HighScoreFileTest, TheLockIsLetGoAfterEverySaveAndAnEqualScoreLeavesTheFileAlone) {
+    struct Case {
+        const char* name;
+        std::optional<uint32_t> stored;  // none: no file
+        uint32_t score;
+        uint32_t best;  // after the save
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"a better record is there", 100u, 50, 100, false},
+        {"an equal record is there", 50u, 50, 50, false},
+        {"a lower record is there", 10u, 50, 50, true},
+        {"no record yet", std::nullopt, 50, 50, true},
+    };
+    for (const Case& c : cases) {
+        fs::remove("hiscore.cfg");
+        if (c.stored) WriteFile("hiscore.cfg", store::EncodeHighScore(*c.stored));
+        struct stat before = {};
+        stat("hiscore.cfg", &before);
+        store::RecordFile record;
+        record.Save(c.score);
+        EXPECT_EQ(record.Best(), c.best) << c.name;
+        EXPECT_EQ(store::DecodeHighScore(ReadFile("hiscore.cfg"), 0), c.best) << c.name;
+        struct stat after = {};
+        ASSERT_EQ(stat("hiscore.cfg", &after), 0) << c.name;
+        EXPECT_EQ(after.st_ino != before.st_ino || !c.stored, c.replaced) << c.name << ": the file was replaced";
+        platform::SmallFileLock other;
+        std::string why;
+        EXPECT_TRUE(other.Take(record.Path(), 0, &why)) << c.name << ": the lock was kept (" << why << ")";
+    }
+}
+
+// Two record files on two directories in one process know nothing of each other: each its
+// best, its file, its complaints; a lock held on one is not let go by a save of the other.
+TEST_F(HighScoreFileTest, TwoRecordFilesOnTwoDirectoriesAreIndependent) {
+    fs::create_directories(dir_ / "a");
+    WriteFile(dir_ / "blocked", "a file where the second directory would be");
+    store::RecordFile a((dir_ / "a").string());
+    store::RecordFile b((dir_ / "blocked" / "b").string());
+    WriteFile(dir_ / "a" / "hiscore.cfg", store::EncodeHighScore(30));
+    a.Load();
+    b.Load();
+    EXPECT_EQ(a.Best(), 30u);
+    EXPECT_EQ(b.Best(), 0u);
+
+    platform::SmallFileLock held;
+    std::string why;
+    ASSERT_TRUE(held.Take(a.Path(), 0, &why)) << why;
+    testing::internal::CaptureStderr();
+    b.Save(70);  // its directory cannot be made: said once, for b alone
+    b.Save(80);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("blocked"), std::string::npos) << said;
+    platform::SmallFileLock probe;
+    EXPECT_FALSE(probe.Take(a.Path(), 0, &why)) << "b's save let go of the lock held on a";
+    held.Release();
+
+    a.Save(40);
+    EXPECT_EQ(a.Best(), 40u);
+    EXPECT_EQ(b.Best(), 80u);  // b keeps what it was given, its file never made
+    EXPECT_EQ(store::DecodeHighScore(ReadFile(dir_ / "a" / "hiscore.cfg"), 0), 40u);
+    EXPECT_FALSE(fs::exists(dir_ / "blocked" / "b"));
 }
 
 TEST_F(HighScoreFileTest, EmptyFileLeavesTheValueAlone) {
     WriteFile("hiscore.cfg", "");
-    store::highScore = 4242;
-    store::LoadHighScore();
-    EXPECT_EQ(store::highScore, 4242u);
+    Record().SetBest(4242);
+    Record().Load();
+    EXPECT_EQ(Record().Best(), 4242u);
 }
 
 TEST_F(HighScoreFileTest, ReadOnlyFileIsNotReplaced) {
     WriteFile("hiscore.cfg", Bytes({1, 0, 0, 0}));
     fs::permissions("hiscore.cfg", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    store::highScore = 500;
-    store::SaveHighScore();
+    Record().Save(500);
     EXPECT_EQ(ReadFile("hiscore.cfg"), Bytes({1, 0, 0, 0}));
     EXPECT_EQ(OtherFiles(), 0);
-    store::LoadHighScore();
-    EXPECT_EQ(store::highScore, 1u) << "the record that was only in memory is gone";
+    Record().Load();
+    EXPECT_EQ(Record().Best(), 1u) << "the record that was only in memory is gone";
 }
 
 TEST_F(HighScoreFileTest, DirectoryThatTakesNoNewFileWritesNothing) {
@@ -127,8 +201,7 @@ TEST_F(HighScoreFileTest, DirectoryThatTakesNoNewFileWritesNothing) {
     fs::create_directory(gone);
     fs::current_path(gone);
     fs::remove(gone);
-    store::highScore = 77;
-    store::SaveHighScore();  // must simply return
+    Record().Save(77);  // must simply return
     fs::current_path(dir_);
     EXPECT_EQ(OtherFiles(), 0);
 }
@@ -142,8 +215,7 @@ TEST_F(HighScoreFileTest, WriteThatFailsHalfWayKeepsTheOldRecord) {
     rlimit tight = old;
     tight.rlim_cur = 2;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
-    store::highScore = 0x0A0A0A0A;
-    store::SaveHighScore();
+    Record().Save(0x0A0A0A0A);
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previous);
     EXPECT_EQ(ReadFile("hiscore.cfg"), Bytes({0x39, 0x30, 0x00, 0x00}));
@@ -154,48 +226,44 @@ TEST_F(HighScoreFileTest, SymbolicLinkStaysALinkAndItsTargetGetsTheRecord) {
     fs::create_directory("saves");
     WriteFile("saves/real.cfg", Bytes({5, 0, 0, 0}));
     fs::create_symlink("saves/real.cfg", "hiscore.cfg");
-    store::highScore = 68140;
-    store::SaveHighScore();
+    Record().Save(68140);
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status("hiscore.cfg")));
     EXPECT_EQ(ReadFile("saves/real.cfg"), Bytes({0x2C, 0x0D, 0x0A, 0x01, 0x00}));
-    store::highScore = 0;
-    store::LoadHighScore();
-    EXPECT_EQ(store::highScore, 68140u);
+    Record().SetBest(0);
+    Record().Load();
+    EXPECT_EQ(Record().Best(), 68140u);
 }
 
 TEST_F(HighScoreFileTest, ReplacementKeepsThePlayersPermissions) {
     WriteFile("hiscore.cfg", Bytes({1, 0, 0, 0}));
     const fs::perms chosen = fs::perms::owner_read | fs::perms::owner_write;
     fs::permissions("hiscore.cfg", chosen);
-    store::highScore = 9;
-    store::SaveHighScore();
+    Record().Save(9);
     EXPECT_EQ(fs::status("hiscore.cfg").permissions() & fs::perms::all, chosen);
 }
 
 TEST_F(HighScoreFileTest, RecordDirectoryIsMadeByTheFirstSaveAndHoldsTheSameBytes) {
-    store::SetRecordDirectory((dir_ / "share" / "kippeldash").string());
-    EXPECT_EQ(store::RecordPath(), (dir_ / "share" / "kippeldash" / "hiscore.cfg").string());
-    store::highScore = 7;
-    store::LoadHighScore();
-    EXPECT_EQ(store::highScore, 0u);
+    ResetRecord((dir_ / "share" / "kippeldash").string());
+    EXPECT_EQ(Record().Path(), (dir_ / "share" / "kippeldash" / "hiscore.cfg").string());
+    Record().SetBest(7);
+    Record().Load();
+    EXPECT_EQ(Record().Best(), 0u);
     EXPECT_FALSE(fs::exists("share")) << "reading makes nothing";
 
-    store::highScore = 2573;
-    store::SaveHighScore();
+    Record().Save(2573);
     EXPECT_EQ(ReadFile("share/kippeldash/hiscore.cfg"), Bytes({0x0D, 0x0D, 0x0A, 0x00, 0x00}));
     EXPECT_EQ(fs::status("share/kippeldash").permissions() & fs::perms::all, fs::perms::owner_all)
         << "a new data directory is the player's own";
     EXPECT_FALSE(fs::exists("hiscore.cfg")) << "nothing in the current directory";
-    store::highScore = 0;
-    store::LoadHighScore();
-    EXPECT_EQ(store::highScore, 2573u);
+    Record().SetBest(0);
+    Record().Load();
+    EXPECT_EQ(Record().Best(), 2573u);
 }
 
 TEST_F(HighScoreFileTest, RecordDirectoryThatIsAFileWritesNothing) {
     WriteFile("taken", "x");
-    store::SetRecordDirectory((dir_ / "taken" / "kippeldash").string());
-    store::highScore = 9;
-    store::SaveHighScore();  // must simply return
+    ResetRecord((dir_ / "taken" / "kippeldash").string());
+    Record().Save(9);  // must simply return
     EXPECT_EQ(ReadFile("taken"), "x");
 }
 
@@ -296,15 +364,15 @@ RunResult Play(Who who, const fs::path& cwd, const std::vector<uint32_t>& scores
             if (setgroups(0, nullptr) != 0 || setgid(ids.gid) != 0 || setuid(ids.uid) != 0) _exit(3);
         }
         if (chdir(cwd.c_str()) != 0) _exit(4);
-        store::ResetHighScoreStore();
+        ResetRecord();
         for (const uint32_t score : scores) {
-            store::LoadHighScore();
-            const uint32_t shown = store::highScore;
+            Record().Load();
+            const uint32_t shown = Record().Best();
             if (write(out[1], &shown, sizeof shown) != sizeof shown) _exit(5);
-            if (score <= store::highScore) continue;
-            store::highScore = score;
+            if (score <= Record().Best()) continue;
+            Record().SetBest(score);
             platform::posix::fileFaults = {0, killAt, killAt != 0};
-            store::SaveHighScore();
+            Record().Save(Record().Best());
             killAt = 0;
         }
         _exit(0);
@@ -630,15 +698,14 @@ TEST_F(RecordFileFaults, ALoadThatFailsAtAnyCallNeverLetsASaveOverTheRecord) {
         SCOPED_TRACE("call " + std::to_string(at));
         Reset();
         WriteFile("hiscore.cfg", store::EncodeHighScore(4242));
-        store::ResetHighScoreStore();
+        ResetRecord();
         platform::posix::fileFaults = {0, at, false};
         testing::internal::CaptureStderr();
-        store::LoadHighScore();
+        Record().Load();
         const bool reached = platform::posix::fileFaults.calls >= at;
         platform::posix::fileFaults = {};
-        const uint32_t loaded = store::highScore;
-        store::highScore = 9999;
-        store::SaveHighScore();
+        const uint32_t loaded = Record().Best();
+        Record().Save(9999);
         const std::string err = testing::internal::GetCapturedStderr();
         if (loaded == 4242) {
             EXPECT_EQ(Stored("hiscore.cfg"), 9999u);

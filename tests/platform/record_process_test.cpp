@@ -27,6 +27,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The record these tests play with, one file object made afresh by ResetRecord, as a run of
+// the game makes its own.
+store::RecordFile& TheRecord() {
+    static store::RecordFile record;
+    return record;
+}
+void ResetRecord(const std::string& directory = "") { TheRecord() = store::RecordFile(directory); }
+
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -72,12 +80,10 @@ protected:
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
-        store::ResetHighScoreStore();
-        store::SetRecordDirectory(dir_.string());
+        ResetRecord(dir_.string());
     }
     void TearDown() override {
-        store::SetRecordDirectory("");
-        store::ResetHighScoreStore();
+        ResetRecord();
         std::error_code ec;
         fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
         fs::remove_all(dir_, ec);
@@ -93,18 +99,17 @@ TEST_F(RecordProcessTest, AGameThatLoadedAnOlderRecordNeverSavesOverABetterOne) 
     WriteFile(dir_ / "hiscore.cfg", Stored(10));
     Pipe loaded, go, after;
     const pid_t a = Spawn([&] {
-        store::LoadHighScore();
-        loaded.Put(store::highScore);
+        TheRecord().Load();
+        loaded.Put(TheRecord().Best());
         go.Take();
-        store::highScore = 13;  // beats the 10 it knows of
-        store::SaveHighScore();
-        after.Put(store::highScore);
+        TheRecord().SetBest(13);  // beats the 10 it knows of
+        TheRecord().Save(TheRecord().Best());
+        after.Put(TheRecord().Best());
         return 0;
     });
     EXPECT_EQ(loaded.Take(), 10u);
-    store::LoadHighScore();
-    store::highScore = 22;
-    store::SaveHighScore();
+    TheRecord().Load();
+    TheRecord().Save(22);
     go.Put(1);
     EXPECT_EQ(after.Take(), 22u) << "the game's record follows the stored best";
     EXPECT_EQ(StatusOf(a), 0);
@@ -126,14 +131,14 @@ TEST_F(RecordProcessTest, FourGamesSavingAtOnceKeepTheBestScoreOfAll) {
                 uint32_t state = 0x9E3779B9u * static_cast<uint32_t>(g + 1) + trial;
                 uint32_t top = 0;
                 for (int round = 0; round < kRounds; ++round) {
-                    store::LoadHighScore();
+                    TheRecord().Load();
                     state = state * 1664525u + 1013904223u;
                     usleep(state >> 22);  // up to a millisecond of play
                     const uint32_t score = state & 0xFFFFF;
-                    if (score <= store::highScore) continue;
-                    store::highScore = score;
+                    if (score <= TheRecord().Best()) continue;
+                    TheRecord().SetBest(score);
                     top = std::max(top, score);
-                    store::SaveHighScore();
+                    TheRecord().Save(TheRecord().Best());
                 }
                 best.Put(top);
                 return 0;
@@ -170,12 +175,11 @@ TEST_F(RecordProcessTest, TwoGamesSettingRecordsAtOnceKeepTheBetterRunAsTheRecor
             uint32_t state = 0x9E3779B9u * (g + 1);
             for (int round = 0; round < kRounds; ++round) {
                 go[g].Take();
-                store::LoadHighScore();
+                TheRecord().Load();
                 state = state * 1664525u + 1013904223u;
                 const uint32_t score = (round + 1) * 1000 + (state >> 24) * 2 + g;  // never equal
                 usleep(state >> 23 & 0x1FF);
-                store::highScore = score;
-                store::SaveHighScore();
+                TheRecord().Save(score);
                 usleep(state >> 14 & 0x1FF);  // the play-out after the touch
                 shelf.Keep(RunScoring(score), score, true);
                 done.Put(score);
@@ -210,14 +214,15 @@ TEST_F(RecordProcessTest, APeerThatHoldsTheLockTooLongIsGivenUpOnWithOneLine) {
     Pipe locked, done;
     const pid_t peer = Spawn([&] {
         std::string why;
-        locked.Put(platform::LockSmallFile(store::RecordPath(), 0, &why) ? 1 : 0);
+        platform::SmallFileLock lock;
+        locked.Put(lock.Take(TheRecord().Path(), 0, &why) ? 1 : 0);
         done.Take();  // hangs until the test is over
         return 0;
     });
     ASSERT_EQ(locked.Take(), 1u);
-    store::highScore = 40;
+    TheRecord().SetBest(40);
     ::testing::internal::CaptureStderr();
-    store::SaveHighScore();
+    TheRecord().Save(TheRecord().Best());
     const std::string said = ::testing::internal::GetCapturedStderr();
     done.Put(1);
     EXPECT_EQ(StatusOf(peer), 0);
@@ -232,9 +237,8 @@ TEST_F(RecordProcessTest, AFileSizeLimitFailsTheSaveAndPlayGoesOn) {
     const pid_t game = Spawn([] {
         const rlimit none = {0, 0};
         if (setrlimit(RLIMIT_FSIZE, &none) != 0) return 3;
-        store::highScore = 77;
-        store::SaveHighScore();
-        return store::highScore == 77 ? 0 : 4;
+        TheRecord().Save(77);
+        return TheRecord().Best() == 77 ? 0 : 4;
     });
     const int status = StatusOf(game);
     ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
@@ -270,10 +274,9 @@ TEST_F(RecordProcessTest, ARelativeLinkInTheRecordDirectoryLeadsFromThatDirector
     WriteFile(dir_ / "saves" / "real.cfg", Stored(5));
     fs::create_symlink("saves/real.cfg", dir_ / "hiscore.cfg");
     ASSERT_FALSE(fs::exists("saves")) << "the test runs elsewhere";
-    store::LoadHighScore();
-    EXPECT_EQ(store::highScore, 5u);
-    store::highScore = 90;
-    store::SaveHighScore();
+    TheRecord().Load();
+    EXPECT_EQ(TheRecord().Best(), 5u);
+    TheRecord().Save(90);
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir_ / "hiscore.cfg")));
     EXPECT_EQ(ReadFile(dir_ / "saves" / "real.cfg"), Stored(90));
     EXPECT_FALSE(fs::exists("saves")) << "nothing made beside the current directory";

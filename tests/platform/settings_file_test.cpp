@@ -57,10 +57,11 @@ TEST_F(SettingsFileTest, AFileThatCannotBeReadIsSaidOnceAndNeverSavedOver) {
     const std::string dir = dir_.string();
     EXPECT_EQ(tests::AsPlayer([&dir] {
                   ::testing::internal::CaptureStderr();
-                  const app::Settings loaded = app::LoadSettings(dir);
+                  app::SettingsFile file(dir);
+                  const app::Settings loaded = file.Load();
                   app::Settings chosen;
                   chosen.scale = 3;
-                  app::SaveSettings(dir, chosen);  // Alt+Enter, say
+                  file.Save(chosen);  // Alt+Enter, say
                   const std::string said = ::testing::internal::GetCapturedStderr();
                   std::fputs(said.c_str(), stdout);
                   if (loaded.scale != 0) return 1;
@@ -86,10 +87,11 @@ TEST_F(SettingsFileTest, ASaveThatFailsSaysSoInOneLine) {
         fs::remove_all(File());
         c.make(File());
         ::testing::internal::CaptureStderr();
-        const app::Settings loaded = app::LoadSettings(dir_.string());
+        app::SettingsFile file(dir_.string());
+        const app::Settings loaded = file.Load();
         app::Settings chosen;
         chosen.fullscreen = true;
-        app::SaveSettings(dir_.string(), chosen);
+        file.Save(chosen);
         const std::string said = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(loaded.scale, 0) << c.name;
         EXPECT_EQ(Lines(said), 1) << c.name << ": " << said;
@@ -101,7 +103,7 @@ TEST_F(SettingsFileTest, WhatTheFileHoldsReachesTheTerminalEscapedAndInFewLines)
     for (int i = 0; i < 3000; ++i) junk += "junk\n";
     WriteFile(File(), junk);
     ::testing::internal::CaptureStderr();
-    app::LoadSettings(dir_.string());
+    app::SettingsFile(dir_.string()).Load();
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(Lines(said), 4) << said;
     EXPECT_EQ(said.find('\x1b'), std::string::npos) << said;
