@@ -83,7 +83,7 @@ def digest(rgb):
     return hashlib.sha256(rgb).hexdigest()
 
 
-def sim_frames(sim, start, updates=None, record=None, keys=None):
+def sim_frames(sim, start, updates=None, record=None, keys=None, extra=()):
     """The digests of the frames the runner draws after updates 1..updates (a whole game when
     not given), in order, with the record file holding `record` (bytes) or absent, and the
     keys of the key script `keys` (its text) held."""
@@ -96,7 +96,7 @@ def sim_frames(sim, start, updates=None, record=None, keys=None):
                 with open(os.path.join(work, "keys"), "w") as f:
                     f.write(keys)
                 args = ("--keys", "keys") + args
-            done = subprocess.run([os.path.abspath(sim), "--start", start, *args], cwd=work,
+            done = subprocess.run([os.path.abspath(sim), "--start", start, *extra, *args], cwd=work,
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
             if done.returncode != 0:
                 raise Failure(f"kippeldash-sim: {done.stderr.strip()}")
@@ -717,6 +717,37 @@ def check_menu(args, page, url):
     page.eval("localStorage.removeItem('settings.cfg')")
 
 
+def check_daily(args, page, url):
+    """The menu's Daily run on the page is today's course (UTC): its frames are the runner's
+    daily game of the same day, frame for frame, DAILY mark and all, whenever it is started."""
+    today = time.strftime("%Y-%m-%d", time.gmtime())
+    daily = first_updates(sim_frames(args.sim, "game", 60, extra=("--daily", today)))
+    ordinary = set(sim_frames(args.sim, "game", 60))
+    load(page, url)
+    time.sleep(0.5)
+    page.key("Escape", "Escape", 0x1B)
+    for _ in range(3):  # Play, Runs, Options, then Daily run
+        time.sleep(0.15)
+        page.key("ArrowDown", "ArrowDown", 0x28)
+    time.sleep(0.15)
+    page.key("Enter", "Enter", 0x0D)
+    shown = set()
+    end = time.monotonic() + 3
+    while time.monotonic() < end and len(shown) < 5:
+        update = daily.get(page.canvas_digest())
+        if update is not None:
+            shown.add(update)
+        time.sleep(0.02)
+    if len(shown) < 5:
+        raise Failure(f"the page's daily run showed {len(shown)} of the runner's --daily {today} frames")
+    if any(d in ordinary for d in daily):
+        raise Failure("the runner's daily frames are its ordinary game's: the check shows nothing")
+    if time.strftime("%Y-%m-%d", time.gmtime()) != today:
+        raise Failure("midnight UTC passed during the check: run it again")
+    print(f"web check: the menu's Daily run is {today}'s course, the canvas matched the runner's --daily "
+          f"updates {sorted(shown)[:5]}")
+
+
 def check_panel(page, url):
     """The panel's choices are kept in localStorage, one beside the other: mute, then the
     speed, which is played: at 50 % the frame rate reads 15."""
@@ -971,6 +1002,7 @@ def main():
         else:
             fail("the arrows: not run, the first part gave no game frames")
         step(page, "the menu", lambda: check_menu(args, page, url))
+        step(page, "the daily run", lambda: check_daily(args, page, url))
         step(page, "the panel", lambda: check_panel(page, url))
         step(page, "replays", lambda: check_replays(args, page))
         step(page, "a corrupt settings.cfg kept aside", lambda: check_settings_aside(page, url))
