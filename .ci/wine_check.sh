@@ -4,7 +4,8 @@
 # title back), a start key that leads to play, a clean close;
 # then the same title twice over with --scale 2; then the leaderboard through WinHTTP (a
 # local board on 127.0.0.1 gets the outbox's run, --top prints it, a proxy's page keeps it);
-# then, when it built them, the installer (.ci/wine_installer_check.sh).
+# then the closes of .ci/wine_close_check.sh and, when it built them, the installer
+# (.ci/wine_installer_check.sh).
 #   .ci/wine_check.sh [EXE [SIM]]   (an empty EXE also means: cross-build it)
 # Without EXE it first cross-builds build-win/kippeldash-<version>-windows.zip and the installer
 # kippeldash-<version>-windows-setup.exe (.ci/wine_installer_check.sh checks it), and runs the
@@ -362,6 +363,8 @@ else
   fail "no server at $server for the Windows game to post to"
 fi
 
+# The close from the title, in play, paused and watching, with and without a window manager.
+WINEPREFIX=$WINEPREFIX "$root/.ci/wine_close_check.sh" "$exe" || fail "the closes (.ci/wine_close_check.sh)"
 # The installer, when this check made it.
 if [[ -n "${zip:-}" ]]; then
   "$root/.ci/wine_installer_check.sh" "$root/build-win/$(basename "$zip" .zip)-setup.exe" "$sim" || fail "the installer"

@@ -3,7 +3,10 @@
 # its close button sends to the window) ends the game with status 0 within half a second, every
 # time. Twenty closes from the title 2 s after the window shows, ten on a bare display and ten
 # with openbox managing the window; and on each display one close in play, one paused and one
-# while watching a replay.
+# while watching a replay. A close still not answered after 3 s (which a close that takes Wine's
+# 2 s wait for a window manager is too) is sent again: Wine now and then never hands one to the
+# program (docs/wine-close.md), so up to 2 of the 26 may take a second close, then within half
+# a second as well; more, or a game that outlives two closes, fail.
 #   .ci/wine_close_check.sh EXE
 # Runs in $WINEPREFIX when it is set and made (the Wine check's), else in a prefix of its own.
 set -uo pipefail
@@ -22,6 +25,7 @@ cp "$root/tests/golden/level_up.1.kdreplay" "$tmp/watch.kdreplay"
 # own, waits 2 s after its window shows, brings it to WHERE (title, play, paused, watching),
 # closes it and times the exit.
 closes_ok=0
+lost_closes=0
 close_once() {
   local where=$1 closer=$2 run
   shift 2
@@ -40,21 +44,33 @@ close_once() {
       xdotool keydown space; sleep 0.3; xdotool keyup space; sleep 0.5
       if [[ "$where" == paused ]]; then xdotool keydown p; sleep 0.2; xdotool keyup p; sleep 0.3; fi ;;
   esac
-  local start=$EPOCHREALTIME
-  /usr/bin/python3 "$root/tools/window/wm_delete.py" "$window" ||
-    fail "$where ($closer): the close could not be sent"
-  local _ status=0
-  for _ in $(seq 250); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.02; done
-  local ms=$(( (${EPOCHREALTIME/./} - ${start/./}) / 1000 ))
-  if kill -0 "$game_pid" 2>/dev/null; then
-    fail "$where ($closer): the game still ran 5 s after the close"
-    kill "$game_pid" 2>/dev/null || true
-    wait "$game_pid" 2>/dev/null || true
+  # send_close: the close, then the time to the game's end in ms (empty: still running after
+  # 3 s, which also catches a close that takes Wine's 2 s wait for a window manager).
+  local ms="" status=0 lost=""
+  send_close() {
+    local start=$EPOCHREALTIME _
+    /usr/bin/python3 "$root/tools/window/wm_delete.py" "$window" || fail "$where ($closer): the close could not be sent"
+    for _ in $(seq 150); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.02; done
+    kill -0 "$game_pid" 2>/dev/null && ms="" || ms=$(( (${EPOCHREALTIME/./} - ${start/./}) / 1000 ))
+  }
+  send_close
+  # Wine now and then never hands a close to the program (docs/wine-close.md): it is sent
+  # once more, and counted.
+  if [[ -z "$ms" ]]; then lost=yes; send_close; fi
+  if [[ -z "$ms" ]]; then
+    fail "$where ($closer): the game still ran 3 s after each of two closes"
+    kill "$game_pid" 2>/dev/null
+    wait "$game_pid" 2>/dev/null
   else
     wait "$game_pid" || status=$?
     if [[ "$status" == 0 && "$ms" -le "$limit_ms" ]]; then
-      closes_ok=$((closes_ok + 1))
-      echo "  $where ($closer): status 0 after $ms ms"
+      if [[ -n "$lost" ]]; then
+        lost_closes=$((lost_closes + 1))
+        echo "  $where ($closer): the first close never reached the game; the second: status 0 after $ms ms"
+      else
+        closes_ok=$((closes_ok + 1))
+        echo "  $where ($closer): status 0 after $ms ms"
+      fi
     else
       fail "$where ($closer): status $status after $ms ms"
     fi
@@ -69,6 +85,7 @@ round() {  # round DISPLAY-KIND WHAT: ten from the title, then in play, paused a
   closes_ok=0
   for i in $(seq 10); do close_once title "$1"; done
   [[ "$closes_ok" == 10 ]] && pass "$2: 10 closes from the title, each ended with 0 within $limit_ms ms"
+  [[ "$closes_ok" != 10 ]] && echo "  $2: $closes_ok of 10 closes from the title ended the game at the first close"
   closes_ok=0
   close_once play "$1"
   close_once paused "$1"
@@ -82,5 +99,8 @@ openbox >"$tmp/openbox.log" 2>&1 &
 wm_pid=$!
 wm_wait_ready
 round wm "openbox"
+# About one in a hundred is Wine's; more is the game's.
+if [[ "$lost_closes" -le 2 ]]; then pass "closes Wine never handed over: $lost_closes of 26 (2 allowed)"
+else fail "closes that never reached the game: $lost_closes of 26"; fi
 
 check_end

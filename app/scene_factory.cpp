@@ -114,7 +114,7 @@ std::unique_ptr<scene::Scene> MakeShellScene(scene::SceneResult result, const sc
             std::make_unique<RecordedGame>(GameServices(services, shell.keepsRecord), shell.shelf, shell.conditions),
             shell.ghost, "", services);
     }
-    return std::make_unique<ShellTitle>(services, shell.shelf, shell.attract, shell.host != nullptr);
+    return std::make_unique<ShellTitle>(services, shell.shelf, &shell.attract, shell.host != nullptr);
 }
 
 }  // namespace app

@@ -453,6 +453,7 @@ public:
     bool InPlay() const override { return inner_->InPlay(); }
     bool HasOverlay() const override { return inner_->HasOverlay(); }
     void DrawOverlay(gfx::Bitmap& frame) override { inner_->DrawOverlay(frame); }
+    bool OverlayOnTop() const override { return inner_->OverlayOnTop(); }
 
 private:
     std::unique_ptr<scene::Scene> inner_;

@@ -33,7 +33,7 @@ for mode in "$@"; do
                          diffoscope-minimal) ;;  # diffoscope: where two builds differ
     --fuzz) extra+=(libclang-rt-14-dev) ;;
     --sound) extra+=(pulseaudio pulseaudio-utils python3-numpy) ;;
-    --server) extra+=(postgresql curl wrk slowhttptest nginx prometheus) ;;  # prometheus: promtool
+    --server) extra+=(postgresql curl wrk slowhttptest nginx openssl prometheus) ;;  # prometheus: promtool
     *) echo "install-deps: unknown option $mode" >&2; exit 2 ;;
   esac
 done

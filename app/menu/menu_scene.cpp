@@ -725,6 +725,9 @@ void MenuScene::Draw() {
     if (behind_.width == frame.width && behind_.height == frame.height) {
         std::copy(behind_.Data(), behind_.Data() + behind_.Size(), frame.Data());
     }
+}
+
+void MenuScene::DrawOverlay(gfx::Bitmap& frame) {
     const std::vector<std::string> lines = Lines();
     if (screen_ == Screen::Top) {
         // The title's logo stays in sight above the box.

@@ -36,7 +36,12 @@ public:
     // and the run chosen to watch) must outlive the scene.
     MenuScene(const scene::Services& services, ShellScenes& shell);
     scene::SceneResult Update(const scene::KeySnapshot& keys) override;
+    // The frame it opened over, dimmed; the menu itself is the last of the overlays, over the
+    // shell's own (a volume bar goes under it).
     void Draw() override;
+    bool HasOverlay() const override { return true; }
+    bool OverlayOnTop() const override { return true; }
+    void DrawOverlay(gfx::Bitmap& frame) override;
 
     Screen CurrentScreen() const { return screen_; }
     int32_t Chosen() const { return chosen_; }
