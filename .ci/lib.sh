@@ -23,6 +23,8 @@
 #                           sets sound_server (for PULSE_SERVER) and sound_server_pid
 #   board_start SERVER LOG ARGUMENT...  kippeldash-server on 127.0.0.1, a free port; sets
 #                           board_pid and board_port once it listens (20 s at most)
+#   board_listening PID LOG the same for a server the check started itself (another user, a
+#                           limit), told to listen on 127.0.0.1:0
 #   board_stop [SIGNAL]     ends it (or the server whose pid board_pid was given) and waits
 _lib_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$_lib_dir/xvfb.sh"
@@ -147,7 +149,10 @@ board_start() {
     shift 2
     : >"$_board_log"
     "$server" --listen 127.0.0.1:0 "$@" >"$_board_log" 2>&1 &
-    board_pid=$!
+    board_listening $! "$_board_log"
+}
+board_listening() {
+    board_pid=$1 _board_log=$2
     wait_until 20 _board_port_said
     [[ -n "$board_port" ]] && return 0
     echo "the server did not start: $(tail -n 3 "$_board_log")"

@@ -100,7 +100,7 @@ if start_game; then
     fi
     # The mouse: a click on Options opens it, two steps of the wheel choose the third line.
     key Escape
-    xdotool mousemove --window "$window" 240 238 click 1
+    xdotool mousemove --window "$window" 240 221 click 1
     if seen_in "$work/options.hashes" "$work/options.png"; then
         pass "the mouse: a click on Options opens them, as Enter on the line does"
     else

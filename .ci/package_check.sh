@@ -2,7 +2,8 @@
 # The Debian package as a player gets it: built from the tree with Debian's tools, checked
 # by lintian, installed, its desktop files validated, and the installed game run from / on a
 # virtual display with a fresh HOME: a game that sets a record leaves it in
-# $XDG_DATA_HOME/kippeldash/hiscore.cfg, and the next start shows it on the title.
+# $XDG_DATA_HOME/kippeldash/hiscore.cfg, and the next start shows it on the title; a replay
+# is a file type of its own that opens the game, watching it.
 #   .ci/package_check.sh [SIM]   (SIM defaults to build/runner/kippeldash-sim)
 # Then the server's package from the same build: lintian silent, installed, its user made,
 # its unit verified by systemd-analyze, the installed server run as that user.
@@ -41,8 +42,11 @@ on_exit cleanup
 
 # The build: from a copy of the tree, so that its results land in $tmp, not beside the tree.
 mkdir "$tmp/src"
-tar -C "$root" --exclude=./.git --exclude='./build*' --exclude='./obj-*' --exclude=./debian/kippeldash --exclude=./debian/kippeldash-server \
-    --exclude=./debian/.debhelper -cf - . | tar -x -C "$tmp/src"
+# The other checks make their build folders beside the tree meanwhile: tar's status 1 (a
+# folder changed as it was read, here the top one) is no failure, its 2 is.
+{ tar -C "$root" --exclude=./.git --exclude='./build*' --exclude='./obj-*' --exclude=./debian/kippeldash \
+    --exclude=./debian/kippeldash-server --exclude=./debian/.debhelper --warning=no-file-changed -cf - . ||
+    [[ $? -eq 1 ]]; } | tar -x -C "$tmp/src"
 echo "building the package (log: $tmp/build.log)"
 if ! (cd "$tmp/src" && dpkg-buildpackage -us -uc -b -j"$(nproc)") >"$tmp/build.log" 2>&1; then
   tail -n 30 "$tmp/build.log"
@@ -54,8 +58,10 @@ pass "dpkg-buildpackage made $(basename "$deb")"
 
 lintian --info "$tmp/kippeldash_${version}_amd64.changes" >"$tmp/lintian.txt" 2>&1 || true
 sed 's/^/  lintian: /' "$tmp/lintian.txt"
-if grep -q '^E: ' "$tmp/lintian.txt"; then fail "lintian reports errors"
-else pass "lintian: no error ($(grep -c '^W: ' "$tmp/lintian.txt" || true) warnings)"; fi
+# Silent: no error and no warning.
+tags=$(grep -cE '^[EW]: ' "$tmp/lintian.txt" || true)
+if [[ "$tags" != 0 ]]; then fail "lintian: $tags errors and warnings"
+else pass "lintian: no error, no warning"; fi
 
 # Another install on the machine (a check beside this one) holds the lock a while: wait for it.
 dpkg-query -W -f='${Status}' kippeldash 2>/dev/null | grep -q "install ok installed" || installed_here=yes
@@ -69,8 +75,11 @@ metainfo=/usr/share/metainfo/$app_id.metainfo.xml
 [[ -x /usr/games/kippeldash ]] && pass "/usr/games/kippeldash" || fail "no /usr/games/kippeldash"
 if out=$(desktop-file-validate "$desktop" 2>&1) && [[ -z "$out" ]]; then pass "desktop-file-validate $desktop"
 else fail "desktop-file-validate $desktop: $out"; fi
-if out=$(appstreamcli validate --no-net "$metainfo" 2>&1); then pass "appstreamcli validate --no-net $metainfo"
-else fail "appstreamcli validate $metainfo: $out"; fi
+# Pedantic, and nothing said but the hint about capitals in the ID (it names installed files).
+out=$(appstreamcli validate --pedantic --no-net "$metainfo" 2>&1) && status=0 || status=$?
+said=$(grep -E '^[EWIP]: ' <<<"$out" | grep -v ': cid-contains-uppercase-letter ' || true)
+if [[ "$status" == 0 && -z "$said" ]]; then pass "appstreamcli validate --pedantic --no-net $metainfo: nothing to say"
+else fail "appstreamcli validate --pedantic $metainfo (status $status): $said"; fi
 if out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l /usr/share/man/man6/kippeldash.6.gz 2>&1 >/dev/null) && [[ -z "$out" ]]; then
   pass "man -l shows kippeldash(6) without a warning"
 else
@@ -119,7 +128,7 @@ for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 xdpyinfo >/dev/null 2>&1 || give_up "display $DISPLAY does not answer: $(cat "$tmp/x/xvfb.log")"
 
 start_game() {
-  (cd / && exec /usr/games/kippeldash) >"$tmp/game.log" 2>&1 &
+  (cd / && exec /usr/games/kippeldash "$@") >"$tmp/game.log" 2>&1 &
   game_pid=$!
   find_window 10 || give_up "no window \"Kippel Dash!!\" appeared ($(cat "$tmp/game.log"))"
 }
@@ -169,6 +178,38 @@ else
 fi
 stop_game
 
+# A replay is the game's file type, by its name or by its first bytes (KDRP), and the desktop
+# opens it with the game.
+cp "$root/tests/golden/level_up.1.kdreplay" "$tmp/watch.kdreplay"
+cp "$tmp/watch.kdreplay" "$tmp/nameless"
+for f in watch.kdreplay nameless; do
+  got=$(xdg-mime query filetype "$tmp/$f" 2>&1 || true)
+  if [[ "$got" == application/x-kippeldash-replay ]]; then pass "xdg-mime query filetype $f: $got"
+  else fail "xdg-mime query filetype $f: $got"; fi
+done
+got=$(xdg-mime query default application/x-kippeldash-replay 2>&1 || true)
+if [[ "$got" == "$app_id.desktop" ]]; then pass "replays open with $got"; else fail "replays open with: '$got'"; fi
+# kippeldash FILE.kdreplay watches it: what the window shows is among the runner's frames of
+# that replay (it lasts 16 s; five captures from the first seconds).
+updates=$("$sim" --verify "$tmp/watch.kdreplay" | sed -n 's/.* in \([0-9]*\) updates/\1/p')
+mkdir "$tmp/frames"
+shots=()
+for n in $(seq 1 "${updates:-1}"); do shots+=(--shot "$n:$tmp/frames/$n.png"); done
+"$sim" --data-dir "$tmp/empty" --replay "$tmp/watch.kdreplay" "${shots[@]}" >/dev/null ||
+  give_up "kippeldash-sim could not draw the replay"
+identify -format '%#\n' "$tmp/frames"/*.png | sort -u >"$tmp/frames.sums"
+start_game "$tmp/watch.kdreplay"
+sleep 1
+matched=0
+for i in 1 2 3 4 5; do
+  capture "$tmp/watched.png"
+  grep -qxF "$(identify -format '%#' "$tmp/watched.png")" "$tmp/frames.sums" && matched=$((matched + 1))
+  sleep 0.5
+done
+stop_game
+if [[ "$matched" == 5 ]]; then pass "kippeldash FILE.kdreplay watches it: 5 captures, each one of the runner's frames of it"
+else fail "kippeldash FILE.kdreplay: $matched of 5 captures are among the runner's frames of the replay"; fi
+
 # The server's package, from the same build: lintian says nothing of it; installed, it has
 # its system user, its unit passes systemd-analyze verify, and the installed server serves
 # and is moderated as that user.
@@ -192,12 +233,8 @@ if [[ -f "$server_deb" ]]; then
     [[ $(id -u) -eq 0 ]] || as_server=(sudo -u kippeldash-server)
     "${as_server[@]}" /usr/bin/kippeldash-server --listen 127.0.0.1:0 --db "sqlite:$board/leaderboard.db" >"$tmp/server.log" 2>&1 &
     server_pid=$!
-    port=""
-    for _ in $(seq 100); do
-      port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$tmp/server.log")
-      [[ -n "$port" ]] && break
-      sleep 0.1
-    done
+    board_listening "$server_pid" "$tmp/server.log"
+    port=$board_port
     health=$(curl -s --max-time 5 "http://127.0.0.1:$port/healthz" || true)
     listed=$("${as_server[@]}" /usr/bin/kippeldash-server admin --db "sqlite:$board/leaderboard.db" list 2>&1 | head -n 1)
     "${sudo[@]}" kill "$server_pid" 2>/dev/null || true

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # The native Windows build under Wine on a virtual display, checked against the headless
-# runner: the settled title pixel for pixel, a start key that leads to play, a clean close;
+# runner: the settled title pixel for pixel, the menu (Esc, a click of the mouse on Options, the
+# title back), a start key that leads to play, a clean close;
 # then the same title twice over with --scale 2; then the leaderboard through WinHTTP (a
-# local board on 127.0.0.1 gets the outbox's run, --top prints it, a proxy's page keeps it).
+# local board on 127.0.0.1 gets the outbox's run, --top prints it, a proxy's page keeps it);
+# then the closes of .ci/wine_close_check.sh and, when it built them, the installer
+# (.ci/wine_installer_check.sh).
 #   .ci/wine_check.sh [EXE [SIM]]   (an empty EXE also means: cross-build it)
-# Without EXE it first cross-builds build-win/kippeldash-<version>-windows.zip and runs the
+# Without EXE it first cross-builds build-win/kippeldash-<version>-windows.zip and the installer
+# kippeldash-<version>-windows-setup.exe (.ci/wine_installer_check.sh checks it), and runs the
 # .exe from inside it, after checking what the zip holds and what the .exe carries; SIM defaults to
 # build/runner/kippeldash-sim. The title as Wine shows it and the game after the start key
 # are saved as wine_title.png and wine_play.png in a folder of this run's own, which the
@@ -20,7 +24,7 @@ if [[ -n "${1:-}" ]]; then
 else
   cmake -S "$root" -B "$root/build-win" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
         -DCMAKE_BUILD_TYPE=Release >/dev/null
-  nice -n 10 cmake --build "$root/build-win" --target windows_zip -j"$(nproc)" ||
+  nice -n 10 cmake --build "$root/build-win" --target windows_zip windows_installer -j"$(nproc)" ||
     give_up "the Windows build failed"
   zip=$(ls "$root"/build-win/kippeldash-*-windows.zip) || give_up "the Windows build made no zip"
 fi
@@ -144,6 +148,35 @@ if [[ -n "$matched" ]]; then
 else
   fail "title differs from kippeldash-sim: $on pixels from the frame with the caption, $off without"
 fi
+
+# The menu on Windows: Esc opens it, a click with the mouse (WM_LBUTTONDOWN) on Options gives
+# the runner's frame of the options (opened over any of the caption's 25 steps), Esc twice
+# gives the title back.
+mkdir "$tmp/menu"
+pixels() { convert "$1" -depth 8 rgb:- | sha256sum | cut -d' ' -f1; }
+for n in $(seq 30 55); do
+  printf '%d ESCAPE\n%d\n%d DOWN\n%d\n%d DOWN\n%d\n%d ENTER\n%d\n' $n $((n + 2)) $((n + 4)) $((n + 6)) \
+    $((n + 8)) $((n + 10)) $((n + 12)) $((n + 14)) >"$tmp/menu/$n.keys"
+  "$sim" --keys "$tmp/menu/$n.keys" --data-dir "$tmp/menu" --updates $((n + 18)) --shot "$((n + 18)):$tmp/menu/$n.bmp" \
+    >/dev/null || fail "kippeldash-sim could not draw the options"
+  pixels "$tmp/menu/$n.bmp"
+done | sort -u >"$tmp/options.hashes"
+xdotool windowfocus --sync "$window"
+xdotool keydown Escape; sleep 0.3; xdotool keyup Escape; sleep 0.5
+xdotool mousemove --window "$window" 240 221 click 1  # Options, the third of seven lines from y 166
+clicked=""
+for _ in $(seq 10); do
+  capture "$tmp/options.png"
+  grep -qx "$(pixels "$tmp/options.png")" "$tmp/options.hashes" && { clicked=yes; break; }
+  sleep 0.3
+done
+if [[ -n "$clicked" ]]; then pass "the menu: Esc opens it, a click on Options gives the runner's frame of the options"
+else fail "after Esc and a click on Options the window shows none of the runner's frames of the options"; fi
+xdotool mousemove --window "$window" 470 350
+for _ in 1 2; do xdotool keydown Escape; sleep 0.3; xdotool keyup Escape; sleep 0.4; done
+match_title "$tmp/caption_on.png" "$tmp/caption_off.png" "$tmp/back.png"
+if [[ -n "$matched" ]]; then pass "Esc twice gives the title back, pixel for pixel"
+else fail "after the menu the title differs from kippeldash-sim: $on / $off pixels"; fi
 
 # Held across several frames: the game samples the keyboard once per frame.
 xdotool windowfocus --sync "$window"
@@ -328,6 +361,13 @@ if [[ -x "$server" ]]; then
   fi
 else
   fail "no server at $server for the Windows game to post to"
+fi
+
+# The close from the title, in play, paused and watching, with and without a window manager.
+WINEPREFIX=$WINEPREFIX "$root/.ci/wine_close_check.sh" "$exe" || fail "the closes (.ci/wine_close_check.sh)"
+# The installer, when this check made it.
+if [[ -n "${zip:-}" ]]; then
+  "$root/.ci/wine_installer_check.sh" "$root/build-win/$(basename "$zip" .zip)-setup.exe" "$sim" || fail "the installer"
 fi
 
 check_end

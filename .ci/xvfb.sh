@@ -50,11 +50,11 @@ wm_wait_ready() {
     xmessage -name kd_wm_probe -timeout 10 probe >/dev/null 2>&1 &
     probe=$!
     for _ in $(seq 100); do
-        window=$(xdotool search --onlyvisible --classname kd_wm_probe 2>/dev/null | head -n 1)
+        window=$(xdotool search --onlyvisible --classname kd_wm_probe 2>/dev/null | head -n 1 || true)
         [[ -n "$window" ]] && xwininfo -id "$window" 2>/dev/null | grep -q IsViewable && break
         sleep 0.05
     done
-    kill "$probe" 2>/dev/null
-    wait "$probe" 2>/dev/null
+    kill "$probe" 2>/dev/null || true
+    wait "$probe" 2>/dev/null || true
     return 0
 }

@@ -53,9 +53,15 @@ gfx::ResourceBytes ExecutableBitmap(const char* name) {
 }
 
 // The overlays go on a copy of the finished frame, in one fixed order (the scene's own: a
-// ghost, a mark; then the paused dimming and lettering; then the volume bar), whatever came
-// first: the back buffer keeps what the scene drew, so no overlay is ever drawn over
-// another's pixels.
+// ghost, a mark; then the paused dimming and lettering; then the volume bar; then the menu),
+// whatever came first: the back buffer keeps what the scene drew, so no overlay is ever drawn
+// over another's pixels.
+void Application::ComposeOverlays() {
+    overlays_.frame = overlays_.scene ? overlays_.sceneFrame : surface_;
+    if (overlays_.paused) ShowPaused(overlays_.frame, &pictures_);
+    if (volumeBar_.framesLeft > 0) DrawVolumeBar(overlays_.frame, volumeBar_.volume, volumeBar_.muted);
+}
+
 void Application::OnPaint() {
     if (surface_.Size() == 0) return;
     if (!OverlaysUp()) {
@@ -64,9 +70,8 @@ void Application::OnPaint() {
         return;
     }
     surfaceShown_ = false;
-    overlays_.frame = overlays_.scene ? overlays_.sceneFrame : surface_;
-    if (overlays_.paused) ShowPaused(overlays_.frame, &pictures_);
-    if (volumeBar_.framesLeft > 0) DrawVolumeBar(overlays_.frame, volumeBar_.volume, volumeBar_.muted);
+    // A scene whose overlay goes last had the whole frame made with it, in its own frame.
+    if (!overlays_.onTop) ComposeOverlays();
     platform::ShowFrame(overlays_.frame.Data(), surface_.width, surface_.height);
 }
 
@@ -174,7 +179,13 @@ void Application::Frame() {
     // it is made now, before the loop may change scenes.
     if (!paused_) {
         overlays_.scene = currentScene_->HasOverlay();
-        if (overlays_.scene) {
+        overlays_.onTop = overlays_.scene && currentScene_->OverlayOnTop();
+        if (overlays_.onTop) {
+            overlays_.scene = false;
+            ComposeOverlays();
+            overlays_.scene = true;
+            currentScene_->DrawOverlay(overlays_.frame);
+        } else if (overlays_.scene) {
             overlays_.sceneFrame = surface;
             currentScene_->DrawOverlay(overlays_.sceneFrame);
         }

@@ -75,6 +75,7 @@ private:
     void Frame();
     void SwitchScene(scene::SceneResult result);
     bool OverlaysUp() const;
+    void ComposeOverlays();  // the shell's overlays over the finished frame, into overlays_.frame
     void ShellKeys();
     bool Pressed(ShellAction action) const;  // down now, not at the last read
     void SetPaused(bool paused);
@@ -114,6 +115,7 @@ private:
     struct Overlays {
         bool paused = false;  // the shell's pause or the scene's own
         bool scene = false;   // the scene's own overlay, drawn on `sceneFrame` as the frame was
+        bool onTop = false;   // the scene's overlay goes last: `frame` is made whole with the frame
         gfx::Bitmap sceneFrame;
         gfx::Bitmap frame;
     } overlays_;

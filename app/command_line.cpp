@@ -19,6 +19,16 @@ namespace {
 
 constexpr const char* kProgram = "kippeldash";
 
+bool IsReplayFileName(const std::string& arg) {
+    const std::string extension = kReplayExtension;
+    if (arg.size() <= extension.size() || arg[0] == '-') return false;
+    for (size_t i = 0; i < extension.size(); ++i) {
+        const char c = arg[arg.size() - extension.size() + i];
+        if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != extension[i]) return false;
+    }
+    return true;
+}
+
 bool ParseScale(const std::string& text, int32_t* scale) { return parse::ParseWholeNumber(text, 1, kMaxScale, scale); }
 
 bool ReadKeyList(const char* option, const std::string& value, std::optional<std::vector<int>>* keys,
@@ -195,6 +205,11 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* line, s
         for (const OptionRow& candidate : kOptions) {
             if (name == candidate.name) row = &candidate;
         }
+        // A replay file on its own is watched, as when the file manager opens one with the game.
+        if (row == nullptr && line->replay.empty() && IsReplayFileName(arg)) {
+            line->replay = arg;
+            continue;
+        }
         if (row == nullptr) {
             *error = (arg.rfind("-", 0) == 0 ? "unknown option '" : "unexpected argument '") + platform::Escaped(arg) +
                      "' (try --help)";
@@ -247,7 +262,7 @@ std::string RecordDirectory(const CommandLine& line) {
 std::string HelpText(const std::string& recordPath) {
     return std::string("usage: kippeldash [--data-dir DIR] [--scale N|auto] [--fullscreen] [--pause-on-focus-loss]\n"
                        "                  [--up KEYS] [--down KEYS] [--practice-keys 0|1] [--one-button]\n"
-                       "                  [--speed N] [--renderer auto|software|gpu] [--replay FILE]\n"
+                       "                  [--speed N] [--renderer auto|software|gpu] [--replay FILE | FILE.kdreplay]\n"
                        "                  [--daily] [--ghost FILE]\n"
                        "                  [--mute] [--volume N] [--music-volume N] [--leaderboard URL --name NAME]\n"
                        "       kippeldash --verify FILE | --top [--leaderboard URL] | --help | --version\n"
@@ -275,7 +290,8 @@ std::string HelpText(const std::string& recordPath) {
                        "                         processor, or the graphics card scaling it; auto, the\n"
                        "                         default: the card where the system shows one; kept in\n"
                        "                         settings.cfg\n"
-                       "  --replay FILE          watch a replay (.kdreplay) first, then the title\n"
+                       "  --replay FILE          watch a replay (.kdreplay) first, then the title; a\n"
+                       "                         FILE.kdreplay alone does the same\n"
                        "  --daily                every game is today's course (UTC), the same for every\n"
                        "                         player; it keeps its day's best, never the record\n"
                        "  --ghost FILE           fly each game beside that replay's hero, see-through\n"

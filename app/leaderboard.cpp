@@ -210,6 +210,10 @@ std::string TopUrl(const std::string& root, int limit, const std::string& period
     return TopUrl(root, limit) + "&period=" + period;
 }
 
+std::string DailyUrl(const std::string& root, int limit, const std::string& date) {
+    return Root(root) + "/api/v1/daily?date=" + date + "&limit=" + std::to_string(limit);
+}
+
 std::string ReplayUrl(const std::string& root, uint64_t id) {
     return Root(root) + "/api/v1/runs/" + std::to_string(id) + "/replay";
 }

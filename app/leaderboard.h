@@ -29,6 +29,8 @@ std::string TopUrl(const std::string& root, int limit);
 // period: "all", "week" or "day".
 std::string TopUrl(const std::string& root, int limit, const std::string& period);
 std::string ReplayUrl(const std::string& root, uint64_t id);
+// The day's board of daily runs (/api/v1/daily), answered as the top is.
+std::string DailyUrl(const std::string& root, int limit, const std::string& date);
 
 // One line of a board's answer.
 struct BoardRun {

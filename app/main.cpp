@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
     shell.conditions.daily = start.daily;
     shell.conditions.day = shell.today;
     shell.ghost = start.ghost;
+    shell.dailyGhost = start.settings.ghost;
     shell.httpGet = [](const std::string& url) { return platform::HttpGet(url); };
 #ifdef KD_BOARD_WAITS
     shell.boardWaits = true;

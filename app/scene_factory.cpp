@@ -87,9 +87,13 @@ std::unique_ptr<scene::Scene> MakeShellScene(scene::SceneResult result, const sc
         daily.daily = true;
         if (result == kDailyRun) daily.day = shell.today;
         if (services.random != nullptr) *services.random = replay::DailyState(daily.day);
-        // Beside the run given to race, or the day's best kept here.
-        const std::string ghost =
-            !shell.ghost.empty() ? shell.ghost : shell.shelf != nullptr ? shell.shelf->DailyBest(daily.day) : "";
+        // Beside the run given to race, or as the settings choose: the day's best on the board
+        // (when the menu found one), the day's best kept here, or none.
+        std::string ghost = shell.ghost;
+        if (ghost.empty() && shell.dailyGhost == GhostChoice::Board) ghost = shell.boardGhost;
+        if (ghost.empty() && shell.dailyGhost != GhostChoice::Off && shell.shelf != nullptr) {
+            ghost = shell.shelf->DailyBest(daily.day);
+        }
         return WithOverlays(std::make_unique<RecordedGame>(GameServices(services, false), shell.shelf, daily), ghost,
                             "DAILY " + replay::FormatDate(replay::DateOfDay(daily.day)), services);
     }
@@ -110,7 +114,7 @@ std::unique_ptr<scene::Scene> MakeShellScene(scene::SceneResult result, const sc
             std::make_unique<RecordedGame>(GameServices(services, shell.keepsRecord), shell.shelf, shell.conditions),
             shell.ghost, "", services);
     }
-    return std::make_unique<ShellTitle>(services, shell.shelf, shell.attract, shell.host != nullptr);
+    return std::make_unique<ShellTitle>(services, shell.shelf, &shell.attract, shell.host != nullptr);
 }
 
 }  // namespace app

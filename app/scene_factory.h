@@ -73,6 +73,8 @@ struct ShellScenes {
     bool boardWaits = false;   // each answered before the next frame (the runner)
     uint32_t today = 0;        // the UTC day a daily run asked for now plays (replay/daily.h)
     std::string ghost;         // the bytes of a run flown beside every game (--ghost); empty: none
+    GhostChoice dailyGhost = GhostChoice::Mine;  // beside a daily run (settings.cfg ghost=)
+    std::string boardGhost;    // the day's best on the board, as the menu fetched it; empty: none
 };
 // What a game's replay says of how it was played, from the settings.
 RunConditions ConditionsOf(const Settings& settings);

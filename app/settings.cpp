@@ -57,6 +57,25 @@ const char* RendererName(platform::Renderer renderer) {
     return "auto";
 }
 
+bool ParseGhostChoice(const std::string& text, GhostChoice* choice) {
+    for (const GhostChoice c : {GhostChoice::Off, GhostChoice::Mine, GhostChoice::Board}) {
+        if (text == GhostChoiceName(c)) {
+            *choice = c;
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* GhostChoiceName(GhostChoice choice) {
+    switch (choice) {
+        case GhostChoice::Off: return "off";
+        case GhostChoice::Board: return "board";
+        case GhostChoice::Mine: break;
+    }
+    return "mine";
+}
+
 Settings ParseSettings(const std::string& text, std::string* warnings) {
     Settings settings;
     size_t start = 0;
@@ -89,6 +108,7 @@ Settings ParseSettings(const std::string& text, std::string* warnings) {
             if (key == "up") good = ParseKeyList(value, &settings.controls.up, &why);
             if (key == "down") good = ParseKeyList(value, &settings.controls.down, &why);
             if (key == "attract") good = ParseFlag(value, &settings.attract);
+            if (key == "ghost") good = ParseGhostChoice(value, &settings.ghost);
             if (key == "leaderboard") good = ParseLeaderboard(value, &settings.leaderboard);
             if (key == "player_name") good = parse::CleanPlayerName(value, &settings.playerName);
             if (key == "renderer") good = ParseRenderer(value, &settings.renderer);
@@ -116,6 +136,7 @@ std::string FormatSettings(const Settings& settings) {
     text += std::string("one_button=") + (settings.controls.oneButton ? "1" : "0") + "\n";
     text += "speed=" + std::to_string(settings.speed) + "\n";
     if (!settings.attract) text += "attract=0\n";
+    if (settings.ghost != GhostChoice::Mine) text += std::string("ghost=") + GhostChoiceName(settings.ghost) + "\n";
     if (!settings.leaderboard.empty()) text += "leaderboard=" + settings.leaderboard + "\n";
     if (!settings.playerName.empty()) text += "player_name=" + settings.playerName + "\n";
     if (settings.renderer != platform::Renderer::Auto) text += std::string("renderer=") + RendererName(settings.renderer) + "\n";

@@ -18,6 +18,10 @@ constexpr int32_t kMaxScale = 16;
 // which the replays keep).
 constexpr int32_t kMinSpeed = 50;
 
+// Which ghost flies beside a daily run: none, the player's best of that day, or the day's best
+// on the board (fetched as the run is chosen; the player's own where there is none).
+enum class GhostChoice { Off, Mine, Board };
+
 struct Settings {
     int32_t scale = 0;  // 0: chosen from the screen's size ("scale=auto", or no line)
     bool fullscreen = false;
@@ -29,6 +33,7 @@ struct Settings {
     Controls controls;
     int32_t speed = replay::kFullSpeed;  // below full speed no game keeps a record
     bool attract = true;  // the record's run plays on a title left alone
+    GhostChoice ghost = GhostChoice::Mine;  // ghost=off|mine|board
     platform::Renderer renderer = platform::Renderer::Auto;
     // A leaderboard to post record runs to: nothing is sent unless both are set.
     std::string leaderboard;  // http://... or https://...
@@ -38,6 +43,9 @@ struct Settings {
 // "auto", "software" or "gpu", as settings.cfg and --renderer spell them.
 bool ParseRenderer(const std::string& text, platform::Renderer* renderer);
 const char* RendererName(platform::Renderer renderer);
+// "off", "mine" or "board", as settings.cfg spells them.
+bool ParseGhostChoice(const std::string& text, GhostChoice* choice);
+const char* GhostChoiceName(GhostChoice choice);
 // A leaderboard's root (http:// or https://, no spaces); false leaves *url as it was. The
 // player's name is read by the board's own rule (parse/player_name.h).
 bool ParseLeaderboard(const std::string& text, std::string* url);

@@ -27,7 +27,7 @@ scene::SceneResult ShellTitle::Update(const scene::KeySnapshot& keys) {
     const bool pressed = enter && !enterWasDown_;
     enterWasDown_ = enter;
     idle_ = AnyKeyDown(keys) ? 0 : idle_ + 1;
-    if (shelf_ != nullptr && (pressed || (attract_ && idle_ >= kAttractUpdates))) {
+    if (shelf_ != nullptr && (pressed || (*attract_ && idle_ >= kAttractUpdates))) {
         replay::Replay best;
         std::string why;
         if (replay::Decode(shelf_->BestRun(), &best, &why)) return pressed ? kWatchBestRun : kAttractMode;

@@ -18,7 +18,8 @@ constexpr int32_t kAttractUpdates = 60 * 30;
 // alone, the attract mode.
 class ShellTitle : public scene::Scene {
 public:
-    ShellTitle(const scene::Services& services, const ReplayShelf* shelf, bool attract, bool menu = false)
+    // attract is read at each update (the menu may turn it off while the title waits behind it).
+    ShellTitle(const scene::Services& services, const ReplayShelf* shelf, const bool* attract, bool menu = false)
         : title_(services), shelf_(shelf), attract_(attract), menu_(menu) {}
     scene::SceneResult Update(const scene::KeySnapshot& keys) override;
     void Draw() override { title_.Draw(); }
@@ -28,7 +29,7 @@ public:
 private:
     title::TitleScene title_;
     const ReplayShelf* shelf_;
-    bool attract_;
+    const bool* attract_;
     bool menu_;
     bool enterWasDown_ = true;  // a key held as the title opens is no press
     bool escapeWasDown_ = true;

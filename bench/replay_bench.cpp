@@ -94,8 +94,8 @@ replay::Replay RecordRun() {
 // state whose game lasts 100,000 updates or more (else the longest of those tried).
 replay::Replay PracticeRun() {
     constexpr uint32_t kSteered = 155000;
-    const uint16_t level0 = game::kKeyDigit0 << 1;
-    auto keys = [level0](uint32_t update, const game::State& s) -> uint16_t {
+    constexpr uint16_t level0 = game::kKeyDigit0 << 1;
+    auto keys = [](uint32_t update, const game::State& s) -> uint16_t {
         if (update > kSteered) return level0;
         const int32_t target = autopilot::GapMiddle(s, -60, 240);
         const uint16_t steer = s.heroY > target + 3 ? game::kKeyUp : s.heroY < target - 3 ? game::kKeyDown : 0;

@@ -19,7 +19,7 @@ build=$(realpath "${1:-$root/build}")
 post_seconds=${2:-30}
 cores=${3:-2}
 board_runs=${4:-1000000}
-server=$build/server/kippeldash-server
+server=${KD_FIGURE_SERVER:-$build/server/kippeldash-server}  # another build's server to measure, beside this build's tools
 py=/usr/bin/python3
 server_cores="0-$((cores - 1))"
 client_cores="$cores-$((cores + 3))"
@@ -36,10 +36,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# No access log, as nginx here has none (a server that has the option).
+quiet=()
+"$server" --help | grep -q -- --access-log && quiet=(--access-log off)
 start_server() {  # start_server DB [OPTION]...: on a free port, held to the server's cores; sets port
     local db=$1
     shift
-    taskset -c "$server_cores" "$server" "$@" --listen 127.0.0.1:0 --db "$db" --posts-per-minute 0 --queue 10000 \
+    taskset -c "$server_cores" "$server" "${quiet[@]}" "$@" --listen 127.0.0.1:0 --db "$db" --posts-per-minute 0 --queue 10000 \
         --workers "$cores" >"$work/server.log" 2>&1 &
     server_pid=$!
     port=""
@@ -65,7 +68,7 @@ ms_of() {  # a wrk latency (830.00us, 1.20ms, 2.00s) in ms
 
 # Distinct played runs: more than the posting can use (a server of 2 cores posts up to a few
 # thousand a second), and 600 for the one-at-a-time posts.
-replays=${KD_FIGURE_REPLAYS:-$((post_seconds * cores * 1500))}
+replays=${KD_FIGURE_REPLAYS:-$((post_seconds * cores * 4000))}
 mkdir -p "$work/replays"
 "$build/tests/kd_make_replays" "$work/replays" "$((replays + 600))" >/dev/null
 
@@ -169,22 +172,31 @@ print(f"{kind}: verified posts: {ok} created in {seconds:.0f} s on {cores} cores
 EOF
     stop_server
 
-    # The board's read path, beside nginx serving the same bytes.
+    # The board's read path, beside nginx serving the same bytes: each measured three times,
+    # in turn with the other, so that what else the machine does falls on both; the medians.
     start_server "$db"
     curl -s -o "$work/top.json" "http://127.0.0.1:$port/api/v1/top"
-    "${client[@]}" wrk -t2 -c100 -d15s --latency "http://127.0.0.1:$port/api/v1/top" >"$work/wrk-top.txt" 2>&1
-    stop_server
     nginx_serve "$work/top.json"
-    "${client[@]}" wrk -t2 -c100 -d15s --latency "http://127.0.0.1:$nginx_port/api/v1/top" >"$work/wrk-nginx.txt" 2>&1
+    for i in 1 2 3; do
+        "${client[@]}" wrk -t2 -c100 -d8s --latency "http://127.0.0.1:$port/api/v1/top" >"$work/wrk-top-$i.txt" 2>&1
+        "${client[@]}" wrk -t2 -c100 -d8s --latency "http://127.0.0.1:$nginx_port/api/v1/top" >"$work/wrk-nginx-$i.txt" 2>&1
+    done
     nginx_stop
-    echo "$kind: GET /api/v1/top ($(wc -c <"$work/top.json") bytes), 100 connections: $(wrk_line "$work/wrk-top.txt")"
-    echo "$kind: nginx, the same bytes as a file, on the same cores: $(wrk_line "$work/wrk-nginx.txt")"
-    "$py" -c '
-import sys
-rs, rn, ps, pn = (float(x) for x in sys.argv[2:])
-print(f"{sys.argv[1]}: the server against nginx: {rs / rn:.2f}x the requests a second, {ps / pn:.2f}x the p99")' \
-        "$kind" "$(awk '/Requests\/sec/ {print $2}' "$work/wrk-top.txt")" "$(awk '/Requests\/sec/ {print $2}' "$work/wrk-nginx.txt")" \
-        "$(ms_of "$(awk '$1 == "99%" {print $2}' "$work/wrk-top.txt")")" "$(ms_of "$(awk '$1 == "99%" {print $2}' "$work/wrk-nginx.txt")")"
+    stop_server
+    median() {  # median WHAT FILES...: WHAT is rate or p99 (in ms)
+        local what=$1
+        shift
+        for f in "$@"; do
+            if [[ $what == rate ]]; then awk '/Requests\/sec/ {print $2}' "$f"; else ms_of "$(awk '$1 == "99%" {print $2}' "$f")"; fi
+        done | sort -g | sed -n 2p
+    }
+    local rs rn ps pn
+    rs=$(median rate "$work"/wrk-top-?.txt) rn=$(median rate "$work"/wrk-nginx-?.txt)
+    ps=$(median p99 "$work"/wrk-top-?.txt) pn=$(median p99 "$work"/wrk-nginx-?.txt)
+    echo "$kind: GET /api/v1/top ($(wc -c <"$work/top.json") bytes), 100 connections, the median of 3: $rs requests a second, p99 $ps ms"
+    echo "$kind: nginx, the same bytes as a file, on the same cores, in turn with it: $rn requests a second, p99 $pn ms"
+    "$py" -c 'import sys; rs, rn, ps, pn = (float(x) for x in sys.argv[2:]); print(f"{sys.argv[1]}: the server against nginx: {rs / rn:.2f}x the requests a second, {ps / pn:.2f}x the p99")' \
+        "$kind" "$rs" "$rn" "$ps" "$pn"
 }
 
 # A board made in the database itself from one real replay with the run's number after it,

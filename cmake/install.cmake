@@ -17,13 +17,32 @@ if(WIN32)
   add_custom_command(
     OUTPUT ${CMAKE_BINARY_DIR}/${zip_name}.zip
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:kippeldash> ${stage}/kippeldash.exe
-    COMMAND ${CMAKE_COMMAND} -E tar cf ${CMAKE_BINARY_DIR}/${zip_name}.zip --format=zip
-            --mtime=2026-01-01 -- ${zip_name}/kippeldash.exe ${zip_name}/README.txt ${zip_name}/LICENSE.txt
+    COMMAND ${CMAKE_COMMAND} -DZIP=${CMAKE_BINARY_DIR}/${zip_name}.zip -DBASE=${CMAKE_BINARY_DIR}
+            "-DFILES=${zip_name}/kippeldash.exe|${zip_name}/README.txt|${zip_name}/LICENSE.txt"
+            -DPYTHON=${KD_PYTHON} -P ${CMAKE_SOURCE_DIR}/cmake/pack_zip.cmake
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    DEPENDS kippeldash ${stage}/README.txt ${stage}/LICENSE.txt
+    DEPENDS kippeldash ${stage}/README.txt ${stage}/LICENSE.txt ${CMAKE_SOURCE_DIR}/cmake/pack_zip.cmake
+            ${CMAKE_SOURCE_DIR}/cmake/pack_zip.py
     COMMENT "Packing ${zip_name}.zip"
     VERBATIM)
   add_custom_target(windows_zip DEPENDS ${CMAKE_BINARY_DIR}/${zip_name}.zip)
+  # kippeldash-1.1.0-windows-setup.exe: the same three files, installed (NSIS, when found).
+  find_program(KD_MAKENSIS makensis)
+  if(KD_MAKENSIS)
+    set(KD_STAGE ${stage})
+    set(KD_ICON ${CMAKE_SOURCE_DIR}/res/kippeldash.ico)
+    set(KD_INSTALLER ${CMAKE_BINARY_DIR}/kippeldash-${PROJECT_VERSION}-windows-setup.exe)
+    configure_file(${CMAKE_SOURCE_DIR}/packaging/windows-installer.nsi.in ${CMAKE_BINARY_DIR}/installer.nsi @ONLY)
+    add_custom_command(
+      OUTPUT ${KD_INSTALLER}
+      COMMAND ${KD_MAKENSIS} -V2 -NOCD ${CMAKE_BINARY_DIR}/installer.nsi
+      DEPENDS ${CMAKE_BINARY_DIR}/${zip_name}.zip ${CMAKE_BINARY_DIR}/installer.nsi
+      COMMENT "Making kippeldash-${PROJECT_VERSION}-windows-setup.exe"
+      VERBATIM)
+    add_custom_target(windows_installer DEPENDS ${KD_INSTALLER})
+  else()
+    message(STATUS "Windows installer: off, makensis was not found (Debian: nsis)")
+  endif()
   install(TARGETS kippeldash RUNTIME DESTINATION .)
   return()
 endif()
@@ -49,6 +68,9 @@ install(FILES ${CMAKE_BINARY_DIR}/packaging/${KD_APP_ID}.desktop
 install(FILES ${CMAKE_BINARY_DIR}/packaging/${KD_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/kippeldash.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+# Replays by their first four bytes (KDRP) or their name: the desktop opens them with the game.
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/kippeldash-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+        RENAME ${KD_APP_ID}.xml)
 foreach(size 16 22 24 32 48 64 128 256)
   install(FILES ${CMAKE_SOURCE_DIR}/res/icons/kippeldash-${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps

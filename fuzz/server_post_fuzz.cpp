@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fuzz/require.h"
+#include "replay/daily.h"
 #include "replay/verify.h"
 #include "server/digest.h"
 #include "parse/player_name.h"
@@ -74,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string body(reinterpret_cast<const char*>(data + 1 + nameLength), size - 1 - nameLength);
 
     const bool known = store.Known(server::GameKey(body));
+    const uint32_t today = replay::DayOfUnixTime(server::SystemClocks().wallSeconds());
     const server::Reply reply = service.PostRun(name, body, "fuzz");
     Require(reply.contentType == "application/json" && PlainJson(reply.body), "a JSON body without markup");
 
@@ -90,10 +92,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         expected = 409;
     } else if (v.verdict == replay::Verdict::NoRecordRun) {
         expected = 422;
+    } else if (v.daily && v.verdict == replay::Verdict::Mismatch &&
+               v.reason == "not the course of " + replay::FormatDate(replay::DateOfDay(v.day))) {
+        expected = 422;  // another day's course claimed
     } else if (v.verdict != replay::Verdict::Verified) {
         expected = 400;
     } else if (!record) {
         expected = 422;
+    } else if (v.daily && (v.day > today || v.day + 1 < today)) {
+        expected = 422;  // its day's board is not open
     }
     Require(reply.status == expected, "the status follows from the name, the size and the verdict");
     if (reply.status == 201) {

@@ -85,7 +85,7 @@ constexpr const char* kUsage =
     "                      event, its value, and the sound's frame it reaches the mixer at\n"
     "  --mute, --volume N, --music-volume N   the game's sound options, for --audio\n"
     "  --render-sounds DIR write each sound and each tune alone as DIR/NAME.wav (DIR made when\n"
-    "                      missing), and each square voice at its highest note, a second long\n"
+    "                      missing), and each pitched voice at its highest note, a second long\n"
     "                      (DIR/voice_NAME_CENTIHZ.wav), and nothing else\n";
 
 struct Shot {
@@ -454,6 +454,7 @@ public:
     bool InPlay() const override { return inner_->InPlay(); }
     bool HasOverlay() const override { return inner_->HasOverlay(); }
     void DrawOverlay(gfx::Bitmap& frame) override { inner_->DrawOverlay(frame); }
+    bool OverlayOnTop() const override { return inner_->OverlayOnTop(); }
 
 private:
     std::unique_ptr<scene::Scene> inner_;
@@ -554,6 +555,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         shell.today = *options.daily;
     }
     shell.ghost = options.ghost;
+    shell.dailyGhost = settings.ghost;
     const app::SceneFactory factory = [&runner, &services, &shell, keepsRecord](
                                           scene::SceneResult result, gfx::Bitmap& surface) -> std::unique_ptr<scene::Scene> {
         const bool wasGame = runner.inGame;
@@ -561,13 +563,16 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             return std::make_unique<RecordedScene>(app::MakeShellScene(result, services.Get(surface), shell), runner);
         }
         const bool watching = (result == scene::kStay && !shell.firstReplay.empty()) || result == app::kWatchChosen;
-        const bool startsGame =
-            watching || result == scene::kGoToGame || (result == scene::kStay && runner.options.startInGame);
+        // The menu's other games: today's course (the --daily day, 1970-01-01 without it, so
+        // that a run is the same whenever it is run) and the record's course with its ghost.
+        const bool otherGame = result == app::kDailyRun || result == app::kRaceBest;
+        const bool startsGame = watching || otherGame || result == scene::kGoToGame ||
+                                (result == scene::kStay && runner.options.startInGame);
         runner.inGame = startsGame;
         if (wasGame && !startsGame) runner.GameEnded();
         std::unique_ptr<scene::Scene> scene;
         if (watching || shell.shelf != nullptr || shell.conditions.daily || !shell.ghost.empty()) {
-            const scene::SceneResult asked = result == app::kWatchChosen ? result
+            const scene::SceneResult asked = result == app::kWatchChosen || otherGame ? result
                                              : watching                   ? scene::kStay
                                              : startsGame                 ? scene::kGoToGame
                                                                           : scene::kGoToTitle;

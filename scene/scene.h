@@ -41,6 +41,8 @@ public:
     // back buffer keeps the frame the scene drew.
     virtual bool HasOverlay() const { return false; }
     virtual void DrawOverlay(gfx::Bitmap& /*frame*/) {}
+    // True when the scene's overlay goes last, over the shell's own (the menu).
+    virtual bool OverlayOnTop() const { return false; }
 };
 
 }  // namespace scene

@@ -1,6 +1,10 @@
 #include "server/board_store.h"
 
+#include <set>
+
+#include "replay/format.h"
 #include "server/digest.h"
+#include "server/moderation.h"
 #include "server/periods.h"
 #include "server/postgres_store.h"
 #include "server/queries.h"
@@ -23,7 +27,7 @@ std::unique_ptr<Store> OpenStore(const std::string& url, int connections) {
 }
 
 void UpgradeSchema(int version, const char* const steps[], const std::function<void(const char*)>& exec,
-                   const std::function<std::vector<int64_t>()>& runIds,
+                   const SqlRun& run, const std::function<std::vector<int64_t>()>& runIds,
                    const std::function<std::string(int64_t id)>& replayOf,
                    const std::function<void(int64_t id, const std::string& key)>& rekey) {
     if (version > kSchemaVersion) {
@@ -41,12 +45,27 @@ void UpgradeSchema(int version, const char* const steps[], const std::function<v
             // The earliest copy of a game takes the game's key.
             for (const int64_t id : runIds()) rekey(id, GameKey(replayOf(id)));
         }
+        if (v + 1 == 7) {
+            // Daily runs stored on the ordinary boards before the daily ones were kept: each
+            // to its day's board, and its name's bests made again without it.
+            std::set<std::string> names;
+            for (const auto& row : run(queries::kDailyRunIds, {})) {
+                const int64_t id = std::stoll(row[0]);
+                replay::Replay stored;
+                std::string why;
+                if (!replay::Decode(replayOf(id), &stored, &why)) continue;  // stored verified: never so
+                run(queries::kSetRunDay, {int64_t{stored.day}, id});
+                names.insert(row[1]);
+            }
+            for (const std::string& name : names) RebuildBests(run, name);
+        }
     }
 }
 
 int64_t PeriodStart(Period period, int64_t now) {
     switch (period) {
-        case Period::Day: return now - now % kDaySeconds;
+        case Period::Day:
+        case Period::Daily: return now - now % kDaySeconds;
         case Period::Week: return now - (now + kWeekShift) % kWeekSeconds;
         case Period::All: break;
     }

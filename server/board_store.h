@@ -13,7 +13,7 @@
 namespace server {
 
 // The schema this server writes; an older database is brought up to it at start.
-constexpr int kSchemaVersion = 6;
+constexpr int kSchemaVersion = 7;
 
 struct RunRecord {
     int64_t id = 0;
@@ -28,15 +28,17 @@ struct NewRun {
     int64_t created = 0;
     std::string digest;  // GameKey of the replay: one run per game
     std::string replay;
+    int64_t day = -1;    // a daily run's UTC day (days since 1970): on that day's board alone; -1 for any other
 };
 
 struct Inserted {
     int64_t id = 0;    // 0: this game was stored already
-    int64_t rank = 0;  // the run's place on the all-time board, counting each name once
+    int64_t rank = 0;  // the run's place on the all-time board (a daily run's: its day's), counting each name once
 };
 
-// All time; this week (from Monday 00:00 UTC); today (from 00:00 UTC).
-enum class Period { All = 0, Week = 1, Day = 2 };
+// All time; this week (from Monday 00:00 UTC); today (from 00:00 UTC): the ordinary runs. Daily:
+// the daily runs of the UTC day that holds the time asked for, a board of its own.
+enum class Period { All = 0, Week = 1, Day = 2, Daily = 3 };
 
 // A database that cannot be reached or refuses a statement.
 struct StoreError : std::runtime_error {
@@ -85,12 +87,15 @@ std::unique_ptr<Store> OpenStore(const std::string& url, int connections);
 
 // Brings a database of the given version up to kSchemaVersion, one step after another
 // (steps[v] makes version v + 1 from v), filling the new tables from the runs stored before.
-// Throws for a database newer than this server. The caller holds the transaction. rekey sets
+// Throws for a database newer than this server. The caller holds the transaction; run is a
+// statement with parameters in it. rekey sets
 // a run's digest to the given key unless another run holds that key already (version 6 keys
 // each run by its game; a second copy of a game stored before then keeps its old key, and the
 // game is known once through the first).
+// Version 7 gives each daily run stored before it its day and moves it from the ordinary
+// boards to its day's.
 void UpgradeSchema(int version, const char* const steps[], const std::function<void(const char*)>& exec,
-                   const std::function<std::vector<int64_t>()>& runIds,
+                   const SqlRun& run, const std::function<std::vector<int64_t>()>& runIds,
                    const std::function<std::string(int64_t id)>& replayOf,
                    const std::function<void(int64_t id, const std::string& key)>& rekey);
 

@@ -518,13 +518,18 @@ Routed Core::Route(Request& req, const std::string& client) {
         };
         return r;
     }
-    if (path == "/api/v1/top") {
+    if (path == "/api/v1/top" || path == "/api/v1/daily") {
         if (!get) return wrong("GET, HEAD");
-        std::optional<std::string> limit = Param(query, "limit"), period = Param(query, "period");
-        if (std::optional<Reply> ready = service.TopWithoutStore(limit, period)) {
+        // The boards: at once when the service holds the answer, else on a request thread.
+        const bool daily = path == "/api/v1/daily";
+        std::optional<std::string> limit = Param(query, "limit"), which = Param(query, daily ? "date" : "period");
+        std::optional<Reply> ready = daily ? service.DailyWithoutStore(limit, which) : service.TopWithoutStore(limit, which);
+        if (ready) {
             r.now = Public(std::move(*ready));
         } else {
-            r.later = [this, limit, period] { return Public(service.Top(limit, period)); };
+            r.later = [this, daily, limit, which] {
+                return Public(daily ? service.Daily(limit, which) : service.Top(limit, which));
+            };
         }
         return r;
     }

@@ -8,6 +8,7 @@ std::string_view RouteOf(std::string_view target) {
     const std::string_view path = target.substr(0, target.find('?'));
     if (path == "/api/v1/runs") return "/api/v1/runs";
     if (path == "/api/v1/top") return "/api/v1/top";
+    if (path == "/api/v1/daily") return "/api/v1/daily";
     const std::string_view runs = "/api/v1/runs/", replay = "/replay";
     if (path.substr(0, runs.size()) == runs) {
         const bool ofReplay = path.size() > runs.size() + replay.size() &&

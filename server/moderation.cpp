@@ -8,15 +8,6 @@ namespace {
 
 int64_t Number(const std::string& text) { return text.empty() ? 0 : std::stoll(text); }
 
-// The name's all-time, weekly and daily bests, made again from its runs that stand.
-void RebuildBests(const SqlRun& run, const std::string& name) {
-    run(queries::kDropBests, {name});
-    run(queries::kDropPeriodBests, {name});
-    for (const char* refill : {queries::kRefillBest, queries::kRefillWeekBests, queries::kRefillDayBests}) {
-        run(refill, {name, name});
-    }
-}
-
 void Audit(const SqlRun& run, int64_t now, const char* action, int64_t runId, const std::string& name,
            const std::string& reason) {
     run(queries::kAudit, {now, std::string(action), runId ? SqlValue(runId) : SqlValue(), name, reason});
@@ -52,6 +43,15 @@ void SetBanned(Store& store, const std::string& name, bool banned, const std::st
 }
 
 }  // namespace
+
+void RebuildBests(const SqlRun& run, const std::string& name) {
+    run(queries::kDropBests, {name});
+    run(queries::kDropPeriodBests, {name});
+    for (const char* refill :
+         {queries::kRefillBest, queries::kRefillWeekBests, queries::kRefillDayBests, queries::kRefillDailyBests}) {
+        run(refill, {name, name});
+    }
+}
 
 std::vector<ListedRun> ListRuns(Store& store, Listing listing, const std::string& name, int limit) {
     SqlRows rows = listing == Listing::Recent   ? store.Query(queries::kListRecent, {int64_t(limit)})

@@ -38,5 +38,8 @@ void BanName(Store& store, const std::string& name, const std::string& reason, i
 void UnbanName(Store& store, const std::string& name, const std::string& reason, int64_t now);
 std::vector<AuditRow> AuditLog(Store& store, int limit);
 bool IsBanned(Store& store, const std::string& name);
+// Inside a change's transaction: the name's bests of every board (all time, each week and day,
+// each daily run's day) made again from its runs that stand.
+void RebuildBests(const SqlRun& run, const std::string& name);
 
 }  // namespace server

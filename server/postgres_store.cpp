@@ -169,6 +169,9 @@ const char* const kMigrations[] = {
     "UPDATE schema_version SET version = 5;",
     // 6: each run keyed by its game, not its file's bytes
     "UPDATE schema_version SET version = 6;",  // then each run rekeyed (queries::kRekeyRun)
+    // 7: a daily run's day, for its day's board (period_bests of period 3); NULL for the others
+    ("ALTER TABLE runs ADD COLUMN day BIGINT;"
+     "UPDATE schema_version SET version = 7;"),  // then the daily runs stored before given theirs
 };
 static_assert(sizeof kMigrations / sizeof kMigrations[0] == kSchemaVersion, "one step a version");
 
@@ -186,30 +189,49 @@ public:
     Inserted Insert(const NewRun& run) override {
         Inserted stored = Transaction([&](Connection& c) {
             Inserted result;
-            Result r = c.Run(queries::kInsertRun, Params()
-                                                      .Text(run.name)
-                                                      .Number(run.score)
-                                                      .Number(run.updates)
-                                                      .Number(run.flags)
-                                                      .Number(run.created)
-                                                      .Bytes(run.digest)
-                                                      .Bytes(run.replay));
+            Params values;
+            values.Text(run.name)
+                .Number(run.score)
+                .Number(run.updates)
+                .Number(run.flags)
+                .Number(run.created)
+                .Bytes(run.digest)
+                .Bytes(run.replay);
+            if (run.day >= 0) {
+                values.Number(run.day);
+            } else {
+                values.Null();
+            }
+            Result r = c.Run(queries::kInsertRun, values);
             if (PQntuples(r.get()) == 0) return result;
             result.id = Int(r.get(), 0, 0);
-            c.Run(queries::kUpsertBest, Params().Text(run.name).Number(result.id).Number(run.score).Text(run.name));
-            for (Period p : {Period::Week, Period::Day}) {
+            auto periodBest = [&](Period p, int64_t start) {
                 c.Run(queries::kUpsertPeriodBest, Params()
                                                       .Number(static_cast<int>(p))
-                                                      .Number(PeriodStart(p, run.created))
+                                                      .Number(start)
                                                       .Text(run.name)
                                                       .Number(result.id)
                                                       .Number(run.score)
                                                       .Text(run.name));
+            };
+            if (run.day >= 0) {
+                periodBest(Period::Daily, run.day * kDaySeconds);  // its day's board alone
+                return result;
             }
+            c.Run(queries::kUpsertBest, Params().Text(run.name).Number(result.id).Number(run.score).Text(run.name));
+            for (Period p : {Period::Week, Period::Day}) periodBest(p, PeriodStart(p, run.created));
             return result;
         });
         // The rank: after the commit, beside other writers.
-        if (stored.id) {
+        if (stored.id && run.day >= 0) {
+            Result r = Query(queries::kAheadOnDay, Params()
+                                                       .Number(run.day * kDaySeconds)
+                                                       .Text(run.name)
+                                                       .Number(run.score)
+                                                       .Number(run.score)
+                                                       .Number(stored.id));
+            stored.rank = Int(r.get(), 0, 0) + 1;
+        } else if (stored.id) {
             const int64_t bucket = run.score / queries::kScoreBucket;
             Result r = Query(queries::kAhead, Params()
                                                   .Number(bucket)
@@ -343,6 +365,7 @@ private:
             c.Exec(kUpgradeLock);
             UpgradeSchema(
                 VersionOf(c), kMigrations, [&c](const char* sql) { c.Exec(sql); },
+                [&c](const char* sql, const std::vector<SqlValue>& params) { return Rows(c, sql, params); },
                 [&c] {
                     Result r = c.Run(queries::kRunIds, Params());
                     std::vector<int64_t> ids;

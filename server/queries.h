@@ -10,8 +10,9 @@
 namespace server::queries {
 
 constexpr const char* kKnown = "SELECT 1 FROM runs WHERE digest = ?";
+// A daily run's day (days since 1970) is its last column; NULL for every other run.
 constexpr const char* kInsertRun =
-    "INSERT INTO runs (name, score, updates, flags, created, digest, replay) VALUES (?, ?, ?, ?, ?, ?, ?) "
+    "INSERT INTO runs (name, score, updates, flags, created, digest, replay, day) VALUES (?, ?, ?, ?, ?, ?, ?, ?) "
     "ON CONFLICT (digest) DO NOTHING RETURNING id";
 // A name's best run changes only for a higher score: the earlier of two equal runs stays. A
 // name banned while its post was being checked gets no best (name, run id, score, name).
@@ -42,6 +43,12 @@ constexpr const char* kUpsertPeriodBest =
 constexpr const char* kTopOfPeriod =
     "SELECT r.id, r.name, r.score, r.updates, r.flags, r.created FROM period_bests b JOIN runs r ON r.id = b.run_id "
     "WHERE b.period = ? AND b.start = ? ORDER BY b.score DESC, b.run_id LIMIT ?";
+// The daily boards are period_bests of period 3, each day's from its first second (day * 86400),
+// so that one table, one index and kTopOfPeriod serve them. A daily run's place on its day's
+// board: the other names' bests of that day ahead of it (start, name, score, score, id).
+constexpr const char* kAheadOnDay =
+    "SELECT COUNT(*) FROM period_bests WHERE period = 3 AND start = ? AND name <> ?"
+    " AND (score > ? OR (score = ? AND run_id < ?))";
 // A removed run is gone from the API too; its row stays for restore.
 constexpr const char* kFind = "SELECT id, name, score, updates, flags, created FROM runs WHERE id = ? AND removed = 0";
 constexpr const char* kReplay = "SELECT replay FROM runs WHERE id = ? AND removed = 0";
@@ -72,8 +79,10 @@ constexpr const char* kFillDayBests =
     ") AS ranked WHERE place = 1";
 
 // Moderation (moderation.cpp). A name's bests are made again from its runs that stand: not
-// removed, and the name not banned (each rebuild binds the name twice).
-#define KD_STANDING "removed = 0 AND name = ? AND NOT EXISTS (SELECT 1 FROM bans WHERE bans.name = ?)"
+// removed, and the name not banned (each rebuild binds the name twice); the ordinary boards
+// from its ordinary runs, the daily boards from its daily runs.
+#define KD_STANDING_ANY "removed = 0 AND name = ? AND NOT EXISTS (SELECT 1 FROM bans WHERE bans.name = ?)"
+#define KD_STANDING KD_STANDING_ANY " AND day IS NULL"
 constexpr const char* kDropBests = "DELETE FROM bests WHERE name = ?";
 constexpr const char* kDropPeriodBests = "DELETE FROM period_bests WHERE name = ?";
 constexpr const char* kRefillBest = "INSERT INTO bests (name, run_id, score) SELECT name, id, score FROM runs WHERE "
@@ -88,7 +97,16 @@ constexpr const char* kRefillDayBests =
     "SELECT name, id, score, start, ROW_NUMBER() OVER (PARTITION BY start ORDER BY score DESC, id) AS place "
     "FROM (SELECT name, id, score, " KD_SQL_DAY_START " AS start FROM runs WHERE " KD_STANDING
     ") AS dated) AS ranked WHERE place = 1";
+constexpr const char* kRefillDailyBests =
+    "INSERT INTO period_bests (period, start, name, run_id, score) SELECT 3, start, name, id, score FROM ("
+    "SELECT name, id, score, start, ROW_NUMBER() OVER (PARTITION BY start ORDER BY score DESC, id) AS place "
+    "FROM (SELECT name, id, score, day * " KD_SQL_NUMBER(KD_DAY_SECONDS) " AS start FROM runs WHERE " KD_STANDING_ANY
+    " AND day IS NOT NULL) AS dated) AS ranked WHERE place = 1";
 #undef KD_STANDING
+#undef KD_STANDING_ANY
+// Schema 7: the daily runs stored before it (flag bit 3), to be given their day (day, id).
+constexpr const char* kDailyRunIds = "SELECT id, name FROM runs WHERE (flags & 8) <> 0 ORDER BY id";
+constexpr const char* kSetRunDay = "UPDATE runs SET day = ? WHERE id = ?";
 constexpr const char* kRunState = "SELECT name, removed FROM runs WHERE id = ?";
 constexpr const char* kSetRemoved = "UPDATE runs SET removed = ? WHERE id = ?";
 constexpr const char* kIsBanned = "SELECT 1 FROM bans WHERE name = ?";

@@ -1,5 +1,6 @@
 #include "server/replay_check.h"
 
+#include "replay/daily.h"
 #include "replay/verify.h"
 
 namespace server {
@@ -15,6 +16,11 @@ Verifier ReplayVerifier() {
         check.updates = v.updates;
         check.flags = v.flags;
         check.reason = v.reason;
+        check.daily = v.daily;
+        check.day = v.day;
+        // The verifier's own words for it, made by the same function for the same day.
+        check.wrongCourse = v.daily && v.verdict == replay::Verdict::Mismatch &&
+                            v.reason == "not the course of " + replay::FormatDate(replay::DateOfDay(v.day));
         return check;
     };
 }

@@ -6,6 +6,7 @@
 
 #include "parse/player_name.h"
 #include "parse/whole_number.h"
+#include "replay/daily.h"
 #include "server/digest.h"
 #include "server/moderation.h"
 #include "server/page_pictures.h"
@@ -44,7 +45,11 @@ bool ParsePeriod(const std::optional<std::string>& text, Period* period) {
     return true;
 }
 
-const char* PeriodName(Period p) { return p == Period::Week ? "week" : p == Period::Day ? "day" : "all"; }
+const char* PeriodName(Period p) {
+    return p == Period::Week ? "week" : p == Period::Day ? "day" : p == Period::Daily ? "daily" : "all";
+}
+
+std::string DateText(uint32_t day) { return replay::FormatDate(replay::DateOfDay(day)); }
 
 std::string RunJson(const RunRecord& r) {
     return "{\"id\":" + std::to_string(r.id) + ",\"name\":" + JsonString(r.name) +
@@ -176,8 +181,21 @@ Reply Service::Checked(const std::optional<std::string>& rawName, const std::str
         watch.checked(std::chrono::duration<double>(std::chrono::steady_clock::now() - submitted).count());
     }
     RunCheck check = pending.get();
+    if (check.wrongCourse) return Error(422, check.reason + ": a daily run starts from its day's state");
     if (!check.verified) return Error(400, check.reason.empty() ? "not a replay" : check.reason);
     if (!check.recordRun) return Error(422, "a practice run does not go on the board");
+    if (check.daily) {
+        // A day's board takes runs while its day is today or yesterday (UTC), so that a game
+        // begun before midnight still counts, and then it is closed.
+        const uint32_t today = replay::DayOfUnixTime(clocks_.wallSeconds());
+        if (check.day > today) {
+            return Error(422, "the daily run of " + DateText(check.day) + " has not begun: today is " + DateText(today));
+        }
+        if (check.day + 1 < today) {
+            return Error(422, "the daily run of " + DateText(check.day) +
+                                  " is closed: a day's board takes runs on its day and the next");
+        }
+    }
     return Stored(name, check, digest, body);
 }
 
@@ -191,6 +209,7 @@ Reply Service::Stored(const std::string& name, const RunCheck& check, const std:
     run.created = clocks_.wallSeconds();
     run.digest = digest;
     run.replay = body;
+    if (check.daily) run.day = check.day;
     Inserted stored;
     try {
         stored = store_.Insert(run);
@@ -205,21 +224,48 @@ Reply Service::Stored(const std::string& name, const RunCheck& check, const std:
     }
     Reply r = Json(201, "{\"id\":" + std::to_string(stored.id) + ",\"score\":" + std::to_string(check.score) +
                             ",\"updates\":" + std::to_string(check.updates) +
-                            ",\"rank\":" + std::to_string(stored.rank) + "}");
+                            ",\"rank\":" + std::to_string(stored.rank) +
+                            (check.daily ? ",\"date\":\"" + DateText(check.day) + "\"" : std::string()) + "}");
     r.headers.emplace_back("Location", "/api/v1/runs/" + std::to_string(stored.id));
     return r;
 }
 
 namespace {
 
-// limit and period from a query, or the error to answer.
-std::optional<Reply> TopQuery(const std::optional<std::string>& limitText, const std::optional<std::string>& periodText,
-                              int64_t* limit, Period* period) {
+// limit from a query, or the error to answer.
+std::optional<Reply> LimitQuery(const std::optional<std::string>& limitText, int64_t* limit) {
     *limit = kDefaultTop;
     if (limitText && (!ParseId(*limitText, limit) || *limit > kMaxTop)) {
         return Error(400, "limit is a number from 1 to " + std::to_string(kMaxTop));
     }
-    if (!ParsePeriod(periodText, period)) return Error(400, "period is all, week or day");
+    return std::nullopt;
+}
+
+using BoardKey = std::tuple<int, int64_t, int64_t>;  // as Service's
+
+// The board asked for, or the error to answer.
+std::optional<Reply> TopQuery(const std::optional<std::string>& limitText,
+                                     const std::optional<std::string>& periodText, BoardKey* key) {
+    int64_t limit;
+    Period period;
+    if (std::optional<Reply> bad = LimitQuery(limitText, &limit)) return bad;
+    if (!ParsePeriod(periodText, &period)) return Error(400, "period is all, week or day");
+    *key = {static_cast<int>(period), 0, limit};
+    return std::nullopt;
+}
+
+std::optional<Reply> DailyQuery(const std::optional<std::string>& limitText,
+                                       const std::optional<std::string>& dateText, int64_t now,
+                                       BoardKey* key) {
+    int64_t limit;
+    if (std::optional<Reply> bad = LimitQuery(limitText, &limit)) return bad;
+    uint32_t day = replay::DayOfUnixTime(now);
+    if (dateText) {
+        replay::Date date;
+        if (!replay::ParseDate(*dateText, &date)) return Error(400, "date is a day as YYYY-MM-DD (UTC)");
+        day = replay::DayNumber(date);
+    }
+    *key = {static_cast<int>(Period::Daily), int64_t{day} * kDaySeconds, limit};
     return std::nullopt;
 }
 
@@ -227,10 +273,31 @@ std::optional<Reply> TopQuery(const std::optional<std::string>& limitText, const
 
 std::optional<Reply> Service::TopWithoutStore(const std::optional<std::string>& limitText,
                                               const std::optional<std::string>& periodText) {
-    int64_t limit;
-    Period period;
-    if (std::optional<Reply> bad = TopQuery(limitText, periodText, &limit, &period)) return bad;
-    const std::pair<int, int64_t> key(static_cast<int>(period), limit);
+    BoardKey key;
+    if (std::optional<Reply> bad = TopQuery(limitText, periodText, &key)) return bad;
+    return Cached(key);
+}
+
+Reply Service::Top(const std::optional<std::string>& limitText, const std::optional<std::string>& periodText) {
+    BoardKey key;
+    if (std::optional<Reply> bad = TopQuery(limitText, periodText, &key)) return std::move(*bad);
+    return Read(key);
+}
+
+std::optional<Reply> Service::DailyWithoutStore(const std::optional<std::string>& limitText,
+                                                const std::optional<std::string>& dateText) {
+    BoardKey key;
+    if (std::optional<Reply> bad = DailyQuery(limitText, dateText, clocks_.wallSeconds(), &key)) return bad;
+    return Cached(key);
+}
+
+Reply Service::Daily(const std::optional<std::string>& limitText, const std::optional<std::string>& dateText) {
+    BoardKey key;
+    if (std::optional<Reply> bad = DailyQuery(limitText, dateText, clocks_.wallSeconds(), &key)) return std::move(*bad);
+    return Read(key);
+}
+
+std::optional<Reply> Service::Cached(const BoardKey& key) {
     const int64_t nowMs = clocks_.steadyMs();
     {
         std::shared_lock<std::shared_mutex> reading(cacheMutex_);
@@ -249,11 +316,9 @@ std::optional<Reply> Service::TopWithoutStore(const std::optional<std::string>& 
     return std::nullopt;
 }
 
-Reply Service::Top(const std::optional<std::string>& limitText, const std::optional<std::string>& periodText) {
-    int64_t limit;
-    Period period;
-    if (std::optional<Reply> bad = TopQuery(limitText, periodText, &limit, &period)) return std::move(*bad);
-    const std::pair<int, int64_t> key(static_cast<int>(period), limit);
+Reply Service::Read(const BoardKey& key) {
+    const auto [periodNumber, dayStart, limit] = key;
+    const Period period = static_cast<Period>(periodNumber);
     const int64_t nowMs = clocks_.steadyMs();
     uint64_t generation;
     {
@@ -264,14 +329,16 @@ Reply Service::Top(const std::optional<std::string>& limitText, const std::optio
     }
     std::vector<RunRecord> runs;
     try {
-        runs = store_.Top(static_cast<int>(limit), period, clocks_.wallSeconds());
+        runs = store_.Top(static_cast<int>(limit), period, period == Period::Daily ? dayStart : clocks_.wallSeconds());
     } catch (const StoreError& e) {
         std::lock_guard<std::shared_mutex> lock(cacheMutex_);
         auto cached = topCache_.find(key);
         if (cached != topCache_.end()) cached->second.refreshing = false;
         return Unavailable(e);
     }
-    std::string body = "{\"period\":\"" + std::string(PeriodName(period)) + "\",\"runs\":[";
+    std::string body = "{\"period\":\"" + std::string(PeriodName(period)) + "\",";
+    if (period == Period::Daily) body += "\"date\":\"" + DateText(static_cast<uint32_t>(dayStart / kDaySeconds)) + "\",";
+    body += "\"runs\":[";
     for (size_t i = 0; i < runs.size(); ++i) {
         if (i) body += ',';
         std::string run = RunJson(runs[i]);
@@ -279,7 +346,16 @@ Reply Service::Top(const std::optional<std::string>& limitText, const std::optio
     }
     body += "]}";
     std::lock_guard<std::shared_mutex> lock(cacheMutex_);
-    if (generation == cacheGeneration_) topCache_[key] = CachedTop{body, nowMs + kTopCacheMs, false};
+    if (generation == cacheGeneration_) {
+        if (topCache_.size() >= kMaxCachedBoards && !topCache_.count(key)) {
+            for (auto at = topCache_.begin(); at != topCache_.end();) {
+                at = nowMs < at->second.untilMs ? std::next(at) : topCache_.erase(at);
+            }
+        }
+        if (topCache_.size() < kMaxCachedBoards || topCache_.count(key)) {
+            topCache_[key] = CachedTop{body, nowMs + kTopCacheMs, false};
+        }
+    }
     return Json(200, body);
 }
 
@@ -313,16 +389,22 @@ Reply Service::RunReplay(const std::string& idText) {
 
 Reply Service::Page(const std::optional<std::string>& periodText) {
     Period period;
-    if (!ParsePeriod(periodText, &period)) period = Period::All;
+    if (periodText && *periodText == "daily") {
+        period = Period::Daily;
+    } else if (!ParsePeriod(periodText, &period)) {
+        period = Period::All;
+    }
+    const int64_t now = clocks_.wallSeconds();
     std::vector<RunRecord> runs;
     try {
-        runs = store_.Top(kMaxTop, period, clocks_.wallSeconds());
+        runs = store_.Top(kMaxTop, period, now);
     } catch (const StoreError& e) {
         Reply r = Unavailable(e);
         r.contentType = "text/plain; charset=utf-8";
         r.body = "The leaderboard's database is unavailable for a moment.\n";
         return r;
     }
+    const std::string today = DateText(replay::DayOfUnixTime(now));
     // In the game's look: its black, its icon, its HISCORE lettering (drawn at twice its
     // pixels), yellow for what can be followed.
     std::string html =
@@ -338,7 +420,22 @@ Reply Service::Page(const std::optional<std::string>& periodText) {
         "</style></head><body>\n<h1><img src=\"" +
         kIconAddress + "\" alt=\"\" width=\"32\" height=\"32\"><img class=\"l\" src=\"" + kLetteringAddress +
         "\" alt=\"\">Kippel Dash!! leaderboard</h1>\n<p>";
-    html += "</p>\n<p>Every score here was computed by the server from the run's replay.</p>\n";
+    for (Period p : {Period::All, Period::Week, Period::Day, Period::Daily}) {
+        const std::string label = p == Period::All    ? "All time"
+                                  : p == Period::Week ? "This week"
+                                  : p == Period::Day  ? "Today"
+                                                      : "Daily run " + today;
+        if (p == period) {
+            html += "<strong>" + label + "</strong> ";
+        } else {
+            html += std::string("<a href=\"/?period=") + PeriodName(p) + "\">" + label + "</a> ";
+        }
+    }
+    html += "</p>\n<p>Every score here was computed by the server from the run's replay.";
+    if (period == Period::Daily) {
+        html += " Everyone flies the same course on a UTC day; its board takes runs on that day and the next.";
+    }
+    html += "</p>\n";
     if (runs.empty()) {
         html += "<p>No runs yet.</p>\n";
     } else {

@@ -7,6 +7,7 @@
 #include <shared_mutex>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,7 @@ namespace server {
 constexpr size_t kMaxReplayBytes = 64 * 1024;
 constexpr int kDefaultTop = 10, kMaxTop = 100;
 constexpr int64_t kTopCacheMs = 1000;
+constexpr size_t kMaxCachedBoards = 4096;  // every day may be asked for: the boards kept are bounded
 
 struct Reply {
     int status = 200;
@@ -30,7 +32,8 @@ struct Reply {
 };
 
 struct Clocks {
-    std::function<int64_t()> wallSeconds;  // seconds since 1970: when a run was stored
+    std::function<int64_t()> wallSeconds;  // seconds since 1970: when a run was stored, and the daily
+                                           // board's today
     std::function<int64_t()> steadyMs;     // for the rate limits
 };
 Clocks SystemClocks();
@@ -69,6 +72,11 @@ public:
     // The same when it needs no store: a bad query, or the board answered within the second.
     std::optional<Reply> TopWithoutStore(const std::optional<std::string>& limit,
                                          const std::optional<std::string>& period);
+    // GET /api/v1/daily?date=YYYY-MM-DD&limit=N: that day's daily board (today's, UTC, without
+    // a date), answered and kept as the others are.
+    Reply Daily(const std::optional<std::string>& limit, const std::optional<std::string>& date);
+    std::optional<Reply> DailyWithoutStore(const std::optional<std::string>& limit,
+                                           const std::optional<std::string>& date);
     // GET /api/v1/runs/ID and GET /api/v1/runs/ID/replay
     Reply Run(const std::string& id);
     Reply RunReplay(const std::string& id);
@@ -83,6 +91,12 @@ private:
     Reply Unavailable(const StoreError& e);
     Reply Stored(const std::string& name, const RunCheck& check, const std::string& digest, const std::string& body);
 
+    // One board as asked for: its period, the first second of its day for a daily board (0
+    // for the others), and how many runs.
+    using BoardKey = std::tuple<int, int64_t, int64_t>;
+    std::optional<Reply> Cached(const BoardKey& key);
+    Reply Read(const BoardKey& key);
+
     // The boards as last answered, for a second at most: a crowd reading the board costs the
     // database one query a second. A run stored here clears it at once; one stored by another
     // server shows within the second.
@@ -93,7 +107,7 @@ private:
     };
     std::shared_mutex cacheMutex_;  // the readers of a board kept share it
     uint64_t cacheGeneration_ = 0;  // one more at each run stored here
-    std::map<std::pair<int, int64_t>, CachedTop> topCache_;  // (period, limit)
+    std::map<BoardKey, CachedTop> topCache_;
 
     Store& store_;
     VerifyPool& verifier_;

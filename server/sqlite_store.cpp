@@ -144,6 +144,9 @@ const char* const kMigrations[] = {
     "UPDATE schema_version SET version = 5;",
     // 6: each run keyed by its game, not its file's bytes
     "UPDATE schema_version SET version = 6;",  // then each run rekeyed (queries::kRekeyRun)
+    // 7: a daily run's day, for its day's board (period_bests of period 3); NULL for the others
+    ("ALTER TABLE runs ADD COLUMN day INTEGER;"
+     "UPDATE schema_version SET version = 7;"),  // then the daily runs stored before given theirs
 };
 static_assert(sizeof kMigrations / sizeof kMigrations[0] == kSchemaVersion, "one step a version");
 
@@ -191,6 +194,11 @@ public:
 
     int64_t Rank(const NewRun& run, int64_t id) {
         auto c = pool_.Take();
+        if (run.day >= 0) {
+            SqlRows ahead = Rows(*c, queries::kAheadOnDay,
+                                 {run.day * kDaySeconds, run.name, int64_t{run.score}, int64_t{run.score}, id});
+            return std::stoll(ahead.at(0).at(0)) + 1;
+        }
         sqlite3_stmt* s = c->Prepare(queries::kAhead);
         const int64_t bucket = run.score / queries::kScoreBucket;
         int at = 0;
@@ -360,6 +368,7 @@ private:
         try {
             UpgradeSchema(
                 VersionOf(c), kMigrations, [&c](const char* sql) { c.Exec(sql); },
+                [&c](const char* sql, const std::vector<SqlValue>& params) { return Rows(c, sql, params); },
                 [&c] {
                     std::vector<int64_t> ids;
                     sqlite3_stmt* s = c.Prepare(queries::kRunIds);
@@ -399,9 +408,18 @@ private:
         sqlite3_bind_int64(s, 5, run.created);
         BindBlob(s, 6, run.digest);
         BindBlob(s, 7, run.replay);
+        if (run.day >= 0) {
+            sqlite3_bind_int64(s, 8, run.day);
+        } else {
+            sqlite3_bind_null(s, 8);
+        }
         if (c.Step(s) == SQLITE_ROW) result.id = sqlite3_column_int64(s, 0);
         sqlite3_reset(s);
         if (!result.id) return result;
+        if (run.day >= 0) {
+            UpsertPeriodBest(c, Period::Daily, run.day * kDaySeconds, run, result.id);
+            return result;
+        }
 
         s = c.Prepare(queries::kUpsertBest);
         BindText(s, 1, run.name);
@@ -410,18 +428,20 @@ private:
         BindText(s, 4, run.name);
         c.Step(s);
         sqlite3_reset(s);
-        for (Period p : {Period::Week, Period::Day}) {
-            s = c.Prepare(queries::kUpsertPeriodBest);
-            sqlite3_bind_int(s, 1, static_cast<int>(p));
-            sqlite3_bind_int64(s, 2, PeriodStart(p, run.created));
-            BindText(s, 3, run.name);
-            sqlite3_bind_int64(s, 4, result.id);
-            sqlite3_bind_int64(s, 5, run.score);
-            BindText(s, 6, run.name);
-            c.Step(s);
-            sqlite3_reset(s);
-        }
+        for (Period p : {Period::Week, Period::Day}) UpsertPeriodBest(c, p, PeriodStart(p, run.created), run, result.id);
         return result;
+    }
+
+    static void UpsertPeriodBest(Connection& c, Period p, int64_t start, const NewRun& run, int64_t id) {
+        sqlite3_stmt* s = c.Prepare(queries::kUpsertPeriodBest);
+        sqlite3_bind_int(s, 1, static_cast<int>(p));
+        sqlite3_bind_int64(s, 2, start);
+        BindText(s, 3, run.name);
+        sqlite3_bind_int64(s, 4, id);
+        sqlite3_bind_int64(s, 5, run.score);
+        BindText(s, 6, run.name);
+        c.Step(s);
+        sqlite3_reset(s);
     }
 
     struct PendingInsert {

@@ -22,6 +22,9 @@ struct RunCheck {
     bool recordRun = false;  // played as a record may be: no practice aids, full speed
     uint32_t score = 0, updates = 0, flags = 0;
     std::string reason;  // why a file is refused, one line
+    bool daily = false;        // a daily run (its file says so), of this UTC day (days since 1970)
+    uint32_t day = 0;
+    bool wrongCourse = false;  // a daily run whose generator state is not its day's: not played
 };
 using Verifier = std::function<RunCheck(const std::string& bytes)>;
 

@@ -36,6 +36,11 @@ TEST(CommandLineTest, ParsesEachOptionAndRejectsWhatItDoesNotKnow) {
         {{"--bogus"}, "unknown option '--bogus' (try --help)", false, false, ""},
         {{"-h"}, "unknown option '-h' (try --help)", false, false, ""},
         {{"level9"}, "unexpected argument 'level9' (try --help)", false, false, ""},
+        // A replay alone is watched (the file manager's double click); only one.
+        {{"runs/Best Run.KDREPLAY"}, nullptr, false, false, ""},
+        {{"a.kdreplay", "b.kdreplay"}, "unexpected argument 'b.kdreplay' (try --help)", false, false, ""},
+        {{"--replay", "a.kdreplay", "b.kdreplay"}, "unexpected argument 'b.kdreplay' (try --help)", false, false, ""},
+        {{".kdreplay"}, "unexpected argument '.kdreplay' (try --help)", false, false, ""},
         {{"--data-dir"}, "--data-dir needs a value", false, false, ""},
         {{"--data-dir="}, "--data-dir: the directory name is empty", false, false, ""},
         {{"--data-dir", ""}, "--data-dir: the directory name is empty", false, false, ""},
@@ -53,6 +58,16 @@ TEST(CommandLineTest, ParsesEachOptionAndRejectsWhatItDoesNotKnow) {
         EXPECT_EQ(line.help, c.help) << shown;
         EXPECT_EQ(line.version, c.version) << shown;
         EXPECT_EQ(line.dataDir, c.dataDir) << shown;
+    }
+}
+
+TEST(CommandLineTest, AReplayFileAloneIsWatched) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"runs/Best Run.KDREPLAY"},
+                                                  std::vector<std::string>{"--mute", "runs/Best Run.KDREPLAY"}}) {
+        app::CommandLine line;
+        std::string error;
+        ASSERT_TRUE(app::ParseCommandLine(args, &line, &error)) << error;
+        EXPECT_EQ(line.replay, "runs/Best Run.KDREPLAY");
     }
 }
 

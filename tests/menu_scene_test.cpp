@@ -73,8 +73,8 @@ protected:
     std::unique_ptr<MenuScene> menu;
 };
 
-// The top screen's lines stand 22 rows apart from y 176, in the middle.
-constexpr int32_t kTopLine = 176 + 11;
+// The top screen's seven lines stand 22 rows apart from y 166, in the middle.
+constexpr int32_t kTopLine = 166 + 11;
 constexpr int32_t kTopStep = 22;
 
 TEST_F(MenuSceneTest, AClickChoosesTheLineUnderItAndTheFootGoesBack) {
@@ -157,7 +157,7 @@ TEST_F(MenuSceneTest, ThePracticeKeysStayOnWhileAKeyBoundIsOne) {
 }
 
 TEST_F(MenuSceneTest, ABoardChosenInTheOptionsIsSavedAndGivesTheTopScreenItsLine) {
-    ASSERT_EQ(menu->Lines().size(), 5u) << "no board named: no Board line";
+    ASSERT_EQ(menu->Lines().size(), 7u) << "no board named: no Board line";
     Press({vk::Down});
     Press({vk::Down});
     Press({vk::Return});
@@ -172,7 +172,7 @@ TEST_F(MenuSceneTest, ABoardChosenInTheOptionsIsSavedAndGivesTheTopScreenItsLine
     EXPECT_EQ(host.settings.leaderboard, "http://board");
     EXPECT_EQ(menu->CurrentScreen(), MenuScene::Screen::Options);
     Press({vk::Escape});
-    EXPECT_EQ(menu->Lines()[4], "Board");
+    EXPECT_EQ(menu->Lines()[6], "Board");
 }
 
 // A board named in the settings: its line on the top screen, its top 10 asked for and shown,
@@ -209,11 +209,40 @@ protected:
     std::vector<std::string> asked;
 };
 
+// The daily run and the race from the top screen: today's course at once, or with ghost=board
+// the day's best on the board fetched first and handed to the game; no record run, no race.
+TEST_F(MenuBoardTest, TheDailyRunTakesTheBoardsBestOfTheDayAsItsGhost) {
+    shell.today = 20823;  // 2027-01-05
+    auto choose = [this](int line) {
+        for (int i = 0; i < line; ++i) Press({vk::Down});
+        return Press({vk::Return});
+    };
+    ASSERT_EQ(menu->Lines()[3], "Daily run");
+    ASSERT_EQ(menu->Lines()[4], "Race your best");
+    EXPECT_EQ(choose(3), app::kDailyRun) << "ghost=mine: no board asked";
+    EXPECT_TRUE(asked.empty());
+
+    host.settings.ghost = app::GhostChoice::Board;
+    menu = std::make_unique<MenuScene>(services, shell);
+    menu->Update({});
+    EXPECT_EQ(choose(3), scene::kStay) << "the board is asked first";
+    EXPECT_EQ(Settle(), app::kDailyRun);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0], "http://127.0.0.1:9/api/v1/daily?date=2027-01-05&limit=1");
+    EXPECT_EQ(asked[1], "http://127.0.0.1:9/api/v1/runs/7/replay");
+    EXPECT_EQ(shell.boardGhost, replayBytes);
+
+    menu = std::make_unique<MenuScene>(services, shell);
+    menu->Update({});
+    EXPECT_EQ(choose(4), scene::kStay) << "no record run to race";
+    EXPECT_EQ(menu->Message(), "No record run yet: set one to race it");
+}
+
 TEST_F(MenuBoardTest, TheBoardsTopTenIsShownAndARunOfItWatched) {
     const std::vector<std::string> top = menu->Lines();
-    ASSERT_EQ(top.size(), 6u);
-    EXPECT_EQ(top[4], "Board");
-    for (int i = 0; i < 4; ++i) Press({vk::Down});
+    ASSERT_EQ(top.size(), 8u);
+    EXPECT_EQ(top[6], "Board");
+    for (int i = 0; i < 6; ++i) Press({vk::Down});
     Press({vk::Return});
     ASSERT_EQ(menu->CurrentScreen(), MenuScene::Screen::Board);
     Settle();
@@ -233,7 +262,7 @@ TEST_F(MenuBoardTest, TheBoardsTopTenIsShownAndARunOfItWatched) {
 }
 
 TEST_F(MenuBoardTest, ANameTypedOrPickedOnTheGridIsSavedAndTakesPart) {
-    for (int i = 0; i < 4; ++i) Press({vk::Down});
+    for (int i = 0; i < 6; ++i) Press({vk::Down});
     Press({vk::Return});
     Settle();
     Press({vk::Return});  // the name's line

@@ -79,6 +79,22 @@ TEST(SettingsTest, WhatIsWrittenReadsBackTheSame) {
     EXPECT_EQ(app::ParseSettings(app::FormatSettings(app::Settings{}), &warnings).scale, 0);
 }
 
+// The daily run's ghost: each choice read back as written, the default left out of the file
+// (so that files written before it stay as they were), anything else refused.
+TEST(SettingsTest, TheGhostChoiceReadsBackAndTheDefaultIsNotWritten) {
+    std::string warnings;
+    EXPECT_EQ(app::FormatSettings(app::Settings{}).find("ghost="), std::string::npos);
+    for (const app::GhostChoice choice : {app::GhostChoice::Off, app::GhostChoice::Mine, app::GhostChoice::Board}) {
+        app::Settings s;
+        s.ghost = choice;
+        EXPECT_EQ(app::ParseSettings(app::FormatSettings(s), &warnings).ghost, choice);
+    }
+    EXPECT_EQ(warnings, "");
+    EXPECT_EQ(app::ParseSettings("ghost=board\n", &warnings).ghost, app::GhostChoice::Board);
+    EXPECT_EQ(app::ParseSettings("ghost=theirs\n", &warnings).ghost, app::GhostChoice::Mine);
+    EXPECT_NE(warnings.find("line 1 ignored: ghost=theirs"), std::string::npos) << warnings;
+}
+
 // How the frame reaches the screen: from settings.cfg, over it from --renderer, and written
 // back only when it is not the default.
 TEST(SettingsTest, RendererFromTheFileAndTheCommandLine) {

@@ -159,4 +159,51 @@ TEST(ShellOverlaysTest, AFrameIsShownAsUnchangedOnlyWhenItIsTheLastOneShown) {
     for (size_t i = 3; i <= 33; ++i) EXPECT_FALSE(fake::state().unchanged[i]) << i;
 }
 
+// A scene whose overlay covers the bar's corner: the menu's goes last, a ghost's first.
+class CornerScene : public StripeScene {
+public:
+    CornerScene(gfx::Bitmap& surface, bool onTop) : StripeScene(surface), onTop_(onTop) {}
+    bool HasOverlay() const override { return true; }
+    bool OverlayOnTop() const override { return onTop_; }
+    void DrawOverlay(gfx::Bitmap& frame) override {
+        for (int32_t y = 0; y < 40; ++y) {
+            for (int32_t x = 380; x < 480; ++x) frame.at(x, y) = 0x00FF00;
+        }
+    }
+
+private:
+    bool onTop_;
+};
+
+TEST(ShellOverlaysTest, TheMenusOverlayGoesOverTheVolumeBarAndAGhostsUnderIt) {
+    fixture::UseGamePictures();
+    for (const bool onTop : {true, false}) {
+        fake::Reset();
+        fake::state().lendsMemory = true;
+        held = {{3, {vk::OemMinus}}};
+        reads = 0;
+        fake::state().keyboard = [](uint8_t* k) {
+            ++reads;
+            for (int key : held[reads]) k[key] = vk::DownBit;
+            if (reads == 6) platform::PostQuit();
+        };
+        app::Settings settings;
+        app::SoundOut sound(settings);
+        static bool top;
+        top = onTop;
+        ASSERT_EQ(app::Run([](scene::SceneResult, gfx::Bitmap& surface) { return std::make_unique<CornerScene>(surface, top); }, settings,
+                           {}, nullptr, &sound),
+                  0);
+        int green = 0;
+        for (int32_t y = 8; y < 26; ++y) {
+            for (int32_t x = 404; x < 472; ++x) green += fake::state().lastFrame[static_cast<size_t>(y) * 480 + x] == 0x00FF00;
+        }
+        if (onTop) {
+            EXPECT_EQ(green, 68 * 18) << "the menu's overlay covers the bar";
+        } else {
+            EXPECT_LT(green, 68 * 18 / 2) << "the bar is over a ghost's overlay";
+        }
+    }
+}
+
 }  // namespace

@@ -4,7 +4,9 @@
 #   tools/install-deps.sh --game    the game alone (./play.sh)
 #   tools/install-deps.sh --windows also the Windows cross-build and Wine check
 #   tools/install-deps.sh --web     also the page for browsers and its check in Chromium
-#   tools/install-deps.sh --package also the Debian package build, lintian and the validators (systemd-analyze among them)
+#   tools/install-deps.sh --package also the Debian package build, lintian and the validators
+#                                   (systemd-analyze among them), and diffoscope for the
+#                                   reproducible check
 #   tools/install-deps.sh --fuzz    also libFuzzer and the sanitizers' runtime for clang (fuzz/)
 #   tools/install-deps.sh --sound   also a sound server and what the sound check measures with
 #   tools/install-deps.sh --server  also PostgreSQL, curl, wrk, slowhttptest, nginx and promtool for the leaderboard's checks
@@ -24,12 +26,14 @@ extra=()
 for mode in "$@"; do
   case "$mode" in
     --game) with_tests="" ;;
-    --windows) extra+=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 wine) ;;
+    --windows) extra+=(g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 wine nsis) ;;
     --web) extra+=(emscripten nodejs chromium python3-websocket) ;;
-    --package) extra+=(dpkg-dev debhelper lintian desktop-file-utils appstream man-db systemd) ;;  # systemd: the server unit's verify
+    --package) extra+=(dpkg-dev debhelper lintian desktop-file-utils appstream man-db systemd  # systemd: the server unit's verify
+                         xdg-utils libfile-mimeinfo-perl shared-mime-info  # the replays' file type
+                         diffoscope-minimal) ;;  # diffoscope: where two builds differ
     --fuzz) extra+=(libclang-rt-14-dev) ;;
     --sound) extra+=(pulseaudio pulseaudio-utils python3-numpy) ;;
-    --server) extra+=(postgresql curl wrk slowhttptest nginx prometheus) ;;  # prometheus: promtool
+    --server) extra+=(postgresql curl wrk slowhttptest nginx openssl prometheus) ;;  # prometheus: promtool
     *) echo "install-deps: unknown option $mode" >&2; exit 2 ;;
   esac
 done

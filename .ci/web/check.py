@@ -4,7 +4,8 @@
 Serves the built page from 127.0.0.1, and checks that the canvas shows, pixel for pixel, frames
 that kippeldash-sim draws for the same updates; that Space starts a game; that a game that sets
 a record leaves it in localStorage, where the title finds it after a reload; that F1 puts the
-frame rate in the page's title; that stored text reads as a file of those bytes would. Also
+frame rate in the page's title; that stored text reads as a file of those bytes would; that the
+page is installable and plays offline, and that a new build served is what the next visit runs. Also
 takes a screenshot and, with --measure, prints the figures: time to the first frame and the
 renderer's CPU on the title.
 
@@ -12,7 +13,7 @@ renderer's CPU on the title.
 """
 import argparse
 import base64
-import functools
+import glob
 import hashlib
 import http.server
 import json
@@ -27,6 +28,7 @@ import tempfile
 import threading
 import time
 import urllib.request
+import zipfile
 
 import websocket  # python3-websocket
 
@@ -81,7 +83,7 @@ def digest(rgb):
     return hashlib.sha256(rgb).hexdigest()
 
 
-def sim_frames(sim, start, updates=None, record=None, keys=None):
+def sim_frames(sim, start, updates=None, record=None, keys=None, extra=()):
     """The digests of the frames the runner draws after updates 1..updates (a whole game when
     not given), in order, with the record file holding `record` (bytes) or absent, and the
     keys of the key script `keys` (its text) held."""
@@ -94,7 +96,7 @@ def sim_frames(sim, start, updates=None, record=None, keys=None):
                 with open(os.path.join(work, "keys"), "w") as f:
                     f.write(keys)
                 args = ("--keys", "keys") + args
-            done = subprocess.run([os.path.abspath(sim), "--start", start, *args], cwd=work,
+            done = subprocess.run([os.path.abspath(sim), "--start", start, *extra, *args], cwd=work,
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
             if done.returncode != 0:
                 raise Failure(f"kippeldash-sim: {done.stderr.strip()}")
@@ -204,14 +206,24 @@ class Server(http.server.ThreadingHTTPServer):
 
 
 def serve(folder):
+    """Serves server.folder (folder at first); with server.online false it answers nothing:
+    each connection is closed unanswered, as if the network were gone."""
     class Handler(http.server.SimpleHTTPRequestHandler):
         extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
-                              **{".wasm": "application/wasm"})
+                              **{".wasm": "application/wasm", ".webmanifest": "application/manifest+json"})
+
+        def __init__(self, request, client_address, server):
+            super().__init__(request, client_address, server, directory=server.folder)
+
+        def handle(self):
+            if self.server.online:
+                super().handle()
 
         def log_message(self, *args):
             pass
 
-    server = Server(("127.0.0.1", 0), functools.partial(Handler, directory=folder))
+    server = Server(("127.0.0.1", 0), Handler)
+    server.folder, server.online = folder, True
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
 
@@ -344,6 +356,28 @@ def check_board(args, page):
         if watched != best:
             raise Failure("?run= started the game with other bytes than the run's")
         print("web check: the board's page links each run to /play/?run=ID, which starts the game watching it")
+
+        # Today's daily board beside the other, from the board's own today: a daily run of
+        # today (made by kd_make_replays) on it, and not on the board of all time.
+        today = time.strftime("%Y-%m-%d", time.gmtime())
+        made = os.path.join(db, "daily")
+        os.makedirs(made)
+        make = os.path.join(os.path.dirname(os.path.abspath(args.sim)), "..", "tests", "kd_make_replays")
+        subprocess.run([make, made, "0", today], check=True, stdout=subprocess.DEVNULL)
+        request = urllib.request.Request(board + "/api/v1/runs?name=daily%20player", method="POST",
+                                         data=open(os.path.join(made, "daily-today.kdreplay"), "rb").read())
+        with urllib.request.urlopen(request, timeout=30) as r:
+            if r.status != 201:
+                raise Failure(f"the daily run was not stored: {r.status}")
+        load(page, board + "/play/")
+        shown = wait_for("the page's daily board",
+                         lambda: page.eval("(t => !t.hidden && t.textContent)(document.getElementById('daily_board'))"),
+                         timeout=20)
+        if f"Daily run {today}" not in shown or "daily player" not in shown:
+            raise Failure(f"the page's daily board: {shown!r}")
+        if "daily player" in page.eval("document.getElementById('board').textContent"):
+            raise Failure("a daily run on the page's board of all time")
+        print(f"web check: the page shows today's daily board beside the other: {shown!r}")
     finally:
         server.terminate()
         try:
@@ -661,9 +695,9 @@ def check_menu(args, page, url):
     page.touch("touchStart", x, y)
     page.touch("touchEnd")
     wait_for("the menu after a tap on Menu", lambda: page.canvas_digest() in menu_frames, timeout=5)
-    # Options is the third line of the box under the logo (y 180 on, 24 apart): a tap there,
-    # then a tap on the volume, the first option, steps it up from 80 to 90.
-    x, y = page.canvas_point(0.5, (190 + 2 * 24) / HEIGHT)
+    # Options is the third of the box's seven lines (y 166 on, 22 apart): a tap there, then a
+    # tap on the volume, the first option, steps it up from 80 to 90.
+    x, y = page.canvas_point(0.5, (166 + 11 + 2 * 22) / HEIGHT)
     page.touch("touchStart", x, y)
     page.touch("touchEnd")
     time.sleep(0.3)
@@ -681,6 +715,37 @@ def check_menu(args, page, url):
     print("web check: a tap on Menu opens it, taps choose Options and step the volume: volume=90 is in the "
           "stored settings.cfg after a reload, and the panel shows it")
     page.eval("localStorage.removeItem('settings.cfg')")
+
+
+def check_daily(args, page, url):
+    """The menu's Daily run on the page is today's course (UTC): its frames are the runner's
+    daily game of the same day, frame for frame, DAILY mark and all, whenever it is started."""
+    today = time.strftime("%Y-%m-%d", time.gmtime())
+    daily = first_updates(sim_frames(args.sim, "game", 60, extra=("--daily", today)))
+    ordinary = set(sim_frames(args.sim, "game", 60))
+    load(page, url)
+    time.sleep(0.5)
+    page.key("Escape", "Escape", 0x1B)
+    for _ in range(3):  # Play, Runs, Options, then Daily run
+        time.sleep(0.15)
+        page.key("ArrowDown", "ArrowDown", 0x28)
+    time.sleep(0.15)
+    page.key("Enter", "Enter", 0x0D)
+    shown = set()
+    end = time.monotonic() + 3
+    while time.monotonic() < end and len(shown) < 5:
+        update = daily.get(page.canvas_digest())
+        if update is not None:
+            shown.add(update)
+        time.sleep(0.02)
+    if len(shown) < 5:
+        raise Failure(f"the page's daily run showed {len(shown)} of the runner's --daily {today} frames")
+    if any(d in ordinary for d in daily):
+        raise Failure("the runner's daily frames are its ordinary game's: the check shows nothing")
+    if time.strftime("%Y-%m-%d", time.gmtime()) != today:
+        raise Failure("midnight UTC passed during the check: run it again")
+    print(f"web check: the menu's Daily run is {today}'s course, the canvas matched the runner's --daily "
+          f"updates {sorted(shown)[:5]}")
 
 
 def check_panel(page, url):
@@ -780,6 +845,107 @@ def check_replays(args, page):
     print(f"web check: a dropped replay says {want!r}, as the runner does, and plays as the runner plays it")
 
 
+def cache_names(page):
+    result = page.call("Runtime.evaluate", awaitPromise=True, returnByValue=True,
+                       expression="caches.keys()")
+    return sorted(result["result"].get("value") or [])
+
+
+def worker_cache(folder):
+    """The cache name the build's sw.js keeps the page's files under."""
+    with open(os.path.join(folder, "sw.js")) as f:
+        for line in f:
+            if line.startswith("const CACHE = '"):
+                return line.split("'")[1]
+    raise Failure(f"{folder}/sw.js names no cache")
+
+
+def check_offline(args, page, url, server):
+    """Installable; with the network gone a reload plays the title (with the record kept in
+    the page's storage) and a game; a new build served is what the next visit runs, and its
+    cache replaces the old one."""
+    page.eval("localStorage.clear(); localStorage.setItem('hiscore.cfg', '09000000')")
+    title_frames = set(sim_frames(args.sim, "title", 60, record=bytes.fromhex("09000000"))[40:])
+    game_frames = first_updates(sim_frames(args.sim, "game"))
+    load(page, url)
+    wait_for("the service worker in control of the page",
+             lambda: page.eval("!!navigator.serviceWorker.controller"), timeout=20)
+    errors = page.call("Page.getInstallabilityErrors")["installabilityErrors"]
+    if errors:
+        raise Failure(f"the page cannot be installed: {errors}")
+    manifest = page.call("Page.getAppManifest")
+    if manifest.get("errors"):
+        raise Failure(f"the manifest: {manifest['errors']}")
+    first = worker_cache(args.page)
+    wait_for(f"the cache {first}", lambda: cache_names(page) == [first], timeout=20)
+    print(f"web check: installable (no installability error), its files cached as {first}")
+
+    def offline(cut):
+        server.online = not cut
+        page.call("Network.enable")
+        page.call("Network.emulateNetworkConditions", offline=cut, latency=0,
+                  downloadThroughput=-1, uploadThroughput=-1)
+
+    offline(True)
+    try:
+        load(page, url)
+        wait_for("the title offline, with the record", lambda: page.canvas_digest() in title_frames, timeout=10)
+        page.key("Space", " ", 0x20)
+        wait_for("a game offline", lambda: page.canvas_digest() in game_frames, timeout=10)
+    finally:
+        offline(False)
+    print("web check: offline, a reload plays the title with the record kept, and a game")
+
+    # The next build: another page (one line more), its worker made by the build's own script.
+    with tempfile.TemporaryDirectory() as newer:
+        names = ("index.html", "kippeldash.js", "kippeldash.wasm", "manifest.webmanifest", "icon-192.png", "icon-512.png")
+        for name in names:
+            shutil.copy(os.path.join(args.page, name), newer)
+        with open(os.path.join(newer, "index.html"), "r+") as f:
+            text = f.read().replace("</body>", "<!-- the next build -->\n</body>")
+            f.seek(0)
+            f.write(text)
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web", "page.cmake")
+        version = first.split("-")[1]
+        subprocess.run(["cmake", "-DMODE=worker", f"-DDIR={newer}", f"-DVERSION={version}", "-P", script],
+                       check=True, stdout=subprocess.DEVNULL)
+        second = worker_cache(newer)
+        if second == first:
+            raise Failure(f"a changed page keeps the cache name {first}")
+        server.folder = newer
+        newest = "document.documentElement.outerHTML.includes('the next build')"
+        load(page, url)
+        wait_for("the new build on the next visit", lambda: page.eval(newest), timeout=10)
+        wait_for(f"the cache {second} alone", lambda: cache_names(page) == [second], timeout=20)
+        offline(True)
+        try:
+            load(page, url)
+            wait_for("the new build offline", lambda: page.eval(newest), timeout=10)
+        finally:
+            offline(False)
+        server.folder = os.path.abspath(args.page)
+    print(f"web check: the next visit after a new build runs it, offline too; its cache {second} "
+          f"replaced {first}")
+
+
+def check_web_zip(args):
+    """The zip for game sites: index.html at its root, the page's files as built, within the
+    limits the sites set (under 1,000 files, no path over 240 characters)."""
+    found = glob.glob(os.path.join(args.page, "kippeldash-*-web.zip"))
+    if len(found) != 1:
+        raise Failure(f"no one web zip in {args.page}: {found}")
+    with zipfile.ZipFile(found[0]) as z:
+        names = z.namelist()
+        unlike = [n for n in names if len(n) > 240 or not os.path.isfile(os.path.join(args.page, n))
+                  or open(os.path.join(args.page, n), "rb").read() != z.read(n)]
+    wanted = {"index.html", "kippeldash.js", "kippeldash.wasm", "sw.js", "manifest.webmanifest",
+              "icon-192.png", "icon-512.png"}
+    if not wanted <= set(names) or len(names) >= 1000 or unlike:
+        raise Failure(f"{os.path.basename(found[0])} holds {sorted(names)}; long or unlike the page: {unlike}")
+    print(f"web check: {os.path.basename(found[0])}: {len(names)} files, index.html at the root, "
+          f"the longest path {max(map(len, names))} characters, each file the page's own", flush=True)
+
+
 counts = {"passed": 0, "failed": 0}
 
 
@@ -836,9 +1002,12 @@ def main():
         else:
             fail("the arrows: not run, the first part gave no game frames")
         step(page, "the menu", lambda: check_menu(args, page, url))
+        step(page, "the daily run", lambda: check_daily(args, page, url))
         step(page, "the panel", lambda: check_panel(page, url))
         step(page, "replays", lambda: check_replays(args, page))
         step(page, "a corrupt settings.cfg kept aside", lambda: check_settings_aside(page, url))
+        step(page, "installable, and offline", lambda: check_offline(args, page, url, server))
+        step(page, "the zip for game sites", lambda: check_web_zip(args))
         if args.server:
             step(page, "the page on its board", lambda: check_board(args, page))
     except (Failure, subprocess.CalledProcessError, OSError, websocket.WebSocketException) as e:

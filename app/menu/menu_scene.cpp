@@ -11,6 +11,7 @@
 #include "parse/player_name.h"
 #include "platform/common/escaped.h"
 #include "platform/common/key_table.h"
+#include "replay/daily.h"
 #include "replay/format.h"
 #include "scene/practice_keys.h"
 
@@ -34,8 +35,8 @@ constexpr int32_t kRepeatEvery = 3;
 constexpr int32_t kVolumeStep = 10;
 constexpr int32_t kSpeedStep = 10;
 
-enum TopLine { kPlay, kRuns, kOptions, kKeys, kBoard, kQuit };
-const char* const kTopNames[] = {"Play", "Runs", "Options", "Keys", "Board", "Quit"};
+enum TopLine { kPlay, kRuns, kOptions, kKeys, kBoard, kQuit, kDaily, kRace };
+const char* const kTopNames[] = {"Play", "Runs", "Options", "Keys", "Board", "Quit", "Daily run", "Race your best"};
 const char* const kPeriods[] = {"all", "week", "day"};
 const char* const kPeriodNames[] = {"Board, all time", "Board, this week", "Board, today"};
 constexpr int32_t kBoardFirstRun = 2;  // the board's lines: the name, taking part, then its runs
@@ -153,7 +154,9 @@ bool MenuScene::Moved(const scene::KeySnapshot& keys, int key, int32_t* held) {
 }
 
 std::vector<int32_t> MenuScene::TopItems() const {
-    std::vector<int32_t> items = {kPlay, kRuns, kOptions, kKeys};
+    // The ways to play a course of another's choosing come after the settings, so that the
+    // lines above them and below them keep their places.
+    std::vector<int32_t> items = {kPlay, kRuns, kOptions, kDaily, kRace, kKeys};
     // The board's line only where a board is named (settings.cfg's leaderboard=, --leaderboard).
     if (!settings_.leaderboard.empty()) items.push_back(kBoard);
     items.push_back(kQuit);
@@ -166,13 +169,20 @@ int32_t MenuScene::Step() const {
     return MenuFont::kLineHeight + 4;
 }
 
+// Under the logo where the lines fit there, higher where more of them would reach the hint.
+int32_t MenuScene::TopMenuTop() const {
+    const int32_t lines = static_cast<int32_t>(TopItems().size());
+    return std::min(kTopMenuTop, kHintY - 12 - lines * (MenuFont::kLineHeight + 2));
+}
+
 int32_t MenuScene::Shown() const { return screen_ == Screen::Keys ? static_cast<int32_t>(Lines().size()) : kRowsShown; }
 
 int32_t MenuScene::LineAt(int32_t x, int32_t y) const {
     if (screen_ == Screen::Keys) return -1;  // the card has nothing to choose
     if (screen_ == Screen::Top) {
-        if (x < kTopLeft || x >= kTopLeft + kTopWidth || y < kTopMenuTop) return -1;
-        const int32_t line = (y - kTopMenuTop) / Step();
+        const int32_t menuTop = TopMenuTop();
+        if (x < kTopLeft || x >= kTopLeft + kTopWidth || y < menuTop) return -1;
+        const int32_t line = (y - menuTop) / Step();
         return line < static_cast<int32_t>(TopItems().size()) ? line : -1;
     }
     if (x < kLeft - 16 || x >= kRight + 26 || y < kListTop) return -1;
@@ -203,7 +213,10 @@ scene::SceneResult MenuScene::Update(const scene::KeySnapshot& keys) {
     if (done_ != scene::kStay) return done_;
     scene::SceneResult result = scene::kStay;
     platform::HttpReply reply;
-    if (fetch_.Take(&reply) && (screen_ == Screen::Board || screen_ == Screen::Name)) {
+    if (fetchingDaily_ && fetch_.Take(&reply)) {
+        done_ = DailyAnswer(reply);
+        if (done_ != scene::kStay) return done_;
+    } else if (fetch_.Take(&reply) && (screen_ == Screen::Board || screen_ == Screen::Name)) {
         done_ = BoardAnswer(reply);
         if (done_ != scene::kStay) return done_;
     }
@@ -327,6 +340,14 @@ scene::SceneResult MenuScene::Choose() {
                 case kKeys:
                     screen_ = Screen::Keys;
                     break;
+                case kDaily:
+                    return ChooseDaily();
+                case kRace:
+                    if (shell_.shelf == nullptr || shell_.shelf->BestRun().empty()) {
+                        message_ = "No record run yet: set one to race it";
+                        return scene::kStay;
+                    }
+                    return kRaceBest;
                 case kBoard:
                     screen_ = Screen::Board;
                     chosen_ = top_ = 0;
@@ -384,6 +405,42 @@ scene::SceneResult MenuScene::Choose() {
             return scene::kStay;
     }
     return scene::kStay;
+}
+
+// Today's course. With ghost=board the day's best on the board flies beside it: its line of
+// the day's board, then its replay, asked for first; any failure falls back on the player's
+// own best of the day, and says so for the moment the menu still shows.
+scene::SceneResult MenuScene::ChooseDaily() {
+    shell_.boardGhost.clear();
+    if (settings_.ghost != GhostChoice::Board || settings_.leaderboard.empty()) return kDailyRun;
+    fetchingDaily_ = true;
+    dailyRunId_ = 0;
+    message_ = "Asking the board for the day's best...";
+    fetch_.Start(DailyUrl(settings_.leaderboard, 1, replay::FormatDate(replay::DateOfDay(shell_.today))));
+    return scene::kStay;
+}
+
+scene::SceneResult MenuScene::DailyAnswer(const platform::HttpReply& reply) {
+    if (reply.status != 200) {
+        fetchingDaily_ = false;
+        return kDailyRun;
+    }
+    if (dailyRunId_ == 0) {
+        std::vector<BoardRun> runs;
+        std::string why;
+        if (!ParseTop(reply.body, &runs, &why) || runs.empty()) {
+            fetchingDaily_ = false;
+            return kDailyRun;
+        }
+        dailyRunId_ = runs[0].id;
+        fetch_.Start(ReplayUrl(settings_.leaderboard, dailyRunId_));
+        return scene::kStay;
+    }
+    fetchingDaily_ = false;
+    replay::Replay run;
+    std::string why;
+    if (replay::Decode(reply.body, &run, &why)) shell_.boardGhost = reply.body;
+    return kDailyRun;
 }
 
 void MenuScene::AskBoard() {
@@ -546,7 +603,11 @@ void MenuScene::Change(const Settings& next) {
     // The games the shell makes from now on are played as the settings now say.
     shell_.attract = settings_.attract;
     shell_.keepsRecord = settings_.speed == replay::kFullSpeed;
+    const RunConditions was = shell_.conditions;
     shell_.conditions = ConditionsOf(settings_);
+    shell_.conditions.daily = was.daily;  // --daily holds for the run
+    shell_.conditions.day = was.day;
+    shell_.dailyGhost = settings_.ghost;
 }
 
 std::string MenuScene::OptionText(int32_t option) const {
@@ -664,14 +725,18 @@ void MenuScene::Draw() {
     if (behind_.width == frame.width && behind_.height == frame.height) {
         std::copy(behind_.Data(), behind_.Data() + behind_.Size(), frame.Data());
     }
+}
+
+void MenuScene::DrawOverlay(gfx::Bitmap& frame) {
     const std::vector<std::string> lines = Lines();
     if (screen_ == Screen::Top) {
         // The title's logo stays in sight above the box.
         const int32_t step = Step();
         const int32_t count = static_cast<int32_t>(lines.size());
-        Panel(frame, kTopLeft, kTopMenuTop - 10, kTopWidth, count * step + 16);
+        const int32_t menuTop = TopMenuTop();
+        Panel(frame, kTopLeft, menuTop - 10, kTopWidth, count * step + 16);
         for (int32_t i = 0; i < count; ++i) {
-            font_.DrawCentred(frame, kTopMenuTop + i * step, lines[i], i == chosen_ ? TextStyle::Chosen : TextStyle::Plain);
+            font_.DrawCentred(frame, menuTop + i * step, lines[i], i == chosen_ ? TextStyle::Chosen : TextStyle::Plain);
         }
     } else {
         Dim(frame, 0, 0, frame.width, frame.height);

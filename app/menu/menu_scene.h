@@ -36,7 +36,12 @@ public:
     // and the run chosen to watch) must outlive the scene.
     MenuScene(const scene::Services& services, ShellScenes& shell);
     scene::SceneResult Update(const scene::KeySnapshot& keys) override;
+    // The frame it opened over, dimmed; the menu itself is the last of the overlays, over the
+    // shell's own (a volume bar goes under it).
     void Draw() override;
+    bool HasOverlay() const override { return true; }
+    bool OverlayOnTop() const override { return true; }
+    void DrawOverlay(gfx::Bitmap& frame) override;
 
     Screen CurrentScreen() const { return screen_; }
     int32_t Chosen() const { return chosen_; }
@@ -63,6 +68,9 @@ private:
     std::string Hint() const;
     std::vector<int32_t> TopItems() const;  // the top screen's lines (the board's when there is one)
     void AskBoard();
+    int32_t TopMenuTop() const;
+    scene::SceneResult ChooseDaily();
+    scene::SceneResult DailyAnswer(const platform::HttpReply& reply);
     scene::SceneResult BoardAnswer(const platform::HttpReply& reply);
 
     scene::Services services_;
@@ -82,6 +90,8 @@ private:
     std::vector<BoardRun> board_;
     int32_t period_ = 0;  // all time, the week, the day
     bool fetchingRun_ = false;
+    bool fetchingDaily_ = false;  // the day's best on the board, for a daily run's ghost
+    uint64_t dailyRunId_ = 0;     // its id, once the day's board answered
     NameEntry name_;
     scene::KeySnapshot lastKeys_;
     int32_t pointerX_ = -1, pointerY_ = -1;  // where the pointer was: it chooses as it moves

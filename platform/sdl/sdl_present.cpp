@@ -54,6 +54,10 @@ struct Lent {
     SDL_Surface* surface = nullptr;  // when memory is its pixels
     std::vector<uint32_t> own;
     bool stale = false;  // the window changed: SDL may make its surface anew
+    // The surface was lent since the last show: what the game drew there is not on the screen,
+    // so its rows cannot tell what the screen shows (a copy shown instead, as the shell's
+    // overlays are, must be drawn whole).
+    bool unshown = false;
 };
 
 Mailbox mail;
@@ -243,7 +247,10 @@ uint32_t* Lend(int32_t width, int32_t height) {
     // The window at one time over: its surface, when in our layout with rows of the frame's
     // width, is the frame itself.
     if (areaWidth == width && areaHeight == height) {
-        if (LentSurfaceStands()) return lent.memory;
+        if (LentSurfaceStands()) {
+            lent.unshown = true;
+            return lent.memory;
+        }
         KeepLentFrame(nullptr, width, height);
         Settle();
         SDL_Surface* surface = SDL_GetWindowSurface(screen.window);
@@ -254,6 +261,7 @@ uint32_t* Lend(int32_t width, int32_t height) {
             if (lent.memory != nullptr) std::memcpy(pixels, lent.memory, size * 4);
             lent.memory = pixels;
             lent.surface = surface;
+            lent.unshown = true;
             return pixels;
         }
     }
@@ -287,8 +295,11 @@ void Show(const uint32_t* pixels, int32_t width, int32_t height, bool whole) {
     if (pixels == lent.memory && LentSurfaceStands()) {
         SDL_UpdateWindowSurface(screen.window);
         screen.width = 0;  // the last frame taken is not the one shown
+        lent.unshown = false;
         return;
     }
+    whole = whole || lent.unshown;
+    lent.unshown = false;
     pixels = KeepLentFrame(pixels, width, height);
     if (!Threaded(width, height)) {
         Settle();

@@ -111,9 +111,18 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         pump.PostQuit();
         break;
     case WM_SYSCOMMAND:
-        // The close button, Alt+F4 and the system menu all arrive as SC_CLOSE.
-        if (wParam == SC_CLOSE) pump.PostQuit();
+        // The close button, Alt+F4 and the system menu all arrive as SC_CLOSE. Ours alone:
+        // the default would destroy the window inside this call, and under Wine with no
+        // window manager hiding a window waits 2 s for a WM_STATE that never comes. The
+        // window goes with the process, after the loop has ended.
+        if ((wParam & 0xFFF0) == SC_CLOSE) {
+            pump.PostQuit();
+            return 0;
+        }
         break;
+    case WM_CLOSE:  // the taskbar's close, or one sent by another program
+        pump.PostQuit();
+        return 0;
     default:
         break;
     }

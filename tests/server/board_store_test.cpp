@@ -10,6 +10,7 @@
 
 #include "server/digest.h"
 #include "server/board_store.h"
+#include "replay/daily.h"
 #include "replay/format.h"
 #include "replay/recorder.h"
 #include "server/moderation.h"
@@ -266,6 +267,81 @@ TEST_P(StoreTest, ModerationRebuildsTheBestsItTouchesAndLogsEachChange) {
                        id + " eve impossible score|");
 }
 
+// A daily run is on its day's board and on no other; an ordinary run on every board but the
+// daily ones. Each day's board is its own, ranked within itself, and moderation keeps it right.
+TEST_P(StoreTest, ADailyRunIsOnItsDaysBoardAloneAndModerationKeepsItRight) {
+    const int64_t day = kNow / kDay;  // today
+    auto daily = [&](const std::string& name, uint32_t score, int64_t ofDay, const std::string& bytes) {
+        NewRun r = Run(name, score, kNow - 20, bytes);
+        r.flags = 8;
+        r.day = ofDay;
+        return r;
+    };
+    auto board = [&](Period p, int64_t at) {
+        std::string out;
+        for (const auto& r : store_->Top(10, p, at)) out += r.name + ":" + std::to_string(r.score) + " ";
+        return out;
+    };
+    ASSERT_EQ(store_->Insert(Run("ann", 500, kNow - 30, "ordinary")).rank, 1);
+    const server::Inserted evesBest = store_->Insert(daily("eve", 900, day, "eve today"));
+    EXPECT_EQ(evesBest.rank, 1) << "ranked on its day's board, where it is alone";
+    EXPECT_EQ(store_->Insert(daily("eve", 300, day, "eve again")).rank, 1) << "her own best is not ahead of her";
+    EXPECT_EQ(store_->Insert(daily("bob", 400, day, "bob today")).rank, 2);
+    EXPECT_EQ(store_->Insert(daily("ann", 700, day - 1, "ann yesterday")).rank, 1) << "yesterday's board is its own";
+
+    for (Period p : {Period::All, Period::Week, Period::Day}) {
+        EXPECT_EQ(board(p, kNow), "ann:500 ") << "no daily run on an ordinary board: " << static_cast<int>(p);
+    }
+    EXPECT_EQ(board(Period::Daily, kNow), "eve:900 bob:400 ");
+    EXPECT_EQ(board(Period::Daily, day * kDay), "eve:900 bob:400 ") << "the day from its first second";
+    EXPECT_EQ(board(Period::Daily, kNow - kDay), "ann:700 ");
+    EXPECT_EQ(board(Period::Daily, kNow + kDay), "");
+    EXPECT_EQ(store_->Insert(Run("bob", 450, kNow - 10, "bob ordinary")).rank, 2) << "ranked among the ordinary alone";
+
+    server::RemoveRun(*store_, evesBest.id, "", kNow);
+    EXPECT_EQ(board(Period::Daily, kNow), "bob:400 eve:300 ") << "eve's other run of the day stands";
+    EXPECT_EQ(board(Period::All, kNow), "ann:500 bob:450 ");
+    server::BanName(*store_, "ann", "", kNow);
+    EXPECT_EQ(board(Period::Daily, kNow - kDay), "");
+    EXPECT_EQ(board(Period::All, kNow), "bob:450 ");
+    server::UnbanName(*store_, "ann", "", kNow);
+    server::RestoreRun(*store_, evesBest.id, "", kNow);
+    EXPECT_EQ(board(Period::Daily, kNow - kDay), "ann:700 ");
+    EXPECT_EQ(board(Period::Daily, kNow), "eve:900 bob:400 ");
+    for (Period p : {Period::All, Period::Week, Period::Day}) EXPECT_EQ(board(p, kNow), "ann:500 bob:450 ");
+}
+
+// Before schema 7 a daily run was stored as any run, on the ordinary boards. Upgraded, it is
+// on its day's board (the day read from its file) and off the others, its name's ordinary
+// bests made again from its ordinary runs.
+TEST_P(StoreTest, ASchemaSixBoardsDailyRunsMoveToTheirDaysBoard) {
+    const uint32_t day = 20821;  // 2027-01-03
+    replay::Replay game = replay::PlayRecorded(replay::DailyState(day), [](uint32_t, const game::State&) { return 0; }, "t");
+    game.flags |= replay::kDaily;
+    game.formatVersion = replay::kDailyFormatVersion;
+    game.day = day;
+    NewRun asBefore = Run("eve", 900, kNow, replay::Encode(game));
+    asBefore.flags = game.flags;  // as a schema-6 server stored it: no day, eve's best on every board
+    ASSERT_EQ(store_->Insert(asBefore).rank, 1);
+    store_->Insert(Run("eve", 200, kNow, "eve's ordinary run"));
+    store_->Insert(Run("bob", 500, kNow, "bob's"));
+    store_->InTransaction([](const server::SqlRun& run) {
+        run("ALTER TABLE runs DROP COLUMN day", {});
+        run("UPDATE schema_version SET version = 6", {});
+    });
+    store_.reset();
+    store_ = server::OpenStore(url_, 2);
+    EXPECT_EQ(store_->SchemaVersion(), server::kSchemaVersion);
+    auto board = [&](Period p, int64_t at) {
+        std::string out;
+        for (const auto& r : store_->Top(10, p, at)) out += r.name + ":" + std::to_string(r.score) + " ";
+        return out;
+    };
+    for (Period p : {Period::All, Period::Week, Period::Day}) EXPECT_EQ(board(p, kNow), "bob:500 eve:200 ");
+    EXPECT_EQ(board(Period::Daily, int64_t{day} * kDay), "eve:900 ");
+    EXPECT_EQ(board(Period::Daily, kNow), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, StoreTest, testing::Values("sqlite", "postgresql"));
 
 // A database of the first schema, before the bests tables: its runs are on every board once upgraded.
@@ -378,7 +454,9 @@ TEST(StoreUpgrade, ASchemaFiveBoardKnowsEachGameOnceWhateverItsVersionText) {
     }
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(dir.File("v5.db").c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "UPDATE schema_version SET version = 5", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "ALTER TABLE runs DROP COLUMN day; UPDATE schema_version SET version = 5", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
     sqlite3_close(db);
 
     auto store = server::OpenStore(url, 1);

@@ -72,6 +72,20 @@ TEST_F(HttpTest, APostIsScoredByTheServerWhateverItClaims) {
     ASSERT_TRUE(page);
     EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
     EXPECT_NE(page->body.find("<td>ann</td>"), std::string::npos);
+    EXPECT_NE(page->body.find("<a href=\"/?period=daily\">Daily run "), std::string::npos) << "today's daily board beside the others";
+    // The daily board: an ordinary run is not on it; a bad date is 400 (the service's cases do the rest).
+    auto daily = c.Get("/api/v1/daily?limit=5");
+    ASSERT_TRUE(daily);
+    EXPECT_EQ(daily->status, 200);
+    EXPECT_EQ(daily->body.substr(daily->body.size() - 10), "\"runs\":[]}") << daily->body;
+    EXPECT_EQ(daily->get_header_value("Access-Control-Allow-Origin"), "*");
+    auto badDate = c.Get("/api/v1/daily?date=2027-13-01");
+    ASSERT_TRUE(badDate);
+    EXPECT_EQ(badDate->status, 400);
+    auto dailyPage = c.Get("/?period=daily");
+    ASSERT_TRUE(dailyPage);
+    EXPECT_NE(dailyPage->body.find("<strong>Daily run "), std::string::npos);
+    EXPECT_NE(dailyPage->body.find("No runs yet."), std::string::npos);
     auto health = c.Get("/healthz");
     ASSERT_TRUE(health);
     EXPECT_EQ(health->status, 200);

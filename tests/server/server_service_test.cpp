@@ -1,10 +1,12 @@
 // The API's answers, without a socket: the stand-in verifier, SQLite and clocks moved by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 
+#include "replay/daily.h"
 #include "replay/format.h"
 #include "replay/recorder.h"
 #include "server/replay_check.h"
@@ -253,6 +255,100 @@ TEST(ServiceOnTheGamesVerifier, TheSameGameUnderAnotherVersionTextIsOnTheBoardAl
     const Reply forged = service.PostRun(std::string("ann"), replay::Encode(practice), "10.0.0.1");
     EXPECT_EQ(forged.status, 400);
     EXPECT_NE(forged.body.find("flags differ from the keys at update 40"), std::string::npos) << forged.body;
+}
+
+// The daily board on the game's own verifier, the server's clock moved by hand: around UTC
+// midnight and the ends of months and years, a daily run of each day whose state is that day's
+// (the states as docs/replay.md defines them, worked out apart from the code) goes on that day's
+// board while the day is today or yesterday, and on no other board; another day's state, a day
+// two days gone and a day to come are 422, each with its reason.
+TEST(ServiceDailyBoard, EachDaysCourseIsTheServersForThatDate) {
+    struct DayCase {
+        const char* date;
+        uint32_t day;
+        uint32_t state;
+    };
+    const DayCase days[] = {
+        {"2026-12-31", 20818, 0x56F45ED9u}, {"2027-01-01", 20819, 0x3CBBD2A8u}, {"2027-01-05", 20823, 0x56EEBCDCu},
+        {"2027-01-31", 20849, 0xAEF20D89u}, {"2027-02-01", 20850, 0x19DE53C1u}, {"2028-02-29", 21243, 0x737BA8A8u},
+        {"2000-02-29", 11016, 0xF84B8487u}, {"2000-03-01", 11017, 0xC4F81658u},
+    };
+    TempDir dir;
+    auto store = server::OpenStore("sqlite:" + dir.File("board.db"), 2);
+    server::VerifyPool pool(server::ReplayVerifier(), 2, 8);
+    server::RateLimiter limiter({0, 1});
+    std::atomic<int64_t> wall{0};
+    int64_t steady = 0;
+    server::Service service(*store, pool, limiter,
+                            server::Clocks{[&] { return wall.load(); }, [&] { return steady += 2000; }}, 5000);
+    // A different game each time (Up held for the first `held` updates), so none is a copy.
+    int held = 0;
+    auto daily = [&](uint32_t day, uint32_t state) {
+        const int upTo = ++held;
+        replay::Replay r = replay::PlayRecorded(
+            state, [upTo](uint32_t update, const game::State&) { return int(update) <= upTo ? game::kKeyUp : 0; }, "t");
+        r.flags |= replay::kDaily;
+        r.formatVersion = replay::kDailyFormatVersion;
+        r.day = day;
+        return replay::Encode(r);
+    };
+    auto post = [&](const std::string& bytes) { return service.PostRun(std::string("ann"), bytes, "10.0.0.1"); };
+    auto onBoard = [&](const char* date) {
+        const Reply r = service.Daily(std::nullopt, std::string(date));
+        EXPECT_EQ(r.status, 200);
+        return std::count(r.body.begin(), r.body.end(), '{') - 1;  // the runs listed
+    };
+    for (size_t i = 0; i < std::size(days); ++i) {
+        const DayCase& c = days[i];
+        const DayCase& other = days[(i + 1) % std::size(days)];
+        const int64_t midnight = int64_t{c.day} * 86400;
+        const std::string date = c.date;
+
+        wall = midnight;  // the day's first second
+        Reply first = post(daily(c.day, c.state));
+        EXPECT_EQ(first.status, 201) << date << ": " << first.body;
+        EXPECT_NE(first.body.find("\"date\":\"" + date + "\""), std::string::npos) << first.body;
+        const Reply listed = service.Daily(std::nullopt, std::nullopt);
+        EXPECT_NE(listed.body.find("\"period\":\"daily\",\"date\":\"" + date + "\",\"runs\":[{\"rank\":1"),
+                  std::string::npos)
+            << "today's board by default: " << listed.body;
+
+        Reply wrong = post(daily(c.day, other.state));
+        EXPECT_EQ(wrong.status, 422) << date << ": " << wrong.body;
+        EXPECT_NE(wrong.body.find("not the course of " + date), std::string::npos) << wrong.body;
+
+        wall = midnight - 1;  // 23:59:59 the day before: the day has not begun
+        Reply early = post(daily(c.day, c.state));
+        EXPECT_EQ(early.status, 422) << date << ": " << early.body;
+        EXPECT_NE(early.body.find("has not begun"), std::string::npos) << early.body;
+
+        wall = midnight + 2 * 86400 - 1;  // 23:59:59 the next day: yesterday's run still counts
+        EXPECT_EQ(post(daily(c.day, c.state)).status, 201) << date;
+        wall = midnight + 2 * 86400;  // two days on: closed
+        Reply late = post(daily(c.day, c.state));
+        EXPECT_EQ(late.status, 422) << date << ": " << late.body;
+        EXPECT_NE(late.body.find("is closed"), std::string::npos) << late.body;
+        EXPECT_EQ(onBoard(c.date), 1) << date << ": one name, its best of the day";
+    }
+    // An ordinary game of today is on the ordinary boards and never on the daily one; no daily
+    // run is on the ordinary ones.
+    wall = int64_t{20823} * 86400 + 3600;
+    EXPECT_EQ(post(replay::Encode(replay::PlayRecorded(5, [](uint32_t, const game::State&) { return 0; }, "t"))).status,
+              201);
+    EXPECT_EQ(onBoard("2027-01-05"), 1);
+    for (const char* period : {"all", "week", "day"}) {
+        const Reply top = service.Top(std::nullopt, std::string(period));
+        EXPECT_EQ(std::count(top.body.begin(), top.body.end(), '{'), 2) << period << ": " << top.body;
+        EXPECT_EQ(top.body.find("\"flags\":8"), std::string::npos) << period << ": " << top.body;
+    }
+    for (const char* bad : {"2027-02-29", "2027-1-5", "today", ""}) {
+        const Reply r = service.Daily(std::nullopt, std::string(bad));
+        EXPECT_EQ(r.status, 400) << bad;
+        EXPECT_NE(r.body.find("YYYY-MM-DD"), std::string::npos) << r.body;
+    }
+    EXPECT_EQ(service.Daily(std::string("101"), std::string("2027-01-05")).status, 400);
+    EXPECT_EQ(service.Daily(std::string("1"), std::string("1970-01-01")).body,
+              "{\"period\":\"daily\",\"date\":\"1970-01-01\",\"runs\":[]}");
 }
 
 }  // namespace
