@@ -455,7 +455,9 @@ for t in threads: t.start()
 for t in threads: t.join()
 for n in posts: print(n, *results[n])
 EOF
-    kill -TERM "$server_pid" 2>/dev/null  # if fewer than twenty 201s came back
+    # Fewer than twenty 201s: the signal was not sent (one SIGTERM only: a second one is the
+    # operator's "now").
+    [[ $(awk '$2 == 201' "$work/posts.txt" | wc -l) -ge 20 ]] || kill -TERM "$server_pid" 2>/dev/null
     status=timeout
     for _ in $(seq 300); do  # 30 s at most
         kill -0 "$server_pid" 2>/dev/null || { wait "$server_pid"; status=$?; break; }

@@ -78,6 +78,8 @@ fi
 mkdir -m 700 "$tmp/run"
 # Its own runtime and state folders and one socket: nothing of the machine's or the user's.
 start_pulse() { sound_server_start "$tmp" && pulse_pid=$sound_server_pid; }
+# Whether the server has a stream of the kind: sink-inputs (a player), source-outputs (a recorder).
+stream_on_server() { [[ -n $(pactl list short "$1" 2>/dev/null) ]]; }
 stop_pulse() {
     sound_server_stop
     pulse_pid=""
@@ -127,11 +129,7 @@ record_game() {
         sleep 1.5  # the device opens after the first frame
         # A stream just started on the server skips in its first half second under Wine: the
         # whoosh waits for the game's stream and a second of it.
-        local _
-        for _ in $(seq 200); do
-            [[ -n $(pactl list short sink-inputs 2>/dev/null) ]] && break
-            sleep 0.1
-        done
+        wait_until 20 stream_on_server sink-inputs
         sleep 1
         timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null
         local space m
@@ -192,15 +190,9 @@ if start_pulse; then
                 parec --latency-msec=20 -d kd.monitor --format=s16le --rate=48000 --channels=2 --raw \
                     >"$dir/back.raw" 2>"$dir/parec.err" &
                 rec_pid=$!
-                for _ in $(seq 50); do  # the recording under way
-                    [[ -n $(pactl list short source-outputs 2>/dev/null) ]] && break
-                    sleep 0.1
-                done
+                wait_until 5 stream_on_server source-outputs  # the recording under way
                 back_ms=""
-                for _ in $(seq 100); do
-                    grep -q "sound device is back" "$dir/game.err" && { back_ms=$(($(now) - begin)); break; }
-                    sleep 0.1
-                done
+                wait_until 10 grep -q "sound device is back" "$dir/game.err" && back_ms=$(($(now) - begin))
                 sleep 2
                 kill -INT "$rec_pid" 2>/dev/null
                 wait "$rec_pid" 2>/dev/null

@@ -163,7 +163,7 @@ for n in $(seq 30 55); do
 done | sort -u >"$tmp/options.hashes"
 xdotool windowfocus --sync "$window"
 xdotool keydown Escape; sleep 0.3; xdotool keyup Escape; sleep 0.5
-xdotool mousemove --window "$window" 240 238 click 1
+xdotool mousemove --window "$window" 240 221 click 1  # Options, the third of seven lines from y 166
 clicked=""
 for _ in $(seq 10); do
   capture "$tmp/options.png"

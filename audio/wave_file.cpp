@@ -106,7 +106,18 @@ struct HighVoice {
     int32_t centiHz = 0;
 };
 
-bool Edged(const Tone& tone) { return tone.wave == Wave::Square || tone.wave == Wave::Saw; }
+bool Pitched(const Tone& tone) { return tone.wave != Wave::Noise; }
+
+const char* WaveName(Wave wave) {
+    switch (wave) {
+        case Wave::Square: return "square";
+        case Wave::Saw: return "saw";
+        case Wave::Triangle: return "triangle";
+        case Wave::Sine: return "sine";
+        case Wave::Noise: break;
+    }
+    return "noise";
+}
 
 void Higher(std::vector<HighVoice>& voices, const std::string& name, const Tone& tone, int32_t centiHz) {
     for (HighVoice& v : voices) {
@@ -125,7 +136,7 @@ std::vector<HighVoice> HighVoices() {
         const char* const kTrack[] = {"lead", "bass", "arp", "drums"};
         for (size_t i = 0; i < song.tracks.size(); ++i) {
             const Track& track = song.tracks[i];
-            if (track.drums || !Edged(track.tone)) continue;
+            if (track.drums || !Pitched(track.tone)) continue;
             for (int16_t note : track.steps) {
                 if (note > 0) Higher(voices, std::string(tune) + "_" + kTrack[i % 4], track.tone, NoteCentiHz(note - 69));
             }
@@ -136,10 +147,12 @@ std::vector<HighVoice> HighVoices() {
         const Cue cue = CueFor(static_cast<Sound>(s), 0xFFFFFFFFu);
         for (int32_t i = 0; i < cue.count; ++i) {
             const CuePart& part = cue.parts[i];
-            if (!Edged(part.tone)) continue;
+            if (!Pitched(part.tone)) continue;
+            int32_t up = 0;  // the arpeggio's highest step
+            for (int32_t a = 0; a < part.tone.arpSteps && a < 4; ++a) up = part.tone.arp[a] > up ? part.tone.arp[a] : up;
             const int32_t centiHz = static_cast<int32_t>(
-                (static_cast<int64_t>(part.tone.centiHz) * NoteCentiHz(part.semitones)) / 44000);
-            Higher(voices, SoundName(static_cast<Sound>(s)), part.tone, centiHz);
+                (static_cast<int64_t>(part.tone.centiHz) * NoteCentiHz(part.semitones + up)) / 44000);
+            Higher(voices, std::string(SoundName(static_cast<Sound>(s))) + "_" + WaveName(part.tone.wave), part.tone, centiHz);
         }
     }
     HighVoice top;

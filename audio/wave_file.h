@@ -33,9 +33,10 @@ struct NamedRender {
 };
 std::vector<NamedRender> RenderAll();
 
-// Each square voice of the game at the highest note it plays, and a saw at the highest of those,
-// held for one second without vibrato ("voice_play_lead_156798": the tune's lead at 1567.98 Hz):
-// how far under the harmonics its aliases lie is measured from these.
+// Each pitched voice of the game (square, triangle, sine: a tune's track, an effect's wave) at
+// the highest note it plays, and a saw at the highest of those, held for one second without
+// vibrato or slide ("voice_play_lead_156798": the tune's lead at 1567.98 Hz): how far under the
+// harmonics its aliases lie is measured from these.
 std::vector<NamedRender> RenderVoices();
 
 }  // namespace audio

@@ -36,10 +36,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# No access log, as nginx here has none (a server that has the option).
+quiet=()
+"$server" --help | grep -q -- --access-log && quiet=(--access-log off)
 start_server() {  # start_server DB [OPTION]...: on a free port, held to the server's cores; sets port
     local db=$1
     shift
-    taskset -c "$server_cores" "$server" "$@" --listen 127.0.0.1:0 --db "$db" --posts-per-minute 0 --queue 10000 \
+    taskset -c "$server_cores" "$server" "${quiet[@]}" "$@" --listen 127.0.0.1:0 --db "$db" --posts-per-minute 0 --queue 10000 \
         --workers "$cores" >"$work/server.log" 2>&1 &
     server_pid=$!
     port=""

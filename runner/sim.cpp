@@ -85,7 +85,7 @@ constexpr const char* kUsage =
     "                      event, its value, and the sound's frame it reaches the mixer at\n"
     "  --mute, --volume N, --music-volume N   the game's sound options, for --audio\n"
     "  --render-sounds DIR write each sound and each tune alone as DIR/NAME.wav (DIR made when\n"
-    "                      missing), and each square voice at its highest note, a second long\n"
+    "                      missing), and each pitched voice at its highest note, a second long\n"
     "                      (DIR/voice_NAME_CENTIHZ.wav), and nothing else\n";
 
 struct Shot {

@@ -135,6 +135,9 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     const bool served = server.Run();
     made.reset();  // the requests under way end here, their commits with them
+    // What is left is short and bounded; a second SIGTERM must not cut it off.
+    std::signal(SIGTERM, SIG_IGN);
+    std::signal(SIGINT, SIG_IGN);
     if (figures) {
         figures->Stop();
         figuresThread.join();

@@ -145,8 +145,8 @@ const char* const kMigrations[] = {
     // 6: each run keyed by its game, not its file's bytes
     "UPDATE schema_version SET version = 6;",  // then each run rekeyed (queries::kRekeyRun)
     // 7: a daily run's day, for its day's board (period_bests of period 3); NULL for the others
-    "ALTER TABLE runs ADD COLUMN day INTEGER;"
-    "UPDATE schema_version SET version = 7;",  // then the daily runs stored before given theirs
+    ("ALTER TABLE runs ADD COLUMN day INTEGER;"
+     "UPDATE schema_version SET version = 7;"),  // then the daily runs stored before given theirs
 };
 static_assert(sizeof kMigrations / sizeof kMigrations[0] == kSchemaVersion, "one step a version");
 

@@ -120,6 +120,33 @@ TEST(DailyRun, TheDaysBestFliesBesideTheNextGameUnlessTheSettingsSayNone) {
     for (const fs::path& p : {dir, data}) fs::remove_all(p);
 }
 
+TEST(Ghost, RaceYourBestFliesTheRecordRunsCourseBesideItAndKeepsNothing) {
+    const fs::path dir = DataDir("race", "");
+    const fs::path data = DataDir("race_data", "");
+    // A record run first: its file is best-run.kdreplay.
+    RunSim({"--start", "game", "--data-dir", data.string(), "--keys", Keys(dir, "run", "1 UP\n20 DOWN\n45 UP\n60\n").string()});
+    const fs::path best = data / "best-run.kdreplay";
+    ASSERT_TRUE(fs::exists(best));
+    const std::string record = ReadFile(data / "hiscore.cfg");
+    const std::vector<std::string> own = Lines(RunSim({"--replay", best.string(), "--trace"}), "game");
+    // The menu's Race your best: Esc on the title, four lines down, Enter; then other keys.
+    const std::string keys = "30 ESCAPE\n31\n32 DOWN\n33\n34 DOWN\n35\n36 DOWN\n37\n38 DOWN\n39\n40 ENTER\n41\n"
+                             "60 DOWN\n75\n";
+    const std::string raced =
+        RunSim({"--data-dir", data.string(), "--keys", Keys(dir, "race", keys).string(), "--trace", "--updates", "400"});
+    const std::vector<std::string> game = Lines(raced, "game");
+    const std::vector<std::string> ghost = Lines(raced, "ghost");
+    ASSERT_GT(game.size(), 20u);
+    ASSERT_FALSE(ghost.empty()) << "the record run flies beside the race";
+    const size_t both = std::min(game.size(), own.size()) - 1;
+    for (size_t i = 0; i < both; ++i) EXPECT_EQ(Trees(game[i]), Trees(own[i])) << "update " << i + 1;
+    EXPECT_EQ(ReadFile(data / "hiscore.cfg"), record) << "a race keeps no record";
+    size_t kept = 0;
+    for (const auto& entry : fs::directory_iterator(data / "replays")) kept += entry.is_regular_file();
+    EXPECT_EQ(kept, 1u) << "a race keeps no file to post: only the first game is on the shelf";
+    for (const fs::path& p : {dir, data}) fs::remove_all(p);
+}
+
 TEST(DailyRun, ADayThatIsNoDayIsRefused) {
     for (const char* bad : {"2027-02-30", "tomorrow", "2027-1-5"}) {
         std::ostringstream out, err;
