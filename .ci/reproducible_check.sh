@@ -24,12 +24,12 @@ else
   echo "reproducible check: not root, so both builds are by $(id -un)"
 fi
 
-# build FOLDER: the commit's files in FOLDER/src, and everything compared built from them.
+# unpack FOLDER: the commit's files in FOLDER/src (by this user, who can read the repository).
+unpack() { mkdir -p "$1/src" && git -C "$root" archive --format=tar "$commit" | tar -x -C "$1/src"; }
+# build FOLDER: everything compared, built from FOLDER/src.
 build() {
   set -e
   local dir=$1 src=$1/src
-  mkdir -p "$src"
-  git -C "$root" archive --format=tar "$commit" | tar -x -C "$src"
   umask 022
   (cd "$src" && DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -us -uc -b -j"$jobs") >"$dir/deb.log" 2>&1 ||
     { tail -n 20 "$dir/deb.log"; return 1; }
@@ -44,14 +44,12 @@ export -f build
 export root commit jobs
 
 echo "reproducible check: building $commit (SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH) in $tmp/first"
-mkdir "$tmp/first"
+unpack "$tmp/first" || give_up "git archive $commit failed"
 nice -n 19 bash -c 'build "$0"' "$tmp/first" || give_up "the first build failed"
 echo "reproducible check: again in $tmp/second-build, by ${other[*]:-the same user}, in another time zone"
-mkdir "$tmp/second-build"
-[[ ${#other[@]} -gt 0 ]] && chown kdrepro "$tmp/second-build"
-# git archive reads the repository: the other user is let in, read-only.
+unpack "$tmp/second-build" || give_up "git archive $commit failed"
+[[ ${#other[@]} -gt 0 ]] && chown -R kdrepro "$tmp/second-build"
 nice -n 19 "${other[@]}" env HOME="$tmp/second-build" TZ=Pacific/Kiritimati \
-  GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0=safe.directory GIT_CONFIG_VALUE_0='*' \
   bash -c 'build "$0"' "$tmp/second-build" || give_up "the second build failed"
 
 # The same names in both, each compared byte for byte.
