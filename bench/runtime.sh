@@ -50,6 +50,7 @@ cleanup() {
 }
 trap cleanup EXIT
 cd "$work"  # hiscore.cfg and settings.cfg stay out of the tree
+mkdir -p "$work/runs"
 "$build/tests/kd_make_replays" "$work/runs" 2 >/dev/null
 export KD_RUNTIME_REPLAY="$work/runs/run-002.kdreplay"
 
