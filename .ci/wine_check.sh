@@ -236,18 +236,17 @@ else
   fail "the runner says of the Windows game's best-run.kdreplay: \"$said\""
 fi
 
-# The close button: WM_DELETE_WINDOW, which Wine turns into WM_SYSCOMMAND / SC_CLOSE.
-/usr/bin/python3 - "$window" <<'PY'
-import sys
-from Xlib import X, display, protocol
-d = display.Display()
-w = d.create_resource_object('window', int(sys.argv[1], 0))
-protocols, delete = d.intern_atom('WM_PROTOCOLS'), d.intern_atom('WM_DELETE_WINDOW')
-w.send_event(protocol.event.ClientMessage(window=w, client_type=protocols,
-             data=(32, [delete, X.CurrentTime, 0, 0, 0])), event_mask=X.NoEventMask)
-d.flush()
-PY
-for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.2; done
+# The close button: WM_DELETE_WINDOW, which Wine turns into WM_SYSCOMMAND / SC_CLOSE. Wine
+# itself now and then drops a close before any program sees it (docs/wine-close.md: the same
+# with a program of 40 lines), so a close with no answer in 3 s is sent again, twice at most,
+# as the close check does; that the game answers within half a second is the close check's.
+for attempt in 1 2 3; do
+  /usr/bin/python3 "$root/tools/window/wm_delete.py" "$window" || true
+  for _ in $(seq 15); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.2; done
+  kill -0 "$game_pid" 2>/dev/null || break
+  echo "the close was lost (attempt $attempt); sent again"
+done
+for _ in $(seq 55); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.2; done
 if kill -0 "$game_pid" 2>/dev/null; then
   fail "the game was still running 20 s after its window was closed"
 else
