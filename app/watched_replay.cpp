@@ -20,7 +20,14 @@ std::unique_ptr<WatchedReplay> WatchedReplay::Make(const std::string& bytes, con
 }
 
 WatchedReplay::WatchedReplay(replay::Replay replay, const scene::Services& base, Mode mode)
-    : replay_(std::move(replay)), mode_(mode), random_(replay_.startState), feed_(replay_.keys), font_(base.pictures) {
+    : replay_(std::move(replay)), mode_(mode), random_(replay_.startState), feed_(replay_.keys) {
+    if (base.pictures != nullptr) {
+        // Pictures of its own, gone with the font once both lines are lettered.
+        gfx::Pictures once(base.pictures->Lookup());
+        const MenuFont font(&once);
+        hint_[0] = font.Letter("1x    Enter or Esc: back", TextStyle::Plain);
+        hint_[1] = font.Letter("4x    Enter or Esc: back", TextStyle::Plain);
+    }
     services_ = base;
     services_.record = &record_;
     services_.random = &random_;
@@ -72,8 +79,7 @@ void WatchedReplay::Draw() {
     if (services_.surface == nullptr) return;
     mark_.Draw(*services_.surface);
     if (mode_ == Mode::Watch) {
-        font_.DrawCentred(*services_.surface, services_.surface->height - MenuFont::kCellHeight - 2,
-                          std::string(fast_ ? "4x" : "1x") + "    Enter or Esc: back", TextStyle::Plain);
+        hint_[fast_ ? 1 : 0].DrawCentred(*services_.surface, services_.surface->height - MenuFont::kCellHeight - 2);
     }
 }
 

@@ -50,7 +50,8 @@ private:
     std::unique_ptr<game::GameScene> game_;
     replay::KeyFeed feed_;
     gfx::Sprite mark_;
-    MenuFont font_;  // the pace and the way back, while watching
+    // The pace and the way back, while watching: lettered once, so that no font is kept for it.
+    LetteredLine hint_[2];  // at 1x, at 4x
     scene::KeySnapshot lastKeys_;
     uint32_t played_ = 0;
     bool fast_ = false;

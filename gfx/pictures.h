@@ -18,6 +18,7 @@ class Pictures {
 public:
     // The bytes come from lookup (the executable's resources, a test's fixtures); null: none.
     explicit Pictures(BitmapLookup lookup) : lookup_(lookup) {}
+    BitmapLookup Lookup() const { return lookup_; }
 
     // The decoded picture, or null (said on stderr the first time) when there is none by that
     // name or its bytes do not decode.

@@ -15,20 +15,18 @@ constexpr int kRows = 6;            // of one style
 constexpr int32_t kSpaceWidth = 7;  // the space's cell holds no ink to measure
 constexpr int32_t kOverlap = 1;     // neighbours share their outer ring's column
 
-bool Decode(gfx::Pictures* pictures, const char* name, gfx::Bitmap* out) {
-    const std::shared_ptr<const gfx::Bitmap> picture = pictures != nullptr ? pictures->Find(name) : nullptr;
-    if (picture == nullptr) return false;
-    *out = *picture;
-    return true;
+std::shared_ptr<const gfx::Bitmap> Find(gfx::Pictures* pictures, const char* name) {
+    return pictures != nullptr ? pictures->Find(name) : nullptr;
 }
 
 }  // namespace
 
 MenuFont::MenuFont(gfx::Pictures* pictures) {
-    if (!Decode(pictures, "MENUFONT", &image_) || !Decode(pictures, "MENUFONT_MASK", &mask_) || mask_.width != image_.width ||
-        mask_.height != image_.height || image_.width < kColumns * kCellWidth ||
-        image_.height < 2 * kRows * kCellHeight) {
-        image_ = mask_ = gfx::Bitmap();
+    image_ = Find(pictures, "MENUFONT");
+    mask_ = Find(pictures, "MENUFONT_MASK");
+    if (image_ == nullptr || mask_ == nullptr || mask_->width != image_->width || mask_->height != image_->height ||
+        image_->width < kColumns * kCellWidth || image_->height < 2 * kRows * kCellHeight) {
+        image_ = mask_ = nullptr;
         return;
     }
     for (int c = kFirst; c <= kLast; ++c) {
@@ -39,7 +37,7 @@ MenuFont::MenuFont(gfx::Pictures* pictures) {
         int32_t last = -1;
         for (int32_t y = 0; y < kCellHeight; ++y) {
             for (int32_t x = 0; x < kCellWidth; ++x) {
-                if ((mask_.at(cx + x, cy + y) & 0xFFFFFF) == 0) continue;
+                if ((mask_->at(cx + x, cy + y) & 0xFFFFFF) == 0) continue;
                 if (x < first) first = x;
                 if (x > last) last = x;
             }
@@ -69,10 +67,25 @@ void MenuFont::Draw(gfx::Bitmap& target, int32_t x, int32_t y, const std::string
         if (i != 0) {
             const int32_t sx = (i % kColumns) * kCellWidth + left_[i];
             const int32_t sy = styleTop + (i / kColumns) * kCellHeight;
-            gfx::BlitMasked(target, x, y, width_[i], kCellHeight, mask_, image_, sx, sy);
+            gfx::BlitMasked(target, x, y, width_[i], kCellHeight, *mask_, *image_, sx, sy);
         }
         x += width_[i] - kOverlap;
     }
+}
+
+LetteredLine MenuFont::Letter(const std::string& text, TextStyle style) const {
+    LetteredLine line;
+    const int32_t width = Width(text);
+    if (width <= 0) return line;
+    line.mask = gfx::Bitmap(width, kCellHeight, 0u);
+    line.image = gfx::Bitmap(width, kCellHeight, 0xFFFFFFFFu);
+    Draw(line.mask, 0, 0, text, style);
+    Draw(line.image, 0, 0, text, style);
+    return line;
+}
+
+void LetteredLine::Draw(gfx::Bitmap& target, int32_t x, int32_t y) const {
+    if (image.width > 0) gfx::BlitMasked(target, x, y, image.width, image.height, mask, image, 0, 0);
 }
 
 void MenuFont::DrawCentred(gfx::Bitmap& target, int32_t y, const std::string& text, TextStyle style) const {
