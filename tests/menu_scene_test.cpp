@@ -156,6 +156,24 @@ TEST_F(MenuSceneTest, ThePracticeKeysStayOnWhileAKeyBoundIsOne) {
     EXPECT_NE(menu->Message(), "");
 }
 
+// The daily run's ghost goes round mine, the board's and none, each saved as it is chosen.
+TEST_F(MenuSceneTest, TheDailyGhostIsChosenInTheOptions) {
+    Press({vk::Down});
+    Press({vk::Down});
+    Press({vk::Return});
+    for (int i = 0; i < MenuScene::kGhost; ++i) Press({vk::Down});
+    ASSERT_EQ(menu->Lines()[menu->Chosen()].rfind("Daily ghost", 0), 0u) << menu->Lines()[menu->Chosen()];
+    EXPECT_EQ(host.settings.ghost, app::GhostChoice::Mine);
+    Press({vk::Return});
+    EXPECT_EQ(host.settings.ghost, app::GhostChoice::Board);
+    EXPECT_EQ(menu->Message(), "The board's ghost needs a board");
+    Press({vk::Return});
+    EXPECT_EQ(host.settings.ghost, app::GhostChoice::Off);
+    Press({vk::Left});
+    EXPECT_EQ(host.settings.ghost, app::GhostChoice::Board);
+    EXPECT_EQ(host.changes, 3);
+}
+
 TEST_F(MenuSceneTest, ABoardChosenInTheOptionsIsSavedAndGivesTheTopScreenItsLine) {
     ASSERT_EQ(menu->Lines().size(), 7u) << "no board named: no Board line";
     Press({vk::Down});

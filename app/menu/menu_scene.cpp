@@ -553,6 +553,13 @@ void MenuScene::Step(int32_t direction) {
         case kAttract:
             next.attract = !next.attract;
             break;
+        case kGhost: {
+            // Round the three: mine, the board's, none (Left goes the other way).
+            const int32_t steps = direction < 0 ? 2 : 1;
+            next.ghost = static_cast<GhostChoice>((static_cast<int32_t>(next.ghost) + steps) % 3);
+            if (next.ghost == GhostChoice::Board && next.leaderboard.empty()) message_ = "The board's ghost needs a board";
+            break;
+        }
         case kReset:
             if (direction != 0) return;
             next = Settings{};
@@ -613,7 +620,7 @@ void MenuScene::Change(const Settings& next) {
 std::string MenuScene::OptionText(int32_t option) const {
     static const char* const kNames[kOptionCount] = {
         "Volume", "Music volume", "Mute", "Mute when away", "Pause when away", "Window scale", "Fullscreen",
-        "Speed", "One button", "Practice keys", "Attract mode", "Up", "Down", "Board", "Reset to defaults"};
+        "Speed", "One button", "Practice keys", "Attract mode", "Up", "Down", "Daily ghost", "Board", "Reset to defaults"};
     return kNames[option];
 }
 
@@ -641,6 +648,8 @@ std::string MenuScene::OptionValue(int32_t option) const {
             return OnOff(settings_.controls.practiceKeys);
         case kAttract:
             return OnOff(settings_.attract);
+        case kGhost:
+            return settings_.ghost == GhostChoice::Mine ? "my best" : settings_.ghost == GhostChoice::Board ? "the board's" : "none";
         case kKeyUp:
             return binding_ == kKeyUp + 1 ? "?" : FormatKeyList(settings_.controls.up);
         case kKeyDown:

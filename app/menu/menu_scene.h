@@ -29,7 +29,7 @@ public:
     // The option lines, in the order they are shown.
     enum Option : int32_t {
         kVolume, kMusicVolume, kMute, kMuteAway, kPauseAway, kScale, kFullscreen, kSpeed, kOneButton,
-        kPracticeKeys, kAttract, kKeyUp, kKeyDown, kBoardAddress, kReset, kOptionCount
+        kPracticeKeys, kAttract, kKeyUp, kKeyDown, kGhost, kBoardAddress, kReset, kOptionCount
     };
 
     // The frame the scene opens over is the surface's as it is now. shell (its host, shelf
