@@ -363,7 +363,11 @@ else
 fi
 
 # The close from the title, in play, paused and watching, with and without a window manager.
-WINEPREFIX=$WINEPREFIX "$root/.ci/wine_close_check.sh" "$exe" || fail "the closes (.ci/wine_close_check.sh)"
+# Its half-second limit is a timing: CI runs it alone once the other checks are done
+# (KD_CLOSES_LATER=1), so that on two busy cores it measures the game, not the machine.
+if [[ "${KD_CLOSES_LATER:-0}" != 1 ]]; then
+  WINEPREFIX=$WINEPREFIX "$root/.ci/wine_close_check.sh" "$exe" || fail "the closes (.ci/wine_close_check.sh)"
+fi
 # The installer, when this check made it.
 if [[ -n "${zip:-}" ]]; then
   "$root/.ci/wine_installer_check.sh" "$root/build-win/$(basename "$zip" .zip)-setup.exe" "$sim" || fail "the installer"
