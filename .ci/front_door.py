@@ -29,6 +29,34 @@ def status_of(data):
     return int(line[1]) if len(line) >= 2 and line[1].isdigit() else 0
 
 
+def send_until_answered(s, piece, times):
+    """Sends piece up to `times` times, until the server answers or closes; then what it said,
+    at least its status line (empty: nothing)."""
+    got = b""
+    s.settimeout(0.2)
+    for _ in range(times):
+        try:
+            s.sendall(piece)
+        except OSError:
+            break
+        try:
+            got += s.recv(4096)
+            if got:
+                break
+        except socket.timeout:
+            pass
+    s.settimeout(5)
+    try:
+        while b"\r\n" not in got:
+            more = s.recv(4096)
+            if not more:
+                break
+            got += more
+    except OSError:
+        pass
+    return got
+
+
 def connect(port, source=None, timeout=10):
     s = socket.create_connection(("127.0.0.1", port), timeout=timeout, source_address=source)
     return s
@@ -89,29 +117,7 @@ def endless(port, count):
             s = connect(port)
             s.sendall(b"POST /api/v1/runs?name=x HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n")
             chunk = b"10000\r\n" + b"x" * 0x10000 + b"\r\n"
-            s.settimeout(0.2)
-            got = b""
-            for _ in range(20000):  # 1.3 GB at most, never ended
-                try:
-                    s.sendall(chunk)
-                except OSError:
-                    break
-                try:
-                    got += s.recv(4096)
-                    if got:
-                        break
-                except socket.timeout:
-                    pass
-            s.settimeout(5)
-            try:
-                while b"\r\n" not in got:
-                    more = s.recv(4096)
-                    if not more:
-                        break
-                    got += more
-            except OSError:
-                pass
-            results[i] = status_of(got)
+            results[i] = status_of(send_until_answered(s, chunk, 20000))  # 1.3 GB at most, never ended
         except Exception:
             results[i] = 0
     threads = [threading.Thread(target=one, args=(i,)) for i in range(count)]
@@ -126,29 +132,7 @@ def headers(port, megabytes):
     s = connect(port)
     s.sendall(b"GET /api/v1/top HTTP/1.1\r\nHost: x\r\n")
     line = b"X-Filler: " + b"y" * 1000 + b"\r\n"
-    got = b""
-    s.settimeout(0.2)
-    for _ in range(megabytes * 1024 * 1024 // len(line)):
-        try:
-            s.sendall(line)
-        except OSError:
-            break
-        try:
-            got += s.recv(4096)
-            if got:
-                break
-        except socket.timeout:
-            pass
-    s.settimeout(5)
-    try:
-        while b"\r\n" not in got:
-            more = s.recv(4096)
-            if not more:
-                break
-            got += more
-    except OSError:
-        pass
-    print(status_of(got))
+    print(status_of(send_until_answered(s, line, megabytes * 1024 * 1024 // len(line))))
 
 
 def sizes(port):

@@ -163,37 +163,7 @@ check_board() {
     # kill -9 in the middle of 200 concurrent posts: all sent at once, the server killed when
     # the twentieth 201 comes back. Writes "NNN STATUS ID" a post (STATUS 0: no answer).
     start_server "$db" --posts-per-minute 0 --queue 1000 --workers 2 || return
-    python3 - "$port" "$server_pid" "$work/replays" >"$work/posts.txt" <<'EOF'
-import json, os, signal, sys, threading, urllib.error, urllib.request
-port, pid, replays = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-posts = [f"{i:03d}" for i in range(31, 231)]
-bodies = {n: open(f"{replays}/run-{n}.kdreplay", "rb").read() for n in posts}
-start = threading.Barrier(len(posts), timeout=30)
-lock = threading.Lock()
-created = []
-results = {}
-def post(n):
-    req = urllib.request.Request(f"http://127.0.0.1:{port}/api/v1/runs?name=p{n}", data=bodies[n], method="POST")
-    status, run_id = 0, 0
-    try:
-        start.wait()
-        with urllib.request.urlopen(req, timeout=30) as r:
-            status, run_id = r.status, json.loads(r.read())["id"]
-    except urllib.error.HTTPError as e:
-        status = e.code
-    except Exception:
-        pass
-    with lock:
-        results[n] = (status, run_id)
-        if status == 201:
-            created.append(n)
-            if len(created) == 20:
-                os.kill(pid, signal.SIGKILL)
-threads = [threading.Thread(target=post, args=(n,)) for n in posts]
-for t in threads: t.start()
-for t in threads: t.join()
-for n in posts: print(n, *results[n])
-EOF
+    python3 .ci/concurrent_posts.py "$port" "$server_pid" "$work/replays" 31 p KILL >"$work/posts.txt"
     kill -9 "$server_pid" 2>/dev/null  # if fewer than twenty 201s came back
     wait "$server_pid" 2>/dev/null
     server_pid="" board_pid=""
@@ -424,37 +394,7 @@ EOF
 check_sigterm() {
     local kind=$1 db=$2 status created=() lost=0
     start_server "$db" --posts-per-minute 0 --queue 1000 --workers 2 || { fail "$kind: server started for SIGTERM"; return; }
-    python3 - "$port" "$server_pid" "$work/replays" >"$work/posts.txt" <<'EOF'
-import json, os, signal, sys, threading, urllib.error, urllib.request
-port, pid, replays = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-posts = [f"{i:03d}" for i in range(351, 551)]
-bodies = {n: open(f"{replays}/run-{n}.kdreplay", "rb").read() for n in posts}
-start = threading.Barrier(len(posts), timeout=30)
-lock = threading.Lock()
-created = []
-results = {}
-def post(n):
-    req = urllib.request.Request(f"http://127.0.0.1:{port}/api/v1/runs?name=t{n}", data=bodies[n], method="POST")
-    status, run_id = 0, 0
-    try:
-        start.wait()
-        with urllib.request.urlopen(req, timeout=30) as r:
-            status, run_id = r.status, json.loads(r.read())["id"]
-    except urllib.error.HTTPError as e:
-        status = e.code
-    except Exception:
-        pass
-    with lock:
-        results[n] = (status, run_id)
-        if status == 201:
-            created.append(n)
-            if len(created) == 20:
-                os.kill(pid, signal.SIGTERM)
-threads = [threading.Thread(target=post, args=(n,)) for n in posts]
-for t in threads: t.start()
-for t in threads: t.join()
-for n in posts: print(n, *results[n])
-EOF
+    python3 .ci/concurrent_posts.py "$port" "$server_pid" "$work/replays" 351 t TERM >"$work/posts.txt"
     # Fewer than twenty 201s: the signal was not sent (one SIGTERM only: a second one is the
     # operator's "now").
     [[ $(awk '$2 == 201' "$work/posts.txt" | wc -l) -ge 20 ]] || kill -TERM "$server_pid" 2>/dev/null
