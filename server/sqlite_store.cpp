@@ -30,6 +30,9 @@ public:
         sqlite3_busy_timeout(db_, 10000);
         Exec("PRAGMA journal_mode = WAL");
         Exec("PRAGMA synchronous = FULL");
+        // The log is copied back into the file every 10,000 pages (40 MB), not every 1,000:
+        // a page written by many commits meanwhile is copied once. Each commit is synced as before.
+        Exec("PRAGMA wal_autocheckpoint = 10000");
     }
     ~Connection() {
         for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
