@@ -1,6 +1,7 @@
 #include "server/access_log.h"
 
 #include <chrono>
+#include <climits>
 #include <ctime>
 
 #include "server/text.h"
@@ -21,11 +22,17 @@ std::tm Utc(int64_t unixMs) {
     return t;
 }
 
-// "03/Jan/2027:03:05:00 +0000"
+// "03/Jan/2027:03:05:00 +0000", made once a second on each thread that logs.
 std::string CommonTime(int64_t unixMs) {
-    const std::tm t = Utc(unixMs);
-    char text[40];
-    std::strftime(text, sizeof text, "%d/%b/%Y:%H:%M:%S +0000", &t);
+    thread_local int64_t second = INT64_MIN;
+    thread_local std::string text;
+    if (unixMs / 1000 != second) {
+        second = unixMs / 1000;
+        const std::tm t = Utc(unixMs);
+        char made[40];
+        std::strftime(made, sizeof made, "%d/%b/%Y:%H:%M:%S +0000", &t);
+        text = made;
+    }
     return text;
 }
 
@@ -104,6 +111,23 @@ std::string PostLine(const PostVerdict& v, int64_t unixMs, LogFormat format) {
            " " + Milliseconds(v.ms) + "\n";
 }
 
+AccessLog::AccessLog(LogFormat format, std::FILE* out, size_t queueBytes)
+    : AccessLog(format,
+                [out](const std::string& lines) {
+                    std::fwrite(lines.data(), 1, lines.size(), out);
+                    std::fflush(out);
+                },
+                queueBytes) {}
+
+AccessLog::AccessLog(LogFormat format, Output out, size_t queueBytes)
+    : format_(format), state_(std::make_shared<State>()) {
+    state_->out = std::move(out);
+    state_->capacity = queueBytes;
+    if (format_ != LogFormat::Off) writer_ = std::thread([state = state_] { Writer(state); });
+}
+
+AccessLog::~AccessLog() { Finish(5000); }
+
 void AccessLog::Request(const RequestRecord& r) {
     if (format_ == LogFormat::Off) return;
     Write(format_ == LogFormat::Json ? JsonLine(r, NowMs()) : CombinedLine(r, NowMs()));
@@ -115,9 +139,57 @@ void AccessLog::Post(const PostVerdict& v) {
 }
 
 void AccessLog::Write(const std::string& line) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::fwrite(line.data(), 1, line.size(), out_);
-    std::fflush(out_);
+    State& s = *state_;
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (s.stopping || s.queued.size() + line.size() > s.capacity) {
+            s.dropped.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+        s.queued += line;
+        wake = s.sleeping;
+    }
+    if (wake) s.wake.notify_one();  // only when it sleeps: a busy writer takes the line with its next batch
+}
+
+void AccessLog::Writer(const std::shared_ptr<State>& state) {
+    State& s = *state;
+    std::string batch;
+    std::unique_lock<std::mutex> lock(s.mutex);
+    for (;;) {
+        while (s.queued.empty() && !s.stopping) {
+            s.sleeping = true;
+            s.wake.wait(lock);
+            s.sleeping = false;
+        }
+        if (s.queued.empty()) break;
+        batch.swap(s.queued);  // the queue keeps the last batch's room
+        lock.unlock();
+        s.out(batch);
+        batch.clear();
+        lock.lock();
+    }
+    s.done = true;
+    s.finished.notify_all();
+}
+
+bool AccessLog::Finish(uint32_t waitMs) {
+    if (!writer_.joinable()) return true;
+    State& s = *state_;
+    bool done;
+    {
+        std::unique_lock<std::mutex> lock(s.mutex);
+        s.stopping = true;
+        s.wake.notify_one();
+        done = s.finished.wait_for(lock, std::chrono::milliseconds(waitMs), [&s] { return s.done; });
+    }
+    if (done) {
+        writer_.join();
+    } else {
+        writer_.detach();  // stuck on an output that takes nothing: it holds its state alive
+    }
+    return done;
 }
 
 }  // namespace server
