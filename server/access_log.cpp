@@ -10,6 +10,8 @@ namespace server {
 
 namespace {
 
+constexpr int kGatherMs = 10;
+
 int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
@@ -147,10 +149,12 @@ void AccessLog::Write(const std::string& line) {
             s.dropped.fetch_add(1, std::memory_order_relaxed);
             return;
         }
+        // The writer is woken for the first line of a batch, and when half the room is taken.
+        wake = (s.queued.empty() && s.sleeping) ||
+               (s.queued.size() < s.capacity / 2 && s.queued.size() + line.size() >= s.capacity / 2);
         s.queued += line;
-        wake = s.sleeping;
     }
-    if (wake) s.wake.notify_one();  // only when it sleeps: a busy writer takes the line with its next batch
+    if (wake) s.wake.notify_one();
 }
 
 void AccessLog::Writer(const std::shared_ptr<State>& state) {
@@ -163,6 +167,10 @@ void AccessLog::Writer(const std::shared_ptr<State>& state) {
             s.wake.wait(lock);
             s.sleeping = false;
         }
+        // A line came: the lines of the next few milliseconds go with it, so that a busy server
+        // wakes this thread a hundred times a second, not once a request.
+        s.wake.wait_for(lock, std::chrono::milliseconds(kGatherMs),
+                        [&s] { return s.stopping || s.queued.size() >= s.capacity / 2; });
         if (s.queued.empty()) break;
         batch.swap(s.queued);  // the queue keeps the last batch's room
         lock.unlock();
