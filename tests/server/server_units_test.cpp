@@ -319,6 +319,8 @@ TEST(ServerLog, AStuckOutputNeverHoldsTheThreadsThatLogTheyDropAndCount) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    for (int i = 0; i < 500 && o.use_count() > 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(o.use_count(), 1);  // the writer ended, and its state went with it
     std::lock_guard<std::mutex> lock(o->mutex);
     const Arrived a = Read(o->out);
     EXPECT_EQ(a.lines + dropped, 10000u);
