@@ -10,8 +10,8 @@
 # Moderation (admin remove, restore, ban, the audit log) on the live board, and a backup made
 # in the middle of posts, restored into a new board, holding every run answered before it.
 # SIGTERM in the middle of 200 posts: exit 0, every 201 kept. On SQLite, the access and post
-# lines and /metrics (promtool) for 100 requests of ten statuses, and a failed write's 503
-# with its cause.
+# lines and /metrics (promtool) for 100 requests of ten statuses; the log's output stuck never
+# holds an answer (its lines dropped and counted); and a failed write's 503 with its cause.
 # The daily board: today's daily run gets 201 and is on /api/v1/daily, the same keys on
 # yesterday's course claimed as today's 422, a daily run two days old 422, yesterday's 201;
 # no ordinary run on the daily board and no daily run on the others; admin remove takes a
@@ -419,6 +419,59 @@ check_sigterm() {
     stop_server
 }
 
+# The access log's output stuck (a pipe nobody reads, as a stalled journald): 60,000 pipelined
+# GETs are all answered, what did not fit in the log's queue is dropped and counted in /metrics;
+# once the pipe is read again the rest arrive in order, and SIGTERM ends the server.
+gone() { ! kill -0 "$1" 2>/dev/null || [[ $(ps -o stat= -p "$1") == Z* ]]; }  # ended, if not yet waited for
+check_stuck_log() {
+    local fifo="$work/log.fifo" pipe line mport="" status reader answered dropped said arrived
+    mkfifo "$fifo"
+    exec {pipe}<>"$fifo"  # held open by the check, read only at the end
+    "$server" --listen 127.0.0.1:0 --db "sqlite:$work/stuck.db" --metrics-listen 127.0.0.1:0 >"$fifo" 2>"$work/stuck.err" &
+    server_pid=$!
+    port=""
+    while [[ -z "$port" ]] && read -t 20 -r line <&"$pipe"; do
+        [[ $line =~ metrics\ on\ 127\.0\.0\.1:([0-9]+) ]] && mport=${BASH_REMATCH[1]}
+        [[ $line =~ listening\ on\ 127\.0\.0\.1:([0-9]+) ]] && port=${BASH_REMATCH[1]}
+    done
+    [[ -n "$port" && -n "$mport" ]] || { fail "stuck log: server started"; exec {pipe}<&-; stop_server; return; }
+    answered=$(python3 - "$port" <<'EOF2'
+import socket, sys
+s = socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=10)
+answered = 0
+for batch in range(60):
+    s.sendall(b"".join(b"GET /api/v1/top?n=%d HTTP/1.1\r\nHost: x\r\n\r\n" % (batch * 1000 + i) for i in range(1000)))
+    seen = b""
+    while seen.count(b"HTTP/1.1 200 ") < 1000:
+        got = s.recv(1 << 20)
+        if not got: break
+        seen += got
+    answered += seen.count(b"HTTP/1.1 200 ")
+print(answered)
+EOF2
+)
+    dropped=$(curl -s --max-time 10 "http://127.0.0.1:$mport/metrics" | awk '$1 == "kippeldash_access_log_dropped_total" {print $2}')
+    expect "stuck log: every GET answered while the log's output takes nothing" 60000 "$answered"
+    [[ ${dropped:-0} -gt 0 ]] && pass "stuck log: $dropped lines dropped, counted in /metrics" || fail "stuck log: no drop counted (${dropped:-none})"
+    cat "$fifo" {pipe}<&- >"$work/stuck.out" &  # the pipe read again, to its end (no writer left)
+    reader=$!
+    exec {pipe}<&-
+    kill -TERM "$server_pid"
+    wait_until 20 gone "$server_pid"
+    wait "$server_pid"
+    status=$?
+    server_pid=""
+    wait_until 10 gone "$reader"
+    kill "$reader" 2>/dev/null
+    wait "$reader" 2>/dev/null
+    expect "stuck log: SIGTERM ends it, once the pipe is read" 0 "$status"
+    said=$(sed -n 's/.* \([0-9]*\) access lines dropped.*/\1/p' "$work/stuck.err")
+    expect "stuck log: the drops said at the end as in /metrics" "$dropped" "$said"
+    arrived=$(grep -o 'GET /api/v1/top?n=[0-9]*' "$work/stuck.out" | cut -d= -f2)
+    expect "stuck log: the lines written and the dropped make every request" 60000 "$(($(grep -c . <<<"$arrived") + ${dropped:-0}))"
+    sort -n -c <<<"$arrived" 2>/dev/null && pass "stuck log: the lines written are in order" || fail "stuck log: lines out of order"
+}
+
 # A store that fails a write: the 503 says why. The server is held to 100 KB a file
 # (ulimit -f, SIGXFSZ ignored), so that the board's first write fails as on a full disk.
 check_store_failure() {
@@ -443,6 +496,7 @@ check_moderation sqlite "sqlite:$work/board.db"
 check_backup sqlite "sqlite:$work/board.db"
 check_sigterm sqlite "sqlite:$work/board.db"
 check_logs_and_metrics
+check_stuck_log
 check_store_failure
 
 if pg_url=$(.ci/postgres.sh start "$work/pg"); then

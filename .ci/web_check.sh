@@ -4,7 +4,8 @@
 # and a reload, the frame rate in the page's title, the sound (suspended until the first key,
 # then running and not silent); then the page as kippeldash-server serves it: its record run
 # posted with fetch() and on the board, the board's page linking it to /play/?run=ID, today's
-# daily board beside the other listing a daily run of today (kd_make_replays); the page
+# daily board beside the other listing a daily run of today (kd_make_replays), and with
+# ghost=board the menu's daily run racing that run, fetched from the board; the page
 # installable and playing offline, a new build replacing the old; the zip for game sites.
 #   .ci/web_check.sh [SIM] [-- CHECK-OPTIONS...]
 # Builds build-web/ first; SIM defaults to build/runner/kippeldash-sim. A screenshot of the

@@ -64,8 +64,8 @@ int main(int argc, char** argv) {
     shell.ghost = start.ghost;
     shell.dailyGhost = start.settings.ghost;
     shell.httpGet = [](const std::string& url) { return platform::HttpGet(url); };
-#ifdef KD_BOARD_WAITS
-    shell.boardWaits = true;
+#ifdef __EMSCRIPTEN__
+    shell.httpLater = {platform::HttpGetStart, platform::HttpGetTake, platform::HttpGetForget};
 #endif
     // The settings as last saved: a run kept as the window closes still finds its board.
     static app::Settings saved = start.settings;

@@ -71,6 +71,7 @@ struct ShellScenes {
     std::string chosenRun;     // the bytes of the run the menu chose to watch (kWatchChosen)
     HttpGetter httpGet;        // the menu's board requests; empty: no network
     bool boardWaits = false;   // each answered before the next frame (the runner)
+    HttpLater httpLater;       // the page's requests, answered later, in place of httpGet
     uint32_t today = 0;        // the UTC day a daily run asked for now plays (replay/daily.h)
     std::string ghost;         // the bytes of a run flown beside every game (--ghost); empty: none
     GhostChoice dailyGhost = GhostChoice::Mine;  // beside a daily run (settings.cfg ghost=)

@@ -13,6 +13,7 @@
 #     from the first schema, the top read from the database and wrk on it.
 #   bench/server_figures.sh [BUILD_DIR] [SECONDS_OF_POSTING] [CORES] [RUNS]
 #                           (build, 30, 2, 1000000; needs wrk, nginx, postgresql, curl)
+#   KD_FIGURE_FIRST_CORE=N: the cores from N on (0 unless told), on a machine shared with others
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath "${1:-$root/build}")
@@ -21,8 +22,9 @@ cores=${3:-2}
 board_runs=${4:-1000000}
 server=${KD_FIGURE_SERVER:-$build/server/kippeldash-server}  # another build's server to measure, beside this build's tools
 py=/usr/bin/python3
-server_cores="0-$((cores - 1))"
-client_cores="$cores-$((cores + 3))"
+first_core=${KD_FIGURE_FIRST_CORE:-0}
+server_cores="$first_core-$((first_core + cores - 1))"
+client_cores="$((first_core + cores))-$((first_core + cores + 3))"
 client=(taskset -c "$client_cores")
 
 work=$(mktemp -d -t kd-server-figures.XXXXXX)
@@ -36,9 +38,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# No access log, as nginx here has none (a server that has the option).
+# No access log, as nginx here has none (a server that has the option). wrk's 100 connections
+# all come from 127.0.0.1: under the cap of connections per address (64) a third of them would
+# be refused with a 503 and connect again, over and over, and those answers and reconnections
+# are what wrk would measure (nginx here has no cap).
 quiet=()
 "$server" --help | grep -q -- --access-log && quiet=(--access-log off)
+"$server" --help | grep -q -- --connections-per-address && quiet+=(--connections-per-address 1000)
 start_server() {  # start_server DB [OPTION]...: on a free port, held to the server's cores; sets port
     local db=$1
     shift
@@ -59,8 +65,14 @@ stop_server() {
     wait "$server_pid" 2>/dev/null || true
     server_pid=""
 }
-wrk_line() {  # wrk_line FILE: "N requests a second, p50 X, p99 Y"
-    echo "$(awk '/Requests\/sec/ {print $2}' "$1") requests a second, p50 $(awk '$1 == "50%" {print $2}' "$1"), p99 $(awk '$1 == "99%" {print $2}' "$1")"
+wrk_line() {  # wrk_line FILE: "N requests a second, p50 X, p99 Y[, N not 2xx]"
+    echo "$(awk '/Requests\/sec/ {print $2}' "$1") requests a second, p50 $(awk '$1 == "50%" {print $2}' "$1"), p99 $(awk '$1 == "99%" {print $2}' "$1")$(not_ok "$1")"
+}
+not_ok() {  # not_ok FILE...: ", N not 2xx" when wrk saw answers that were not a success
+    local n
+    n=$(cat "$@" | awk '/Non-2xx/ {n += $NF} END {print n + 0}')
+    [[ $n -gt 0 ]] && echo ", $n not 2xx"
+    true
 }
 ms_of() {  # a wrk latency (830.00us, 1.20ms, 2.00s) in ms
     awk -v t="$1" 'BEGIN { v = t + 0; if (t ~ /us$/) v /= 1000; else if (t ~ /[^m]s$/) v *= 1000; print v }'
@@ -193,8 +205,8 @@ EOF
     local rs rn ps pn
     rs=$(median rate "$work"/wrk-top-?.txt) rn=$(median rate "$work"/wrk-nginx-?.txt)
     ps=$(median p99 "$work"/wrk-top-?.txt) pn=$(median p99 "$work"/wrk-nginx-?.txt)
-    echo "$kind: GET /api/v1/top ($(wc -c <"$work/top.json") bytes), 100 connections, the median of 3: $rs requests a second, p99 $ps ms"
-    echo "$kind: nginx, the same bytes as a file, on the same cores, in turn with it: $rn requests a second, p99 $pn ms"
+    echo "$kind: GET /api/v1/top ($(wc -c <"$work/top.json") bytes), 100 connections, the median of 3: $rs requests a second, p99 $ps ms$(not_ok "$work"/wrk-top-?.txt)"
+    echo "$kind: nginx, the same bytes as a file, on the same cores, in turn with it: $rn requests a second, p99 $pn ms$(not_ok "$work"/wrk-nginx-?.txt)"
     "$py" -c 'import sys; rs, rn, ps, pn = (float(x) for x in sys.argv[2:]); print(f"{sys.argv[1]}: the server against nginx: {rs / rn:.2f}x the requests a second, {ps / pn:.2f}x the p99")' \
         "$kind" "$rs" "$rn" "$ps" "$pn"
 }

@@ -17,4 +17,12 @@ struct HttpReply {
 HttpReply HttpGet(const std::string& url);
 HttpReply HttpPost(const std::string& url, const std::string& body, const std::string& contentType);
 
+#ifdef __EMSCRIPTEN__
+// The page has no threads to wait on and must not block, so there a GET is started and looked
+// for once a frame (the browser's fetch(), to the same limits).
+int HttpGetStart(const std::string& url);        // its ticket
+bool HttpGetTake(int ticket, HttpReply* reply);  // true once, when its answer or failure came
+void HttpGetForget(int ticket);                  // its answer, should it still come, dropped
+#endif
+
 }  // namespace platform

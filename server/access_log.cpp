@@ -1,6 +1,7 @@
 #include "server/access_log.h"
 
 #include <chrono>
+#include <climits>
 #include <ctime>
 
 #include "server/text.h"
@@ -8,6 +9,8 @@
 namespace server {
 
 namespace {
+
+constexpr int kGatherMs = 10;
 
 int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -21,11 +24,17 @@ std::tm Utc(int64_t unixMs) {
     return t;
 }
 
-// "03/Jan/2027:03:05:00 +0000"
+// "03/Jan/2027:03:05:00 +0000", made once a second on each thread that logs.
 std::string CommonTime(int64_t unixMs) {
-    const std::tm t = Utc(unixMs);
-    char text[40];
-    std::strftime(text, sizeof text, "%d/%b/%Y:%H:%M:%S +0000", &t);
+    thread_local int64_t second = INT64_MIN;
+    thread_local std::string text;
+    if (unixMs / 1000 != second) {
+        second = unixMs / 1000;
+        const std::tm t = Utc(unixMs);
+        char made[40];
+        std::strftime(made, sizeof made, "%d/%b/%Y:%H:%M:%S +0000", &t);
+        text = made;
+    }
     return text;
 }
 
@@ -104,6 +113,23 @@ std::string PostLine(const PostVerdict& v, int64_t unixMs, LogFormat format) {
            " " + Milliseconds(v.ms) + "\n";
 }
 
+AccessLog::AccessLog(LogFormat format, std::FILE* out, size_t queueBytes)
+    : AccessLog(format,
+                [out](const std::string& lines) {
+                    std::fwrite(lines.data(), 1, lines.size(), out);
+                    std::fflush(out);
+                },
+                queueBytes) {}
+
+AccessLog::AccessLog(LogFormat format, Output out, size_t queueBytes)
+    : format_(format), state_(std::make_shared<State>()) {
+    state_->out = std::move(out);
+    state_->capacity = queueBytes;
+    if (format_ != LogFormat::Off) writer_ = std::thread([state = state_] { Writer(state); });
+}
+
+AccessLog::~AccessLog() { Finish(5000); }
+
 void AccessLog::Request(const RequestRecord& r) {
     if (format_ == LogFormat::Off) return;
     Write(format_ == LogFormat::Json ? JsonLine(r, NowMs()) : CombinedLine(r, NowMs()));
@@ -115,9 +141,63 @@ void AccessLog::Post(const PostVerdict& v) {
 }
 
 void AccessLog::Write(const std::string& line) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::fwrite(line.data(), 1, line.size(), out_);
-    std::fflush(out_);
+    State& s = *state_;
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (s.stopping || s.queued.size() + line.size() > s.capacity) {
+            s.dropped.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+        // The writer is woken for the first line of a batch, and when half the room is taken.
+        wake = (s.queued.empty() && s.sleeping) ||
+               (s.queued.size() < s.capacity / 2 && s.queued.size() + line.size() >= s.capacity / 2);
+        s.queued += line;
+    }
+    if (wake) s.wake.notify_one();
+}
+
+void AccessLog::Writer(const std::shared_ptr<State>& state) {
+    State& s = *state;
+    std::string batch;
+    std::unique_lock<std::mutex> lock(s.mutex);
+    for (;;) {
+        while (s.queued.empty() && !s.stopping) {
+            s.sleeping = true;
+            s.wake.wait(lock);
+            s.sleeping = false;
+        }
+        // A line came: the lines of the next few milliseconds go with it, so that a busy server
+        // wakes this thread a hundred times a second, not once a request.
+        s.wake.wait_for(lock, std::chrono::milliseconds(kGatherMs),
+                        [&s] { return s.stopping || s.queued.size() >= s.capacity / 2; });
+        if (s.queued.empty()) break;
+        batch.swap(s.queued);  // the queue keeps the last batch's room
+        lock.unlock();
+        s.out(batch);
+        batch.clear();
+        lock.lock();
+    }
+    s.done = true;
+    s.finished.notify_all();
+}
+
+bool AccessLog::Finish(uint32_t waitMs) {
+    if (!writer_.joinable()) return true;
+    State& s = *state_;
+    bool done;
+    {
+        std::unique_lock<std::mutex> lock(s.mutex);
+        s.stopping = true;
+        s.wake.notify_one();
+        done = s.finished.wait_for(lock, std::chrono::milliseconds(waitMs), [&s] { return s.done; });
+    }
+    if (done) {
+        writer_.join();
+    } else {
+        writer_.detach();  // stuck on an output that takes nothing: it holds its state alive
+    }
+    return done;
 }
 
 }  // namespace server

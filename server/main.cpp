@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
                   : options.accessLog == "off" ? LogFormat::Off
                                                : LogFormat::Combined,
                   stdout);
+    metrics.logDropped = [&log] { return log.Dropped(); };
     service.watch.posted = [&metrics, &log](const PostVerdict& v) {
         metrics.post.Observe(v.ms / 1000);
         if (v.status == 201) ++metrics.runsStored;
@@ -141,6 +142,12 @@ int main(int argc, char** argv) {
     if (figures) {
         figures->Stop();
         figuresThread.join();
+    }
+    // The lines still queued, written before the process goes.
+    if (!log.Finish(5000)) std::fprintf(stderr, "kippeldash-server: the access log's output took nothing for 5 s\n");
+    if (log.Dropped() > 0) {
+        std::fprintf(stderr, "kippeldash-server: %llu access lines dropped: the output did not keep up\n",
+                     static_cast<unsigned long long>(log.Dropped()));
     }
     std::fprintf(stderr, "kippeldash-server: stopped\n");
     return served ? 0 : 1;

@@ -87,6 +87,9 @@ std::string Metrics::Text() const {
     out += "# HELP kippeldash_db_errors_total Statements the database failed.\n"
            "# TYPE kippeldash_db_errors_total counter\n"
            "kippeldash_db_errors_total " + std::to_string(dbErrors.load()) + "\n";
+    out += "# HELP kippeldash_access_log_dropped_total Access and post lines dropped: the log's output did not keep up.\n"
+           "# TYPE kippeldash_access_log_dropped_total counter\n"
+           "kippeldash_access_log_dropped_total " + std::to_string(logDropped ? logDropped() : 0) + "\n";
     return out;
 }
 

@@ -41,6 +41,7 @@ public:
     Histogram verify, post;
     std::atomic<uint64_t> runsStored{0}, dbErrors{0};
     std::function<uint32_t()> queueDepth;  // the checks waiting, read as the figures are
+    std::function<uint64_t()> logDropped;  // access lines the log's full queue dropped
 
     std::string Text() const;
 

@@ -172,6 +172,25 @@ const char* const kMigrations[] = {
     // 7: a daily run's day, for its day's board (period_bests of period 3); NULL for the others
     ("ALTER TABLE runs ADD COLUMN day BIGINT;"
      "UPDATE schema_version SET version = 7;"),  // then the daily runs stored before given theirs
+    // 8: how many bests stand in each group of 32 scores, so that a rank reads at most 31
+    // scores' counts instead of up to 1023, each of them anywhere in its table (counted
+    // afresh: a board its tests took back a version may have the table). The same order of
+    // locks: scores, groups, buckets.
+    "CREATE TABLE IF NOT EXISTS score_groups (grp BIGINT PRIMARY KEY, n BIGINT NOT NULL);"
+    "DELETE FROM score_groups;"
+    "INSERT INTO score_groups (grp, n) SELECT score / 32, COUNT(*) FROM bests GROUP BY score / 32 ORDER BY 1;"
+    "CREATE OR REPLACE FUNCTION count_bests() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+    " IF TG_OP <> 'INSERT' THEN UPDATE score_counts SET n = n - 1 WHERE score = OLD.score; END IF;"
+    " IF TG_OP <> 'DELETE' THEN INSERT INTO score_counts (score, n) VALUES (NEW.score, 1)"
+    "  ON CONFLICT (score) DO UPDATE SET n = score_counts.n + 1; END IF;"
+    " IF TG_OP <> 'INSERT' THEN UPDATE score_groups SET n = n - 1 WHERE grp = OLD.score / 32; END IF;"
+    " IF TG_OP <> 'DELETE' THEN INSERT INTO score_groups (grp, n) VALUES (NEW.score / 32, 1)"
+    "  ON CONFLICT (grp) DO UPDATE SET n = score_groups.n + 1; END IF;"
+    " IF TG_OP <> 'INSERT' THEN UPDATE score_buckets SET n = n - 1 WHERE bucket = OLD.score / 1024; END IF;"
+    " IF TG_OP <> 'DELETE' THEN INSERT INTO score_buckets (bucket, n) VALUES (NEW.score / 1024, 1)"
+    "  ON CONFLICT (bucket) DO UPDATE SET n = score_buckets.n + 1; END IF;"
+    " RETURN NULL; END $$;"
+    "UPDATE schema_version SET version = 8;",
 };
 static_assert(sizeof kMigrations / sizeof kMigrations[0] == kSchemaVersion, "one step a version");
 
@@ -363,8 +382,10 @@ private:
         c.Exec("BEGIN");
         try {
             c.Exec(kUpgradeLock);
+            const int version = VersionOf(c);
+            const bool upgraded = version < kSchemaVersion;
             UpgradeSchema(
-                VersionOf(c), kMigrations, [&c](const char* sql) { c.Exec(sql); },
+                version, kMigrations, [&c](const char* sql) { c.Exec(sql); },
                 [&c](const char* sql, const std::vector<SqlValue>& params) { return Rows(c, sql, params); },
                 [&c] {
                     Result r = c.Run(queries::kRunIds, Params());
@@ -380,6 +401,9 @@ private:
                 [&c](int64_t id, const std::string& key) {
                     c.Run(queries::kRekeyRun, Params().Bytes(key).Number(id).Bytes(key));
                 });
+            // The tables an upgrade filled are planned from what they hold now, not from
+            // what autovacuum saw before.
+            if (upgraded) c.Exec("ANALYZE");
             c.Exec("COMMIT");
         } catch (...) {
             try {

@@ -21,15 +21,20 @@ constexpr const char* kUpsertBest =
     "WHERE NOT EXISTS (SELECT 1 FROM bans WHERE bans.name = ?) ON CONFLICT (name) DO UPDATE "
     "SET run_id = excluded.run_id, score = excluded.score WHERE excluded.score > bests.score";
 // The bests ahead of a run, less the run's own name's if it is one of them: the counts of the
-// buckets above the run's, of the scores above it in its own bucket, and of the runs before it
-// at its score (bucket, score, the next bucket's first score, score, id, name, score, score, id).
-// However many names, at most the buckets in use and 1024 scores are read.
-constexpr int64_t kScoreBucket = 1024;  // as in the counts' triggers
+// buckets above the run's, of the groups of 32 scores above its group in its bucket, of the
+// scores above it in its group, and of the runs before it at its score (bucket, score, the next
+// bucket's first score, score, id, name, score, score, id). However many names, at most the
+// buckets in use, 31 groups and 31 scores are read: the rows of one table are wherever their
+// inserts put them (PostgreSQL keeps no table in its key's order), so each row read may be a
+// page.
+constexpr int64_t kScoreBucket = 1024;  // as in the counts' triggers, and 32 scores a group
 constexpr const char* kAhead =
-    "SELECT (SELECT COALESCE(SUM(n), 0) FROM score_buckets WHERE bucket > ?)"
-    " + (SELECT COALESCE(SUM(n), 0) FROM score_counts WHERE score > ? AND score < ?)"
+    "WITH q AS (SELECT CAST(? AS BIGINT) AS bucket, CAST(? AS BIGINT) AS score, CAST(? AS BIGINT) AS next)"
+    " SELECT (SELECT COALESCE(SUM(n), 0) FROM score_buckets WHERE bucket > q.bucket)"
+    " + (SELECT COALESCE(SUM(n), 0) FROM score_groups WHERE grp > q.score / 32 AND grp < q.next / 32)"
+    " + (SELECT COALESCE(SUM(n), 0) FROM score_counts WHERE score > q.score AND score < q.score / 32 * 32 + 32)"
     " + (SELECT COUNT(*) FROM bests WHERE score = ? AND run_id < ?)"
-    " - (SELECT COUNT(*) FROM bests WHERE name = ? AND (score > ? OR (score = ? AND run_id < ?)))";
+    " - (SELECT COUNT(*) FROM bests WHERE name = ? AND (score > ? OR (score = ? AND run_id < ?))) FROM q";
 constexpr const char* kTopAll =
     "SELECT r.id, r.name, r.score, r.updates, r.flags, r.created FROM bests b JOIN runs r ON r.id = b.run_id "
     "ORDER BY b.score DESC, b.run_id LIMIT ?";

@@ -147,6 +147,34 @@ const char* const kMigrations[] = {
     // 7: a daily run's day, for its day's board (period_bests of period 3); NULL for the others
     ("ALTER TABLE runs ADD COLUMN day INTEGER;"
      "UPDATE schema_version SET version = 7;"),  // then the daily runs stored before given theirs
+    // 8: how many bests stand in each group of 32 scores, so that a rank reads at most 31
+    // scores' counts instead of up to 1023 (counted afresh: a board its tests took back a
+    // version may have the table)
+    "CREATE TABLE IF NOT EXISTS score_groups (grp INTEGER PRIMARY KEY, n INTEGER NOT NULL);"
+    "DELETE FROM score_groups;"
+    "INSERT INTO score_groups (grp, n) SELECT score / 32, COUNT(*) FROM bests GROUP BY score / 32;"
+    "DROP TRIGGER IF EXISTS bests_counted;"
+    "DROP TRIGGER IF EXISTS bests_uncounted;"
+    "DROP TRIGGER IF EXISTS bests_recounted;"
+    "CREATE TRIGGER bests_counted AFTER INSERT ON bests BEGIN"
+    " INSERT INTO score_counts (score, n) VALUES (NEW.score, 1) ON CONFLICT (score) DO UPDATE SET n = n + 1;"
+    " INSERT INTO score_groups (grp, n) VALUES (NEW.score / 32, 1) ON CONFLICT (grp) DO UPDATE SET n = n + 1;"
+    " INSERT INTO score_buckets (bucket, n) VALUES (NEW.score / 1024, 1) ON CONFLICT (bucket) DO UPDATE SET n = n + 1;"
+    " END;"
+    "CREATE TRIGGER bests_uncounted AFTER DELETE ON bests BEGIN"
+    " UPDATE score_counts SET n = n - 1 WHERE score = OLD.score;"
+    " UPDATE score_groups SET n = n - 1 WHERE grp = OLD.score / 32;"
+    " UPDATE score_buckets SET n = n - 1 WHERE bucket = OLD.score / 1024;"
+    " END;"
+    "CREATE TRIGGER bests_recounted AFTER UPDATE OF score ON bests BEGIN"
+    " UPDATE score_counts SET n = n - 1 WHERE score = OLD.score;"
+    " INSERT INTO score_counts (score, n) VALUES (NEW.score, 1) ON CONFLICT (score) DO UPDATE SET n = n + 1;"
+    " UPDATE score_groups SET n = n - 1 WHERE grp = OLD.score / 32;"
+    " INSERT INTO score_groups (grp, n) VALUES (NEW.score / 32, 1) ON CONFLICT (grp) DO UPDATE SET n = n + 1;"
+    " UPDATE score_buckets SET n = n - 1 WHERE bucket = OLD.score / 1024;"
+    " INSERT INTO score_buckets (bucket, n) VALUES (NEW.score / 1024, 1) ON CONFLICT (bucket) DO UPDATE SET n = n + 1;"
+    " END;"
+    "UPDATE schema_version SET version = 8;",
 };
 static_assert(sizeof kMigrations / sizeof kMigrations[0] == kSchemaVersion, "one step a version");
 

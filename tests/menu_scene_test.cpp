@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -254,6 +255,58 @@ TEST_F(MenuBoardTest, TheDailyRunTakesTheBoardsBestOfTheDayAsItsGhost) {
     menu->Update({});
     EXPECT_EQ(choose(4), scene::kStay) << "no record run to race";
     EXPECT_EQ(menu->Message(), "No record run yet: set one to race it");
+}
+
+// The page's requests are answered some frames later, never while the menu waits: the same
+// day's best comes through them, and a request made stale by the next is forgotten.
+TEST_F(MenuBoardTest, RequestsAnsweredLaterGiveTheSameGhostAndForgetTheStaleOnes) {
+    struct Pending {
+        std::string url;
+        int looks = 0;
+    };
+    std::map<int, Pending> pending;
+    std::vector<int> forgotten;
+    int last = 0;
+    shell.httpLater.start = [&](const std::string& url) {
+        pending[++last] = {url, 0};
+        return last;
+    };
+    shell.httpLater.take = [&](int ticket, platform::HttpReply* reply) {
+        auto it = pending.find(ticket);
+        if (it == pending.end() || ++it->second.looks < 3) return false;
+        *reply = shell.httpGet(it->second.url);
+        pending.erase(it);
+        return true;
+    };
+    shell.httpLater.forget = [&](int ticket) {
+        forgotten.push_back(ticket);
+        pending.erase(ticket);
+    };
+    shell.today = 20823;  // 2027-01-05
+    host.settings.ghost = app::GhostChoice::Board;
+    menu = std::make_unique<MenuScene>(services, shell);
+    menu->Update({});
+    for (int i = 0; i < 3; ++i) Press({vk::Down});
+    EXPECT_EQ(Press({vk::Return}), scene::kStay);
+    EXPECT_EQ(menu->Update({}), scene::kStay) << "not answered yet";
+    EXPECT_EQ(Settle(), app::kDailyRun);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1], "http://127.0.0.1:9/api/v1/runs/7/replay");
+    EXPECT_EQ(shell.boardGhost, replayBytes);
+    EXPECT_TRUE(forgotten.empty());
+
+    menu = std::make_unique<MenuScene>(services, shell);
+    menu->Update({});
+    for (int i = 0; i < 6; ++i) Press({vk::Down});
+    Press({vk::Return});  // the board: its top 10 asked for
+    Press({vk::Right});   // this week, before the first answer came
+    EXPECT_EQ(forgotten, std::vector<int>{last - 1});
+    Settle();
+    EXPECT_EQ(asked.back(), "http://127.0.0.1:9/api/v1/top?limit=10&period=week");
+    EXPECT_EQ(menu->Lines()[2], "1. Ann  90");
+    menu.reset();  // leaving with nothing under way forgets nothing more
+    EXPECT_EQ(forgotten.size(), 1u);
+    EXPECT_TRUE(pending.empty());
 }
 
 TEST_F(MenuBoardTest, TheBoardsTopTenIsShownAndARunOfItWatched) {

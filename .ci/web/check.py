@@ -350,8 +350,8 @@ def check_board(args, page):
             raise Failure("the board's page has no watch link or no icon")
         load(page, board + f"/play/?run={run['id']}")
         watched = wait_for("the page watching the run",
-                           lambda: page.eval("Module.arguments && Module.arguments.join(' ') === "
-                                             "'--replay dropped.kdreplay' && localStorage.getItem('dropped.kdreplay')"),
+                           lambda: page.eval("Module.arguments && Module.arguments.join(' ').startsWith("
+                                             "'--replay dropped.kdreplay ') && localStorage.getItem('dropped.kdreplay')"),
                            timeout=20)
         if watched != best:
             raise Failure("?run= started the game with other bytes than the run's")
@@ -378,6 +378,24 @@ def check_board(args, page):
         if "daily player" in page.eval("document.getElementById('board').textContent"):
             raise Failure("a daily run on the page's board of all time")
         print(f"web check: the page shows today's daily board beside the other: {shown!r}")
+
+        # With ghost=board, the menu's Daily run asks the board that serves the page for the
+        # day's best and flies it beside the game: the runner's frames with that run as --ghost.
+        ghost = os.path.join(made, "daily-today.kdreplay")
+        alone = set(sim_frames(args.sim, "game", 60, extra=("--daily", today)))
+        raced = {d: n for d, n in first_updates(sim_frames(args.sim, "game", 60, extra=("--daily", today, "--ghost", ghost))).items()
+                 if d not in alone}  # until the two heroes part, the ghost hides behind the other
+        if len(raced) < 20:
+            raise Failure(f"only {len(raced)} of the runner's frames with the ghost differ from its frames without")
+        page.eval("localStorage.setItem('settings.cfg', '" +
+                  f"player_name={name}\nattract=0\nghost=board\n".encode().hex() + "')")
+        load(page, board + "/play/")
+        shown = play_daily(page, raced)
+        if len(shown) < 5:
+            raise Failure(f"the page's daily run showed {len(shown)} of the runner's frames with the board's best "
+                          "as its ghost")
+        print(f"web check: the page's daily run races the board's best of the day, the canvas matched the "
+              f"runner's --daily {today} --ghost updates {sorted(shown)[:5]}")
     finally:
         server.terminate()
         try:
@@ -717,13 +735,9 @@ def check_menu(args, page, url):
     page.eval("localStorage.removeItem('settings.cfg')")
 
 
-def check_daily(args, page, url):
-    """The menu's Daily run on the page is today's course (UTC): its frames are the runner's
-    daily game of the same day, frame for frame, DAILY mark and all, whenever it is started."""
-    today = time.strftime("%Y-%m-%d", time.gmtime())
-    daily = first_updates(sim_frames(args.sim, "game", 60, extra=("--daily", today)))
-    ordinary = set(sim_frames(args.sim, "game", 60))
-    load(page, url)
+def play_daily(page, frames, wait=3.0):
+    """The menu's Daily run started on the page just loaded: the updates of `frames` ({digest:
+    update}) its canvas showed, up to five, within `wait` seconds of the choice."""
     time.sleep(0.5)
     page.key("Escape", "Escape", 0x1B)
     for _ in range(3):  # Play, Runs, Options, then Daily run
@@ -732,12 +746,23 @@ def check_daily(args, page, url):
     time.sleep(0.15)
     page.key("Enter", "Enter", 0x0D)
     shown = set()
-    end = time.monotonic() + 3
+    end = time.monotonic() + wait
     while time.monotonic() < end and len(shown) < 5:
-        update = daily.get(page.canvas_digest())
+        update = frames.get(page.canvas_digest())
         if update is not None:
             shown.add(update)
         time.sleep(0.02)
+    return shown
+
+
+def check_daily(args, page, url):
+    """The menu's Daily run on the page is today's course (UTC): its frames are the runner's
+    daily game of the same day, frame for frame, DAILY mark and all, whenever it is started."""
+    today = time.strftime("%Y-%m-%d", time.gmtime())
+    daily = first_updates(sim_frames(args.sim, "game", 60, extra=("--daily", today)))
+    ordinary = set(sim_frames(args.sim, "game", 60))
+    load(page, url)
+    shown = play_daily(page, daily)
     if len(shown) < 5:
         raise Failure(f"the page's daily run showed {len(shown)} of the runner's --daily {today} frames")
     if any(d in ordinary for d in daily):

@@ -13,10 +13,11 @@ struct BoardFetch::Shared {
     platform::HttpReply reply;
 };
 
-BoardFetch::BoardFetch(HttpGetter get, bool waits)
-    : get_(std::move(get)), waits_(waits), shared_(std::make_shared<Shared>()) {}
+BoardFetch::BoardFetch(HttpGetter get, bool waits, HttpLater later)
+    : get_(std::move(get)), waits_(waits), later_(std::move(later)), shared_(std::make_shared<Shared>()) {}
 
 BoardFetch::~BoardFetch() {
+    if (ticket_ != 0) later_.forget(ticket_);
     std::lock_guard<std::mutex> lock(shared_->mutex);
     ++shared_->asked;  // whatever comes now is no one's
 }
@@ -28,6 +29,11 @@ void BoardFetch::Start(const std::string& url) {
         number = ++shared_->asked;
         shared_->busy = true;
         shared_->ready = false;
+    }
+    if (later_.start) {
+        if (ticket_ != 0) later_.forget(ticket_);
+        ticket_ = later_.start(url);
+        return;
     }
     if (!get_) {
         std::lock_guard<std::mutex> lock(shared_->mutex);
@@ -52,12 +58,24 @@ void BoardFetch::Start(const std::string& url) {
     }
 }
 
+void BoardFetch::Look() const {
+    platform::HttpReply reply;
+    if (ticket_ == 0 || !later_.take(ticket_, &reply)) return;
+    ticket_ = 0;
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->reply = std::move(reply);
+    shared_->busy = false;
+    shared_->ready = true;
+}
+
 bool BoardFetch::Busy() const {
+    Look();
     std::lock_guard<std::mutex> lock(shared_->mutex);
     return shared_->busy;
 }
 
 bool BoardFetch::Take(platform::HttpReply* reply) {
+    Look();
     std::lock_guard<std::mutex> lock(shared_->mutex);
     if (!shared_->ready) return false;
     shared_->ready = false;

@@ -123,7 +123,7 @@ std::vector<std::string> KeyCard(const Controls& controls) {
 
 MenuScene::MenuScene(const scene::Services& services, ShellScenes& shell)
     : services_(services), shell_(shell), host_(shell.host), font_(services.pictures),
-      fetch_(shell.httpGet, shell.boardWaits) {
+      fetch_(shell.httpGet, shell.boardWaits, shell.httpLater) {
     if (host_ != nullptr) settings_ = host_->CurrentSettings();
     if (services_.surface != nullptr) {
         behind_ = *services_.surface;

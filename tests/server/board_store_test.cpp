@@ -39,7 +39,7 @@ protected:
     void Clear() {
         auto store = server::OpenStore(url_, 1);
         // Through the store's own connection string; TRUNCATE has no parameters to bind.
-        std::string command = "psql -q -X -d '" + url_ + "' -c 'TRUNCATE runs, bests, period_bests, bans, audit, score_counts, score_buckets RESTART IDENTITY' >/dev/null";
+        std::string command = "psql -q -X -d '" + url_ + "' -c 'TRUNCATE runs, bests, period_bests, bans, audit, score_counts, score_groups, score_buckets RESTART IDENTITY' >/dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0);
     }
 
@@ -178,15 +178,19 @@ TEST_P(StoreTest, ConcurrentInsertsEachGetTheirOwnRunAndTheSameBytesOnlyOne) {
     EXPECT_EQ(store_->Top(100, Period::All, kNow).size(), static_cast<size_t>(kThreads + 1));
 }
 
-// The rank is summed from counts kept by score and by bucket of scores: each post's rank is
-// the number of other names' bests ahead of it, plus one, across buckets and their edges.
+// The rank is summed from counts kept by score, by group of 32 scores and by bucket of 1024:
+// each post's rank is the number of other names' bests ahead of it, plus one, across buckets,
+// groups and their edges.
 TEST_P(StoreTest, ARankCountsTheOtherNamesAheadAcrossBucketsOfScores) {
     struct Post {
         const char* name;
         uint32_t score;
     };
     const Post posts[] = {{"a", 5000}, {"b", 1023}, {"c", 1024}, {"d", 2047}, {"e", 1024}, {"b", 3000},
-                          {"f", 0},    {"g", 9999}, {"a", 1500}, {"h", 2048}, {"c", 70000}, {"i", 1024}};
+                          {"f", 0},    {"g", 9999}, {"a", 1500}, {"h", 2048}, {"c", 70000}, {"i", 1024},
+                          // the edges of the groups of 32 inside a bucket
+                          {"j", 1055}, {"k", 1056}, {"l", 1087}, {"m", 1025}, {"n", 1056}, {"o", 1088},
+                          {"p", 31},   {"q", 32},   {"r", 2016}, {"s", 2015}};
     std::map<std::string, std::pair<uint32_t, int64_t>> bests;  // name: score, id
     int i = 0;
     for (const Post& p : posts) {
@@ -404,7 +408,7 @@ TEST(StoreUpgrade, AVersionOnePostgresBoardIsUpgradedAndModerated) {
     if (url.empty()) GTEST_SKIP() << "KD_TEST_POSTGRES is not set";
     const std::string v1 =
         "SET client_min_messages = warning;"
-        "DROP TABLE IF EXISTS schema_version, runs, bests, period_bests, bans, audit, score_counts, score_buckets;"
+        "DROP TABLE IF EXISTS schema_version, runs, bests, period_bests, bans, audit, score_counts, score_groups, score_buckets;"
         "CREATE TABLE schema_version (version INTEGER NOT NULL);"
         "INSERT INTO schema_version (version) VALUES (1);"
         "CREATE TABLE runs (id BIGSERIAL PRIMARY KEY, name TEXT NOT NULL,"

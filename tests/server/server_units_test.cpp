@@ -1,6 +1,15 @@
 // The server's pieces that need no database: names, rate limits, escaping, options.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <numeric>
+#include <sstream>
+#include <thread>
+#include <vector>
+
 #include "parse/player_name.h"
 #include "server/access_log.h"
 #include "server/metrics.h"
@@ -222,6 +231,104 @@ TEST(ServerLog, LinesKeepToOneLineAndTheirFieldsWhateverARequestHolds) {
               "\"id\":7,\"score\":1234,\"rank\":3,\"ms\":1.500}\n");
 }
 
+// Lines "/t<thread>/<n>", each thread's numbers from 0: which arrived, in whose order.
+struct Arrived {
+    std::vector<std::vector<int>> of;  // by thread
+    int lines = 0;
+};
+Arrived Read(const std::string& text) {
+    Arrived a;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line); ++a.lines) {
+        const size_t at = line.find("\"GET /t");
+        const size_t slash = line.find('/', at + 7);
+        const size_t thread = std::stoul(line.substr(at + 7, slash - at - 7));
+        if (a.of.size() <= thread) a.of.resize(thread + 1);
+        a.of[thread].push_back(std::stoi(line.substr(slash + 1)));
+    }
+    return a;
+}
+void LogRequests(server::AccessLog& log, int thread, int count) {
+    server::RequestRecord r;
+    r.method = "GET";
+    r.status = 200;
+    r.peer = "127.0.0.1";
+    for (int i = 0; i < count; ++i) {
+        const std::string target = "/t" + std::to_string(thread) + "/" + std::to_string(i);
+        r.target = target;
+        log.Request(r);
+    }
+}
+
+TEST(ServerLog, QueuedLinesAllArriveInTheOrderEachThreadMadeThem) {
+    std::string out;
+    int batches = 0;
+    server::AccessLog log(server::LogFormat::Combined, [&](const std::string& lines) {
+        out += lines;
+        ++batches;
+    });
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) threads.emplace_back([&log, t] { LogRequests(log, t, 5000); });
+    for (auto& t : threads) t.join();
+    ASSERT_TRUE(log.Finish(10000));  // what was queued is written before it returns
+    EXPECT_EQ(log.Dropped(), 0u);
+    const Arrived a = Read(out);
+    EXPECT_EQ(a.lines, 20000);
+    ASSERT_EQ(a.of.size(), 4u);
+    std::vector<int> all(5000);
+    std::iota(all.begin(), all.end(), 0);
+    for (const auto& mine : a.of) EXPECT_EQ(mine, all);
+    EXPECT_LT(batches, 20000);  // gathered, not a write a line
+    LogRequests(log, 0, 1);     // after the end: dropped, counted
+    EXPECT_EQ(log.Dropped(), 1u);
+}
+
+// An output that takes nothing (a pipe nobody reads) until it is let go.
+struct StuckOutput {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool stuck = true;
+    std::string out;
+};
+
+TEST(ServerLog, AStuckOutputNeverHoldsTheThreadsThatLogTheyDropAndCount) {
+    auto o = std::make_shared<StuckOutput>();
+    auto log = std::make_unique<server::AccessLog>(
+        server::LogFormat::Combined,
+        [o](const std::string& lines) {
+            std::unique_lock<std::mutex> lock(o->mutex);
+            o->changed.wait(lock, [&] { return !o->stuck; });
+            o->out += lines;
+        },
+        16 * 1024);
+    LogRequests(*log, 0, 10000);  // returns: a stuck output would hang the test here
+    const uint64_t dropped = log->Dropped();
+    EXPECT_GT(dropped, 9000u);  // 16 KB holds some 200 lines, the writer holds one batch
+    EXPECT_FALSE(log->Finish(50));  // still stuck: Finish gives up instead of waiting for ever
+    {
+        std::lock_guard<std::mutex> lock(o->mutex);
+        o->stuck = false;
+    }
+    o->changed.notify_all();
+    log.reset();
+    // The writer, left on its own, still writes what it held; only the drops are missing.
+    for (int i = 0; i < 500; ++i) {
+        {
+            std::lock_guard<std::mutex> lock(o->mutex);
+            if (Read(o->out).lines + dropped == 10000) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    for (int i = 0; i < 500 && o.use_count() > 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(o.use_count(), 1);  // the writer ended, and its state went with it
+    std::lock_guard<std::mutex> lock(o->mutex);
+    const Arrived a = Read(o->out);
+    EXPECT_EQ(a.lines + dropped, 10000u);
+    ASSERT_EQ(a.of.size(), 1u);
+    EXPECT_TRUE(std::is_sorted(a.of[0].begin(), a.of[0].end()));
+    EXPECT_EQ(a.of[0].front(), 0);
+}
+
 TEST(ServerMetrics, RoutesHistogramsAndCountersInThePrometheusFormat) {
     const std::pair<const char*, const char*> routes[] = {
         {"/api/v1/runs?name=a", "/api/v1/runs"}, {"/api/v1/runs/12", "/api/v1/runs/ID"},
@@ -231,6 +338,7 @@ TEST(ServerMetrics, RoutesHistogramsAndCountersInThePrometheusFormat) {
 
     server::Metrics m;
     m.queueDepth = [] { return 3u; };
+    m.logDropped = [] { return uint64_t{7}; };
     m.Request("/api/v1/top", 200);
     m.Request("/api/v1/top?limit=2", 200);
     m.Request("/nowhere", 404);
@@ -245,7 +353,7 @@ TEST(ServerMetrics, RoutesHistogramsAndCountersInThePrometheusFormat) {
                              "kippeldash_post_seconds_bucket{le=\"30\"} 1\n",
                              "kippeldash_post_seconds_bucket{le=\"+Inf\"} 2\n", "kippeldash_post_seconds_count 2\n",
                              "kippeldash_post_seconds_sum 40.003\n", "kippeldash_db_errors_total 1\n",
-                             "kippeldash_verify_seconds_count 0\n"}) {
+                             "kippeldash_verify_seconds_count 0\n", "kippeldash_access_log_dropped_total 7\n"}) {
         EXPECT_NE(text.find(line), std::string::npos) << line << text;
     }
 }
