@@ -475,8 +475,10 @@ private:
                     c.Run(queries::kRekeyRun, Params().Bytes(key).Number(id).Bytes(key));
                 });
             // The tables an upgrade filled are planned from what they hold now, not from
-            // what autovacuum saw before.
-            if (upgraded) c.Exec("ANALYZE");
+            // what autovacuum saw before. Not a new board's: empty tables analyzed have every
+            // statement planned as a scan of all the rows, to the first autovacuum, while
+            // the board fills (a post took five times as long).
+            if (upgraded && version > 0) c.Exec("ANALYZE");
             c.Exec("COMMIT");
         } catch (...) {
             try {
