@@ -80,6 +80,11 @@ public:
         done(stored, nullptr);
     }
     virtual bool Known(const std::string& digest) = 0;
+    // Whether the name is banned and whether the game is stored, asked at once.
+    struct Standing {
+        bool banned = false, known = false;
+    };
+    virtual Standing BannedAndKnown(const std::string& name, const std::string& digest);
     // One best run per name, the best first (an earlier run ahead of a later equal one).
     virtual std::vector<RunRecord> Top(int limit, Period period, int64_t now) = 0;
     virtual std::optional<RunRecord> Find(int64_t id) = 0;

@@ -97,7 +97,8 @@ public:
                 error = PQerrorMessage(conn_);
             }
         }
-        if (error.empty() && !PQpipelineSync(conn_)) error = PQerrorMessage(conn_);
+        // The sync even after a failed send, so that what was sent is answered and read.
+        if (!PQpipelineSync(conn_) && error.empty()) error = PQerrorMessage(conn_);
         // Every result up to the sync is read, so that the connection is ready again.
         bool ended = false;
         for (;;) {
@@ -115,7 +116,12 @@ public:
             if (status == PGRES_FATAL_ERROR && error.empty()) error = PQresultErrorMessage(r);
             if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) results.push_back(std::move(result));
         }
-        PQexitPipelineMode(conn_);
+        if (!PQexitPipelineMode(conn_)) {
+            // Answers still owed: the connection is opened afresh rather than left half way.
+            if (error.empty()) error = PQerrorMessage(conn_);
+            PQreset(conn_);
+            prepared_.clear();
+        }
         if (error.empty() && results.size() != statements.size()) error = PQerrorMessage(conn_);
         if (!error.empty()) throw StoreError(Trimmed(error));
         return results;
@@ -267,6 +273,11 @@ public:
 
     bool Known(const std::string& digest) override {
         return PQntuples(Query(queries::kKnown, Params().Bytes(digest)).get()) > 0;
+    }
+
+    Standing BannedAndKnown(const std::string& name, const std::string& digest) override {
+        Result r = Query(queries::kBannedAndKnown, Params().Text(name).Bytes(digest));
+        return {PQgetvalue(r.get(), 0, 0)[0] == 't', PQgetvalue(r.get(), 0, 1)[0] == 't'};
     }
 
     std::vector<RunRecord> Top(int limit, Period period, int64_t now) override {

@@ -268,8 +268,9 @@ void Service::Check(const std::shared_ptr<Posting>& post) {
     if (post->claimed) return;  // it waited past its deadline: not played
     post->digest = GameKey(post->body);
     try {
-        if (IsBanned(store_, post->name)) return Claimed(*post, Error(403, "this name may not post to the board"));
-        if (store_.Known(post->digest)) return Claimed(*post, Error(409, "this replay is on the board already"));
+        const Store::Standing standing = store_.BannedAndKnown(post->name, post->digest);
+        if (standing.banned) return Claimed(*post, Error(403, "this name may not post to the board"));
+        if (standing.known) return Claimed(*post, Error(409, "this replay is on the board already"));
     } catch (const StoreError& e) {
         return Claimed(*post, Unavailable(e));
     }

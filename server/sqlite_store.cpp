@@ -224,6 +224,17 @@ public:
         return known;
     }
 
+    Standing BannedAndKnown(const std::string& name, const std::string& digest) override {
+        auto c = pool_.Take();
+        sqlite3_stmt* s = c->Prepare(queries::kBannedAndKnown);
+        BindText(s, 1, name);
+        BindBlob(s, 2, digest);
+        c->Step(s);
+        Standing standing{sqlite3_column_int(s, 0) != 0, sqlite3_column_int(s, 1) != 0};
+        sqlite3_reset(s);
+        return standing;
+    }
+
     std::vector<RunRecord> Top(int limit, Period period, int64_t now) override {
         auto c = pool_.Take();
         sqlite3_stmt* s;
