@@ -78,9 +78,9 @@ ms_of() {  # a wrk latency (830.00us, 1.20ms, 2.00s) in ms
     awk -v t="$1" 'BEGIN { v = t + 0; if (t ~ /us$/) v /= 1000; else if (t ~ /[^m]s$/) v *= 1000; print v }'
 }
 
-# Distinct played runs: more than the posting can use (a server of 2 cores posts up to a few
-# thousand a second), and 600 for the one-at-a-time posts.
-replays=${KD_FIGURE_REPLAYS:-$((post_seconds * cores * 4000))}
+# Distinct played runs: more than the posting can use (10,000 a core and a second, past what
+# the verifier alone re-plays), and 600 for the one-at-a-time posts.
+replays=${KD_FIGURE_REPLAYS:-$((post_seconds * cores * 10000))}
 mkdir -p "$work/replays"
 "$build/tests/kd_make_replays" "$work/replays" "$((replays + 600))" >/dev/null
 
@@ -171,16 +171,17 @@ figures() {
     echo "== $kind"
     start_server "$db"
     "${client[@]}" wrk -t4 -c64 -d"${post_seconds}s" -s "$work/post.lua" "http://127.0.0.1:$port" >"$work/wrk-post.txt" 2>&1 || true
-    "$py" - "$kind" "$post_seconds" "$cores" "$work/wrk-post.txt" "$verify_rate" <<'EOF'
+    "$py" - "$kind" "$post_seconds" "$cores" "$work/wrk-post.txt" "$verify_rate" "$replays" <<'EOF'
 import re, sys
-kind, seconds, cores, log, alone = sys.argv[1], float(sys.argv[2]), int(sys.argv[3]), sys.argv[4], float(sys.argv[5])
+kind, seconds, cores, log, alone, made = sys.argv[1], float(sys.argv[2]), int(sys.argv[3]), sys.argv[4], float(sys.argv[5]), int(sys.argv[6])
 text = open(log).read()
 non2xx = re.search(r"Non-2xx or 3xx responses: (\d+)", text)
 total = re.search(r"(\d+) requests in", text)
 ok = int(total.group(1)) - (int(non2xx.group(1)) if non2xx else 0)
 per_core = ok / seconds / cores
 print(f"{kind}: verified posts: {ok} created in {seconds:.0f} s on {cores} cores: {ok / seconds:.0f} a second, "
-      f"{per_core:.0f} a second per core, {per_core / alone:.2f}x the verifier alone ({alone:.0f})")
+      f"{per_core:.0f} a second per core, {per_core / alone:.2f}x the verifier alone ({alone:.0f})"
+      + (" (every run made was posted: at least that)" if ok >= made else ""))
 EOF
     stop_server
 

@@ -12,8 +12,9 @@
 
 // The service on HTTP: an event loop (Boost.Beast over Asio) where a connection waiting or
 // sending slowly costs a few kilobytes and no thread. Every request is bounded in time and
-// size, the connections in number; what may wait on the database or a check runs on a pool
-// of request threads, the rest on the loop.
+// size, the connections in number; a read that may wait on the database runs on a pool of
+// request threads, a post is handed to the service (which calls back once it is checked and
+// stored), the rest is answered on the loop.
 namespace server {
 
 // One request answered, for the log and the figures.
@@ -28,7 +29,7 @@ struct RequestRecord {
 };
 
 struct HttpOptions {
-    int threads = 128;    // requests waiting on the database or a check at once
+    int threads = 128;    // reads waiting on the database at once (a post takes none)
     int loopThreads = 2;  // threads of the event loop (the server: one a core it may use)
     std::vector<Cidr> trustedProxies;  // their X-Forwarded-For names the poster
     std::string webDir;   // the game's page (the web build) to serve at /play/, or none

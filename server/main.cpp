@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<Store> store;
     try {
-        // The workers only re-play: the database is the request threads' alone.
+        // The workers look up a post's ban and game before its re-play; the store's writer
+        // commits; the request threads read.
         store = OpenStore(options.db, static_cast<int>(options.dbConnections));
     } catch (const StoreError& e) {
         std::fprintf(stderr, "kippeldash-server: %s\n", e.what());

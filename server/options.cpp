@@ -128,7 +128,7 @@ std::string UsageText() {
            "                          a password from the URL, PGPASSWORD or ~/.pgpass\n"
            "  --workers N             threads that re-play runs (one a core)\n"
            "  --queue N               runs waiting to be re-played before a post gets 503 (64)\n"
-           "  --threads N             requests waiting on the database or a check at once (128)\n"
+           "  --threads N             reads waiting on the database at once (128)\n"
            "  --max-connections N     connections open at once (10000)\n"
            "  --connections-per-address N  from one address, a trusted proxy's not counted (64)\n"
            "  --request-timeout S     from a request's first byte to its last (5)\n"

@@ -16,7 +16,7 @@ struct Options {
     std::string db = "sqlite:leaderboard.db";
     uint32_t workers = 0;  // 0: one a core
     uint32_t queue = 64;
-    int threads = 128;  // requests waiting on the database or a check at once
+    int threads = 128;  // reads waiting on the database at once (a post takes none)
     uint32_t dbConnections = 16;
     uint32_t verifyTimeoutS = 20;
     RateLimits limits;

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-// A few database connections shared by the request threads: each call takes one for its
+// A few database connections shared by the threads that use the store: each call takes one for its
 // statements and hands it back, opening a new one while fewer than the limit exist.
 namespace server {
 
