@@ -190,15 +190,17 @@ void Service::PostRun(std::optional<std::string> name, std::string body, std::st
         if (first && !first->claimed) break;
         deadlines_.pop_front();
     }
+    // Not woken: it looks again within a timeout of its last look, before this one is due.
     deadlines_.emplace_back(post->submitted + std::chrono::milliseconds(verifyTimeoutMs_), post);
-    if (deadlines_.size() == 1) deadlineWake_.notify_one();
 }
 
 void Service::WatchDeadlines() {
     std::unique_lock<std::mutex> lock(deadlineMutex_);
     while (!stopping_) {
         if (deadlines_.empty()) {
-            deadlineWake_.wait(lock);
+            // Every deadline is a timeout after its post was handed over, so none that comes
+            // meanwhile falls before this wait ends: no post has to wake this thread.
+            deadlineWake_.wait_for(lock, std::chrono::milliseconds(verifyTimeoutMs_));
             continue;
         }
         const Clock::time_point at = deadlines_.front().first;
