@@ -41,6 +41,34 @@ void BM_RepeatFrame(benchmark::State& state) {
     }
 }
 
+// Telling every row of a frame unchanged from a surface that holds it repeated (what the
+// present reads for a frame that differs from the last in a few rows), the surface out of
+// the caches first as the screen's is.
+void BM_CompareFrame(benchmark::State& state) {
+    const int32_t scale = static_cast<int32_t>(state.range(0));
+    std::vector<uint32_t> frame(static_cast<size_t>(kWidth) * kHeight);
+    for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint32_t>(i * 2654435761u);
+    const size_t pitch = static_cast<size_t>(kWidth) * scale;
+    std::vector<uint32_t> surface(pitch * kHeight * scale);
+    for (int32_t y = 0; y < kHeight; ++y) {
+        pixel_repeat::RepeatRow(frame.data() + static_cast<size_t>(y) * kWidth, kWidth, scale,
+                                surface.data() + static_cast<size_t>(y) * scale * pitch);
+    }
+    std::vector<uint32_t> other(size_t{32} << 20 >> 2);  // more than the caches hold
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (size_t i = 0; i < other.size(); i += 16) ++other[i];
+        state.ResumeTiming();
+        int32_t same = 0;
+        for (int32_t y = 0; y < kHeight; ++y) {
+            same += pixel_repeat::Repeats(surface.data() + static_cast<size_t>(y) * scale * pitch,
+                                          frame.data() + static_cast<size_t>(y) * kWidth, kWidth, scale);
+        }
+        benchmark::DoNotOptimize(same);
+    }
+}
+
+BENCHMARK(BM_CompareFrame)->Arg(2)->Arg(3)->Arg(6)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_RepeatFrame, true)->Arg(2)->Arg(3)->Arg(6)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_RepeatFrame, false)->Arg(2)->Arg(3)->Arg(6)->Unit(benchmark::kMicrosecond);
 
