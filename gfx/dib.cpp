@@ -152,7 +152,7 @@ bool DecodeRgb(const uint8_t* data, size_t size, uint64_t offset, const DibHeade
     for (int32_t r = 0; r < h.rows; ++r) {
         const uint8_t* src = data + offset + static_cast<uint64_t>(r) * stride;
         const int32_t y = h.topDown ? r : h.rows - 1 - r;
-        uint32_t* dst = out->pixels.data() + static_cast<size_t>(y) * h.width;
+        uint32_t* dst = out->Data() + static_cast<size_t>(y) * h.width;
         bool ok = true;
         switch (h.bitCount) {
             case 1: ok = DecodeIndexedRow<1>(src, h.width, h.palette, dst); break;
@@ -183,7 +183,7 @@ bool DecodeRle(const uint8_t* data, size_t size, uint64_t offset, const DibHeade
     const bool four = h.compression == kBiRle4;
     const uint32_t* palette = h.palette.data();
     const size_t entries = h.palette.size();
-    std::fill(out->pixels.begin(), out->pixels.end(), palette[0]);
+    std::fill(out->Data(), out->Data() + out->Size(), palette[0]);
 
     const int64_t width = h.width;
     const int64_t rows = h.rows;
@@ -191,7 +191,7 @@ bool DecodeRle(const uint8_t* data, size_t size, uint64_t offset, const DibHeade
     int64_t x = 0;
     int64_t y = 0;  // counted from the bottom row
     auto rowAt = [&](int64_t fromBottom) {
-        return out->pixels.data() + static_cast<size_t>(rows - 1 - fromBottom) * h.width;
+        return out->Data() + static_cast<size_t>(rows - 1 - fromBottom) * h.width;
     };
 
     for (;;) {
@@ -238,7 +238,9 @@ bool DecodeRle(const uint8_t* data, size_t size, uint64_t offset, const DibHeade
 }
 
 // pixelOffset < 0: the pixels follow the colour table (a packed DIB, as resources hold it).
-bool Decode(const uint8_t* data, size_t size, int64_t pixelOffset, Bitmap* out) {
+// into: straight into *out, which has the picture's size; else into a picture of its own,
+// moved to *out once whole.
+bool Decode(const uint8_t* data, size_t size, int64_t pixelOffset, bool into, Bitmap* out) {
     if (data == nullptr || out == nullptr) return false;
     DibHeader h;
     if (!ReadHeader(data, size, false, &h)) return false;
@@ -249,6 +251,12 @@ bool Decode(const uint8_t* data, size_t size, int64_t pixelOffset, Bitmap* out) 
     }
     if (offset > size || !PixelDataFits(h, size - offset)) return false;
 
+    if (into) {
+        if (out->width != h.width || out->height != h.rows || out->Size() != static_cast<size_t>(h.width) * h.rows) {
+            return false;
+        }
+        return h.compression == kBiRgb ? DecodeRgb(data, size, offset, h, false, out) : DecodeRle(data, size, offset, h, out);
+    }
     Bitmap picture(h.width, h.rows);
     const bool ok = h.compression == kBiRgb ? DecodeRgb(data, size, offset, h, false, &picture)
                                             : DecodeRle(data, size, offset, h, &picture);
@@ -259,7 +267,9 @@ bool Decode(const uint8_t* data, size_t size, int64_t pixelOffset, Bitmap* out) 
 
 }  // namespace
 
-bool DecodeDib(const uint8_t* data, size_t size, Bitmap* out) { return Decode(data, size, -1, out); }
+bool DecodeDib(const uint8_t* data, size_t size, Bitmap* out) { return Decode(data, size, -1, false, out); }
+
+bool DecodeDibInto(const uint8_t* data, size_t size, Bitmap* target) { return Decode(data, size, -1, true, target); }
 
 bool DecodeBmpFile(const uint8_t* data, size_t size, Bitmap* out) {
     if (data == nullptr || !Within(size, 0, kFileHeaderSize)) return false;
@@ -267,7 +277,7 @@ bool DecodeBmpFile(const uint8_t* data, size_t size, Bitmap* out) {
     const uint32_t pixelsAt = U32(data + 10);
     if (pixelsAt < kFileHeaderSize) return false;
     return Decode(data + kFileHeaderSize, size - kFileHeaderSize, int64_t{pixelsAt} - int64_t{kFileHeaderSize},
-                  out);
+                  false, out);
 }
 
 bool DecodeIcon(const uint8_t* data, size_t size, Bitmap* out) {

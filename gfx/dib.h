@@ -13,6 +13,11 @@ namespace gfx {
 // Bad or truncated data returns false and leaves *out untouched.
 bool DecodeDib(const uint8_t* data, size_t size, Bitmap* out);
 
+// The same straight into *target's pixels (its own or lent), which must be the picture's size
+// (false otherwise, untouched): no memory beyond the colour table. Data that turns out bad
+// part way returns false with the rows before it drawn.
+bool DecodeDibInto(const uint8_t* data, size_t size, Bitmap* target);
+
 // The same for a .bmp file: skips its 14-byte BITMAPFILEHEADER.
 bool DecodeBmpFile(const uint8_t* data, size_t size, Bitmap* out);
 

@@ -8,12 +8,15 @@
 namespace gfx {
 
 // A picture that is not there is no reason to stop the game, but it should not go unseen.
-std::shared_ptr<const Bitmap> DecodePicture(BitmapLookup lookup, const char* name) {
+ResourceBytes PictureBytes(BitmapLookup lookup, const char* name) {
     const ResourceBytes bytes = lookup != nullptr && name != nullptr ? lookup(name) : ResourceBytes{};
-    if (bytes.data == nullptr) {
-        std::fprintf(stderr, "kippeldash: no picture named %s\n", name);
-        return nullptr;
-    }
+    if (bytes.data == nullptr) std::fprintf(stderr, "kippeldash: no picture named %s\n", name);
+    return bytes;
+}
+
+std::shared_ptr<const Bitmap> DecodePicture(BitmapLookup lookup, const char* name) {
+    const ResourceBytes bytes = PictureBytes(lookup, name);
+    if (bytes.data == nullptr) return nullptr;
     auto picture = std::make_shared<Bitmap>();
     if (!DecodeDib(bytes.data, bytes.size, picture.get())) {
         std::fprintf(stderr, "kippeldash: the picture %s cannot be decoded\n", name);

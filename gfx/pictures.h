@@ -39,5 +39,7 @@ private:
 
 // One picture decoded anew from lookup's bytes (said on stderr when it cannot be).
 std::shared_ptr<const Bitmap> DecodePicture(BitmapLookup lookup, const char* name);
+// A picture's stored bytes (said on stderr when there are none).
+ResourceBytes PictureBytes(BitmapLookup lookup, const char* name);
 
 }  // namespace gfx

@@ -10,6 +10,10 @@
 namespace server::queries {
 
 constexpr const char* kKnown = "SELECT 1 FROM runs WHERE digest = ?";
+// A post's two questions before its re-play, in one statement (name, digest): is the name
+// banned, is the game stored.
+constexpr const char* kBannedAndKnown =
+    "SELECT EXISTS (SELECT 1 FROM bans WHERE name = ?), EXISTS (SELECT 1 FROM runs WHERE digest = ?)";
 // A daily run's day (days since 1970) is its last column; NULL for every other run.
 constexpr const char* kInsertRun =
     "INSERT INTO runs (name, score, updates, flags, created, digest, replay, day) VALUES (?, ?, ?, ?, ?, ?, ?, ?) "

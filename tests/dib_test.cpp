@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gfx/dib.h"
@@ -183,6 +184,28 @@ TEST(DibDecode, EveryTruncationFailsCleanly) {
             gfx::Bitmap out(1, 1, 0xC0FFEE);
             ASSERT_FALSE(DecodeAs(c.kind, cut, &out)) << "length " << len;
             ASSERT_EQ(out.pixels, std::vector<uint32_t>{0xC0FFEE});
+        }
+    }
+}
+
+// Straight into a buffer of the picture's size (lent, as the back buffer is): the same
+// pixels, over whatever it held, and no picture made on the side. Another size is refused.
+TEST(DibDecode, IntoABufferOfItsSizeGivesTheSamePixels) {
+    for (const auto& c : GoodCases()) {
+        if (c.kind != Kind::Dib) continue;
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> memory(static_cast<size_t>(c.width) * c.height, 0xC0FFEE);
+        gfx::Bitmap target(c.width, c.height);
+        target.Lend(memory.data());
+        testing_memory::largestAllocation = 0;
+        ASSERT_TRUE(gfx::DecodeDibInto(c.bytes.data(), c.bytes.size(), &target));
+        EXPECT_LE(testing_memory::largestAllocation, size_t{256} * 4) << "the colour table only";
+        EXPECT_EQ(memory, c.pixels);
+
+        for (const auto& [width, height] : {std::pair{c.width + 1, c.height}, std::pair{c.width, c.height - 1}}) {
+            gfx::Bitmap other(width, height, 0xC0FFEE);
+            EXPECT_FALSE(gfx::DecodeDibInto(c.bytes.data(), c.bytes.size(), &other));
+            EXPECT_EQ(other.pixels, std::vector<uint32_t>(other.pixels.size(), 0xC0FFEE));
         }
     }
 }

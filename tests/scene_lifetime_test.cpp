@@ -46,18 +46,20 @@ TEST(SceneLifetime, HundredsOfSwitchesKeepMemoryFlatAndTheBackBufferAlive) {
 
 // Each picture is decoded once a run: the second game, and the title after it, take their
 // pictures from the first ones, so that no game start is late for its decoding. A fresh
-// decode of the background alone would allocate its 480 x 360 pixels.
+// decode of the game's background alone would allocate its 480 x 360 pixels; the title's
+// backdrop is never decoded on its own (it is drawn from its bytes).
 TEST(SceneLifetime, PicturesAreDecodedOnceARun) {
     fixture::ScratchDir scratch;
     fake::Reset();
     const size_t background = 480u * 360u * sizeof(uint32_t);
     app::RunServices run;  // a run of its own, with no picture decoded yet
     gfx::Bitmap surface(480, 360);
-    for (const scene::SceneResult first : {scene::kGoToTitle, scene::kGoToGame}) {
-        testing_memory::largestAllocation = 0;
-        auto scene = app::MakeScene(first, run.Get(surface));
-        ASSERT_GE(testing_memory::largestAllocation, background) << "the fixture's backdrop is no full frame";
-    }
+    testing_memory::largestAllocation = 0;
+    app::MakeScene(scene::kGoToTitle, run.Get(surface))->Draw();
+    EXPECT_LT(testing_memory::largestAllocation, background) << "the title made a whole frame of its own";
+    testing_memory::largestAllocation = 0;
+    app::MakeScene(scene::kGoToGame, run.Get(surface));
+    ASSERT_GE(testing_memory::largestAllocation, background) << "the fixture's background is no full frame";
     for (const scene::SceneResult next : {scene::kGoToGame, scene::kGoToTitle, scene::kGoToGame}) {
         testing_memory::largestAllocation = 0;
         auto again = app::MakeScene(next, run.Get(surface));

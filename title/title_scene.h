@@ -4,6 +4,7 @@
 
 #include "scene/scene.h"
 #include "scene/services.h"
+#include "gfx/backdrop.h"
 #include "gfx/sprite.h"
 
 namespace title {
@@ -13,7 +14,7 @@ namespace title {
 class TitleScene : public scene::Scene {
 public:
     gfx::Sprite logo;
-    gfx::Sprite backdrop;
+    gfx::Backdrop backdrop;
     gfx::Sprite pushAnyKey;
     gfx::Sprite highScoreLabel;
     gfx::Sprite digits;

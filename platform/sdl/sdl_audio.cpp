@@ -6,8 +6,12 @@
 #include "platform/sdl/sdl_audio.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -96,8 +100,26 @@ void SDLCALL Callback(void*, Uint8* stream, int length) {
 
 namespace {
 
-// The default device at the rate, paused; 0 when there is none.
-SDL_AudioDeviceID OpenDevice(std::string* why) {
+// Once SDL has looked for a device, what the looking left behind goes back to the system.
+// With none opened, that is ALSA's configuration above all: SDL's ALSA driver reads it (on a
+// thread of SDL's own, in thousands of small blocks, some 300 KB) and ALSA keeps it cached
+// after the driver has let go; the next look reads it anew. It is let go only then: a device
+// of ALSA's in use holds on to it. Either way the heap's free pages are handed back.
+void LetGoOfTheLook(bool opened) {
+    if (!opened) {
+        using FreeCache = int (*)();
+        // Only where SDL brought ALSA's library in.
+        if (auto freeCache = reinterpret_cast<FreeCache>(dlsym(RTLD_DEFAULT, "snd_config_update_free_global"))) {
+            freeCache();
+        }
+    }
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+// SDL's look for the default device.
+SDL_AudioDeviceID Look(std::string* why) {
     QuietStderr quiet;
     if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         *why = std::string("no sound (") + SDL_GetError() + ")";
@@ -116,6 +138,13 @@ SDL_AudioDeviceID OpenDevice(std::string* why) {
         *why = std::string("no sound device (") + SDL_GetError() + ")";
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
+    return device;
+}
+
+// The default device at the rate, paused; 0 when there is none.
+SDL_AudioDeviceID OpenDevice(std::string* why) {
+    const SDL_AudioDeviceID device = Look(why);
+    LetGoOfTheLook(device != 0);
     return device;
 }
 

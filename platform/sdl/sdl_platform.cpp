@@ -7,6 +7,9 @@
 #include "platform/input.h"
 
 #include <SDL.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -63,6 +66,16 @@ struct MainWindow {
     bool frameShown = false;
     bool drawnShown = false;  // a frame the game drew has been on the screen
 };
+
+// Every thread of the game allocates from one malloc arena. glibc gives each thread that
+// allocates an arena of its own, and what a thread leaves there stays resident: SDL's ALSA
+// device watch leaves ALSA's configuration in its arena (some 300 KB, freed later into the
+// arena's top, which glibc hands back only past a trim threshold it raises to 1.4 MB once the
+// game has freed a frame). No thread of the game allocates once it runs, so sharing costs
+// nothing. Set as the program starts, before there is any thread.
+#if defined(__GLIBC__)
+[[maybe_unused]] const bool oneArena = mallopt(M_ARENA_MAX, 1) == 1;
+#endif
 
 MainWindow mainWindow;
 std::string lastError;

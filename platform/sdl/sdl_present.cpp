@@ -27,6 +27,7 @@ struct Mailbox {
     const uint32_t* drawn = nullptr;  // the game's frame taken (or to be) since Drawn, until shown
     int32_t width = 0;
     int32_t height = 0;
+    bool takeWhole = false;        // that take writes every row: the surface may not hold them
     bool whole = false;            // every row, and the black around them
     bool show = false;             // what was taken goes to the window
     bool showBeforeTake = false;   // that show came before the take waiting beside it
@@ -34,17 +35,18 @@ struct Mailbox {
     bool stop = false;
 };
 
-// The showing side's own: the thread's, or the game's where there is no thread.
+// The showing side's own: the thread's, or the game's where there is no thread. The window's
+// surface itself holds the last frame taken, repeated to its scale: no copy of the frame is
+// kept, and a row is told changed by comparing it with what the surface holds.
 struct Screen {
     SDL_Window* window = nullptr;
     bool x11 = false;
-    SDL_Surface* shownOn = nullptr;  // the window surface the last frame went to
-    std::vector<uint32_t> frame;     // the last frame taken
-    std::vector<uint8_t> rows;       // its rows that changed since the last one shown
-    bool changed = false;            // any of them
-    bool whole = false;              // a new size: every row goes
-    int32_t width = 0;
+    SDL_Surface* takenOn = nullptr;  // the surface the last frame was written to (null: none)
+    int32_t width = 0;               // that frame's size
     int32_t height = 0;
+    int32_t first = -1;  // the rows of the frame written there since the last send (none: -1)
+    int32_t last = -1;
+    bool whole = false;  // the next send sends the whole surface
     std::thread* thread = nullptr;  // never destroyed: a process may end without Close()
 };
 
@@ -64,98 +66,96 @@ Mailbox mail;
 Screen screen;
 Lent lent;
 
-// The rows of `pixels` that differ from the last frame taken, copied into it and flagged
-// until they are shown (all of them when the frame's size changed). Most title frames
-// repeat the last one: nothing is flagged, and nothing is sent.
-void TakeRows(const uint32_t* pixels, int32_t width, int32_t height) {
-    const size_t size = static_cast<size_t>(width) * height;
-    if (screen.width != width || screen.height != height || screen.frame.size() != size) {
-        screen.frame.assign(size, 0);
-        screen.rows.assign(static_cast<size_t>(height), 1);
-        screen.width = width;
-        screen.height = height;
-        screen.whole = true;
-        screen.changed = true;
-    }
-    const size_t rowBytes = static_cast<size_t>(width) * 4;
-    for (int32_t y = 0; y < height; ++y) {
-        const uint32_t* from = pixels + static_cast<size_t>(y) * width;
-        uint32_t* to = &screen.frame[static_cast<size_t>(y) * width];
-        if (std::memcmp(to, from, rowBytes) == 0) continue;
-        std::memcpy(to, from, rowBytes);
-        screen.rows[static_cast<size_t>(y)] = 1;
-        screen.changed = true;
-    }
-}
-
 bool OurLayout(const SDL_Surface* surface) {
     const Uint32 format = surface->format->format;
     return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
 }
 
-// The rows flagged in screen.rows (all when whole) from frame onto the window's surface.
-// Direct: at one time over, the surface itself holds the last frame, and the rows that
-// differ from it are the ones shown.
-void Draw(const uint32_t* frame, int32_t width, int32_t height, bool whole, bool direct) {
+// Whether the surface's row at `top` shows `from` repeated to the scale. Only this file writes
+// the surface, always a whole square per pixel: the first pixel of each square tells.
+bool Shows(const uint32_t* top, const uint32_t* from, int32_t columns, int32_t scale) {
+    if (scale == 1) return std::memcmp(top, from, static_cast<size_t>(columns) * 4) == 0;
+    for (int32_t x = 0; x < columns; ++x) {
+        if (top[static_cast<size_t>(x) * scale] != from[x]) return false;
+    }
+    return true;
+}
+
+// The game's frame (0x00RRGGBB, row by row) onto the window's surface: the rows that differ
+// from what it holds (all of them when whole, or on a new surface or size), each repeated to
+// the scale, and noted for the next send. Most title frames repeat the last one: nothing is
+// written, and nothing is sent. Centred at the largest whole scale that fits: the window's
+// own scale in a window, as large as the screen allows in fullscreen. A surface smaller than
+// the frame shows its top-left corner.
+void Take(const uint32_t* frame, int32_t width, int32_t height, bool whole) {
     SDL_Surface* surface = SDL_GetWindowSurface(screen.window);
-    if (surface == nullptr) return;
-    whole = whole || surface != screen.shownOn;
-    screen.shownOn = surface;
-    // Centred at the largest whole scale that fits: the window's own scale in a window, as
-    // large as the screen allows in fullscreen. A surface smaller than the frame shows its
-    // top-left corner.
+    if (surface == nullptr) {
+        screen.takenOn = nullptr;
+        return;
+    }
+    whole = whole || surface != screen.takenOn || width != screen.width || height != screen.height;
+    screen.takenOn = surface;
+    screen.width = width;
+    screen.height = height;
     const platform::FrameFit fit = platform::FitFrame(surface->w, surface->h, width, height);
     const int32_t scale = fit.scale;
-    const SDL_Rect where = {fit.left, fit.top, width * scale, height * scale};
-    if (whole && (where.x > 0 || where.y > 0)) SDL_FillRect(surface, nullptr, 0);
+    if (whole && (fit.left > 0 || fit.top > 0)) SDL_FillRect(surface, nullptr, 0);
+    screen.whole = screen.whole || whole;
     const int32_t columns = std::min(width, surface->w / scale);
     const int32_t visibleRows = std::min(height, surface->h / scale);
-    const bool ours = OurLayout(surface);
-    int32_t first = -1;
-    int32_t last = -1;
-    for (int32_t y = 0; y < visibleRows; ++y) {
-        const uint32_t* from = frame + static_cast<size_t>(y) * width;
-        uint8_t* top = static_cast<uint8_t*>(surface->pixels) +
-                       static_cast<size_t>(where.y + y * scale) * surface->pitch + static_cast<size_t>(where.x) * 4;
-        if (!whole && (direct ? std::memcmp(top, from, static_cast<size_t>(columns) * 4) == 0
-                              : screen.rows[static_cast<size_t>(y)] == 0)) {
-            continue;
-        }
-        if (first < 0) first = y;
-        last = y;
-        if (!ours) continue;
-        // Once across, then copied down: each scaled row is written once.
-        pixel_repeat::RepeatRow(from, columns, scale, reinterpret_cast<uint32_t*>(top));
-        const size_t rowBytes = static_cast<size_t>(columns) * scale * 4;
-        for (int32_t k = 1; k < scale; ++k) std::memcpy(top + static_cast<size_t>(k) * surface->pitch, top, rowBytes);
-    }
-    if (first < 0) return;
-    const int32_t bandRows = last - first + 1;
-    if (!ours) {
-        // Another layout: SDL converts (and scales, nearest neighbour at whole factors).
+    if (!OurLayout(surface)) {
+        // Another layout: SDL converts (and scales, nearest neighbour at whole factors), and
+        // the surface cannot be compared with the frame: all of it, every time.
         SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(frame), width, height, 32,
                                                                width * 4, SDL_PIXELFORMAT_RGB888);
         if (from == nullptr) return;
-        SDL_Rect band = {0, first, width, bandRows};
-        SDL_Rect to = {where.x, where.y + first * scale, width * scale, bandRows * scale};
-        SDL_BlitScaled(from, &band, surface, &to);
+        SDL_Rect to = {fit.left, fit.top, width * scale, height * scale};
+        SDL_BlitScaled(from, nullptr, surface, &to);
         SDL_FreeSurface(from);
+        screen.whole = true;
+        return;
     }
-    if (whole) {
-        SDL_UpdateWindowSurface(screen.window);
-    } else {
-        const SDL_Rect band = {0, where.y + first * scale, surface->w, bandRows * scale};
-        SDL_UpdateWindowSurfaceRects(screen.window, &band, 1);
+    const size_t rowBytes = static_cast<size_t>(columns) * scale * 4;
+    for (int32_t y = 0; y < visibleRows; ++y) {
+        const uint32_t* from = frame + static_cast<size_t>(y) * width;
+        uint8_t* top = static_cast<uint8_t*>(surface->pixels) +
+                       static_cast<size_t>(fit.top + y * scale) * surface->pitch + static_cast<size_t>(fit.left) * 4;
+        if (!whole && Shows(reinterpret_cast<const uint32_t*>(top), from, columns, scale)) continue;
+        if (screen.first < 0 || y < screen.first) screen.first = y;
+        screen.last = std::max(screen.last, y);
+        // Once across, then copied down: each scaled row is written once.
+        pixel_repeat::RepeatRow(from, columns, scale, reinterpret_cast<uint32_t*>(top));
+        for (int32_t k = 1; k < scale; ++k) std::memcpy(top + static_cast<size_t>(k) * surface->pitch, top, rowBytes);
     }
 }
 
-// The rows taken and not yet shown, onto the window.
-void ShowTaken(bool whole) {
-    whole = whole || screen.whole;
-    if (whole || screen.changed) Draw(screen.frame.data(), screen.width, screen.height, whole, false);
-    std::fill(screen.rows.begin(), screen.rows.end(), 0);
-    screen.changed = false;
+// Nothing written to the surface is left to send.
+void Sent() {
+    screen.first = -1;
+    screen.last = -1;
     screen.whole = false;
+}
+
+// What was taken since the last send, onto the window: the band of rows written (the whole
+// surface when whole).
+void Send(bool whole) {
+    SDL_Surface* surface = SDL_GetWindowSurface(screen.window);
+    if (surface == nullptr) return;
+    if (surface != screen.takenOn) {
+        // Made anew since the take: it holds none of it, and the next take writes it whole.
+        screen.takenOn = nullptr;
+        Sent();
+        return;
+    }
+    if (whole || screen.whole) {
+        SDL_UpdateWindowSurface(screen.window);
+    } else if (screen.first >= 0) {
+        const platform::FrameFit fit = platform::FitFrame(surface->w, surface->h, screen.width, screen.height);
+        const SDL_Rect band = {0, fit.top + screen.first * fit.scale, surface->w,
+                               (screen.last - screen.first + 1) * fit.scale};
+        SDL_UpdateWindowSurfaceRects(screen.window, &band, 1);
+    }
+    Sent();
 }
 
 void RunThread() {
@@ -175,13 +175,14 @@ void RunThread() {
             mail.show = false;
             mail.showBeforeTake = false;
             lock.unlock();
-            ShowTaken(whole);
+            Send(whole);
             lock.lock();
         } else {
             // Under the lock: the game's frame is read while the game waits for its next
             // frame, and a Show that comes meanwhile waits for the take to end.
-            TakeRows(mail.take, mail.width, mail.height);
+            Take(mail.take, mail.width, mail.height, mail.takeWhole);
             mail.take = nullptr;
+            mail.takeWhole = false;
         }
         mail.busy = mail.take != nullptr || mail.show;
         mail.settled.notify_all();
@@ -234,6 +235,8 @@ const uint32_t* KeepLentFrame(const uint32_t* pixels, int32_t width, int32_t hei
 
 void Open(SDL_Window* window) {
     screen.window = window;
+    screen.takenOn = nullptr;  // a new window's surface holds nothing yet
+    Sent();
     const char* driver = SDL_GetCurrentVideoDriver();
     screen.x11 = driver != nullptr && std::strcmp(driver, "x11") == 0;
 }
@@ -294,7 +297,7 @@ void Show(const uint32_t* pixels, int32_t width, int32_t height, bool whole) {
     // Drawn straight into the surface: nothing to copy, and nothing to compare it with.
     if (pixels == lent.memory && LentSurfaceStands()) {
         SDL_UpdateWindowSurface(screen.window);
-        screen.width = 0;  // the last frame taken is not the one shown
+        Sent();
         lent.unshown = false;
         return;
     }
@@ -307,12 +310,8 @@ void Show(const uint32_t* pixels, int32_t width, int32_t height, bool whole) {
         SDL_Surface* surface = SDL_GetWindowSurface(screen.window);
         lent.stale = false;
         if (surface == nullptr) return;
-        if (OurLayout(surface) && platform::FitFrame(surface->w, surface->h, width, height).scale == 1) {
-            Draw(pixels, width, height, whole, true);
-        } else {
-            TakeRows(pixels, width, height);
-            ShowTaken(whole);
-        }
+        Take(pixels, width, height, whole);
+        Send(whole);
         return;
     }
     StartThread();
@@ -320,11 +319,13 @@ void Show(const uint32_t* pixels, int32_t width, int32_t height, bool whole) {
         std::unique_lock<std::mutex> lock(mail.mutex);
         // The game's frame may change once this returns: its take must be over.
         mail.settled.wait(lock, [] { return mail.take == nullptr; });
-        if (mail.drawn != pixels || mail.width != width || mail.height != height) {
+        if (whole || mail.drawn != pixels || mail.width != width || mail.height != height) {
             // A frame not handed over while the game waited (the first, one under an overlay,
             // a paint the system asked for) is taken now, straight from the caller's pixels:
-            // no copy of a whole frame is kept for it.
+            // no copy of a whole frame is kept for it. So is one to show whole: the window
+            // may have a new surface since the take, holding nothing.
             mail.take = pixels;
+            mail.takeWhole = whole;
             mail.width = width;
             mail.height = height;
             mail.showBeforeTake = mail.show;

@@ -4,8 +4,9 @@
 
 #include <cstdint>
 
-// The frame onto the window's own surface: only the rows that changed since the last frame,
-// each repeated to the window's scale, then sent to the display.
+// The frame onto the window's own surface: only the rows that differ from what the surface
+// holds, each repeated to the window's scale, then sent to the display. The surface is the
+// one copy kept of the last frame.
 //
 // At one time over, in a surface in our layout, the game draws straight into the surface
 // (Lend), and showing only sends it: no copy, no compare.
@@ -14,8 +15,8 @@
 // own. Sending waits for the display server to take the pixels (SDL's X11 surface ends each
 // update with a round trip), and at three or six times that and the repeat itself cost the
 // game's thread more than a millisecond a frame, which the pacer adds to every frame's
-// period. The thread takes the changed rows of the game's frame while the game waits for
-// its next frame (Drawn), so that the paint only tells it to show them.
+// period. The thread takes the changed rows of the game's frame into the surface while the
+// game waits for its next frame (Drawn), so that the paint only tells it to send them.
 //
 // The thread is the only one that touches the surface; every other call into SDL's video
 // waits for it with Settle() first, so Xlib is never called from two threads at once.
