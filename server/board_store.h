@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,6 +37,10 @@ struct Inserted {
     int64_t rank = 0;  // the run's place on the all-time board (a daily run's: its day's), counting each name once
 };
 
+// What became of a run handed over to be stored: its result, or the error that undid the
+// commit it was in.
+using InsertDone = std::function<void(const Inserted& stored, std::exception_ptr error)>;
+
 // All time; this week (from Monday 00:00 UTC); today (from 00:00 UTC): the ordinary runs. Daily:
 // the daily runs of the UTC day that holds the time asked for, a board of its own.
 enum class Period { All = 0, Week = 1, Day = 2, Daily = 3 };
@@ -63,7 +68,23 @@ public:
     virtual ~Store() = default;
     // Durable on return: committed and synced.
     virtual Inserted Insert(const NewRun& run) = 0;
+    // The same, answered later: done is called once the commit that holds the run is durable
+    // (or has failed), on the store's writer thread. Here, at once on the caller's.
+    virtual void InsertLater(NewRun run, InsertDone done) {
+        Inserted stored;
+        try {
+            stored = Insert(run);
+        } catch (...) {
+            return done(Inserted{}, std::current_exception());
+        }
+        done(stored, nullptr);
+    }
     virtual bool Known(const std::string& digest) = 0;
+    // Whether the name is banned and whether the game is stored, asked at once.
+    struct Standing {
+        bool banned = false, known = false;
+    };
+    virtual Standing BannedAndKnown(const std::string& name, const std::string& digest);
     // One best run per name, the best first (an earlier run ahead of a later equal one).
     virtual std::vector<RunRecord> Top(int limit, Period period, int64_t now) = 0;
     virtual std::optional<RunRecord> Find(int64_t id) = 0;

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <csignal>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -124,10 +125,12 @@ std::optional<std::string> ReadFile(const std::string& path) {
     return bytes;
 }
 
-// What a route answers: now, on the loop, or later, on a request thread.
+// What a route answers: now, on the loop, or later, on a request thread; or away: handed
+// to the service, which calls back when it has the answer (a post, once checked and stored).
 struct Routed {
     Reply now;
     std::function<Reply()> later;
+    std::function<void(std::function<void(Reply)> answered)> away;
 };
 
 class Session;
@@ -152,6 +155,8 @@ struct Core {
     std::unordered_map<std::string, uint32_t> perAddress;
     std::unordered_set<Session*> sessions;
     std::atomic<bool> draining{false};
+    uint32_t away = 0;  // requests handed to the service and not yet answered (under mutex)
+    std::condition_variable back;
 
     // One loop a thread, each a connection's for its life: no lock between the loops, no
     // strand. The first also accepts.
@@ -189,6 +194,15 @@ struct Core {
             if (it != perAddress.end() && --it->second == 0) perAddress.erase(it);
         }
         if (draining && open == 0) asio::post(io, [this] { StopLoops(); });
+    }
+
+    void Away() {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++away;
+    }
+    void Back() {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (--away == 0) back.notify_all();
     }
 
     void Accept();
@@ -303,6 +317,17 @@ private:
             client_ = PosterAddress(peer_, lines, core_.options.trustedProxies);
         }
         Routed routed = core_.Route(req, client_);
+        if (routed.away) {
+            core_.Away();
+            return routed.away([self = shared_from_this()](Reply reply) mutable {
+                Core& core = self->core_;
+                const asio::any_io_executor loop = self->Executor();
+                asio::post(loop, [self = std::move(self), reply = std::move(reply)]() mutable {
+                    self->Respond(std::move(reply), false);
+                });
+                core.Back();  // the session is the loop's again by now
+            });
+        }
         if (!routed.later) return Respond(std::move(routed.now), false);
         asio::post(*core_.requests, [self = shared_from_this(), later = std::move(routed.later)] {
             Reply reply;
@@ -513,8 +538,9 @@ Routed Core::Route(Request& req, const std::string& client) {
 
     if (path == "/api/v1/runs") {
         if (req.method() != http::verb::post) return wrong("POST");
-        r.later = [this, name = Param(query, "name"), body = std::move(req.body()), key = LimitKey(client)] {
-            return service.PostRun(name, body, key);
+        r.away = [this, name = Param(query, "name"), body = std::move(req.body()),
+                  key = LimitKey(client)](std::function<void(Reply)> answered) mutable {
+            service.PostRun(std::move(name), std::move(body), std::move(key), std::move(answered));
         };
         return r;
     }
@@ -613,6 +639,11 @@ HttpServer::HttpServer(Service& service, HttpOptions options)
 HttpServer::~HttpServer() {
     Core& core = impl_->core;
     core.StopLoops();
+    {
+        // The posts under way are answered (to loops that no longer send) before they go.
+        std::unique_lock<std::mutex> lock(core.mutex);
+        core.back.wait(lock, [&core] { return core.away == 0; });
+    }
     core.requests->join();  // before the loop and its sessions go
 }
 

@@ -7,6 +7,7 @@
 
 #include "server/pool.h"
 #include "server/queries.h"
+#include "server/store_writer.h"
 
 namespace server {
 
@@ -69,22 +70,61 @@ public:
 
     // Runs one of the shared statements, prepared on this connection at its first use.
     Result Run(const char* sql, const Params& params, bool binaryResult = false) {
-        auto found = prepared_.find(sql);
-        if (found == prepared_.end()) {
-            std::string name = "s" + std::to_string(prepared_.size());
-            Check(Result(PQprepare(conn_, name.c_str(), Numbered(sql).c_str(), 0, nullptr), PQclear));
-            found = prepared_.emplace(sql, name).first;
-        }
-        std::vector<const char*> values;
-        std::vector<int> lengths;
-        for (size_t i = 0; i < params.values.size(); ++i) {
-            values.push_back(params.null[i] ? nullptr : params.values[i].data());
-            lengths.push_back(static_cast<int>(params.values[i].size()));
-        }
-        return Check(Result(PQexecPrepared(conn_, found->second.c_str(), static_cast<int>(values.size()),
-                                           values.data(), lengths.data(), params.binary.data(),
-                                           binaryResult ? 1 : 0),
+        const std::string& name = Prepared(sql);
+        Values v(params);
+        return Check(Result(PQexecPrepared(conn_, name.c_str(), static_cast<int>(v.values.size()), v.values.data(),
+                                           v.lengths.data(), params.binary.data(), binaryResult ? 1 : 0),
                             PQclear));
+    }
+
+    // The statements one after another in one round trip (libpq's pipeline), in one
+    // transaction the caller began: each one's result, or the first error thrown (the rest
+    // not run).
+    struct Statement {
+        const char* sql;
+        Params params;
+    };
+    std::vector<Result> Pipeline(const std::vector<Statement>& statements) {
+        std::vector<const std::string*> names;
+        for (const Statement& st : statements) names.push_back(&Prepared(st.sql));
+        if (!PQenterPipelineMode(conn_)) throw StoreError(Trimmed(PQerrorMessage(conn_)));
+        std::vector<Result> results;
+        std::string error;
+        for (size_t i = 0; i < statements.size() && error.empty(); ++i) {
+            Values v(statements[i].params);
+            if (!PQsendQueryPrepared(conn_, names[i]->c_str(), static_cast<int>(v.values.size()), v.values.data(),
+                                     v.lengths.data(), statements[i].params.binary.data(), 0)) {
+                error = PQerrorMessage(conn_);
+            }
+        }
+        // The sync even after a failed send, so that what was sent is answered and read.
+        if (!PQpipelineSync(conn_) && error.empty()) error = PQerrorMessage(conn_);
+        // Every result up to the sync is read, so that the connection is ready again.
+        bool ended = false;
+        for (;;) {
+            PGresult* r = PQgetResult(conn_);
+            if (!r) {
+                // One statement's results end here; two ends in a row: nothing more is coming.
+                if (ended || PQstatus(conn_) != CONNECTION_OK) break;
+                ended = true;
+                continue;
+            }
+            ended = false;
+            Result result(r, PQclear);
+            const ExecStatusType status = PQresultStatus(r);
+            if (status == PGRES_PIPELINE_SYNC) break;
+            if (status == PGRES_FATAL_ERROR && error.empty()) error = PQresultErrorMessage(r);
+            if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) results.push_back(std::move(result));
+        }
+        if (!PQexitPipelineMode(conn_)) {
+            // Answers still owed: the connection is opened afresh rather than left half way.
+            if (error.empty()) error = PQerrorMessage(conn_);
+            PQreset(conn_);
+            prepared_.clear();
+        }
+        if (error.empty() && results.size() != statements.size()) error = PQerrorMessage(conn_);
+        if (!error.empty()) throw StoreError(Trimmed(error));
+        return results;
     }
 
     // A connection lost between calls is opened again, with its statements forgotten.
@@ -95,6 +135,27 @@ public:
     }
 
 private:
+    // The statement's name on this connection, prepared at its first use.
+    const std::string& Prepared(const char* sql) {
+        auto found = prepared_.find(sql);
+        if (found == prepared_.end()) {
+            std::string name = "s" + std::to_string(prepared_.size());
+            Check(Result(PQprepare(conn_, name.c_str(), Numbered(sql).c_str(), 0, nullptr), PQclear));
+            found = prepared_.emplace(sql, name).first;
+        }
+        return found->second;
+    }
+    // The parameters as PQexecPrepared takes them.
+    struct Values {
+        explicit Values(const Params& params) {
+            for (size_t i = 0; i < params.values.size(); ++i) {
+                values.push_back(params.null[i] ? nullptr : params.values[i].data());
+                lengths.push_back(static_cast<int>(params.values[i].size()));
+            }
+        }
+        std::vector<const char*> values;
+        std::vector<int> lengths;
+    };
     static std::string Trimmed(std::string s) {
         while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
         return s;
@@ -196,6 +257,7 @@ static_assert(sizeof kMigrations / sizeof kMigrations[0] == kSchemaVersion, "one
 
 // Any number, the same for every server of this board: only one of them upgrades at a time.
 constexpr const char* kUpgradeLock = "SELECT pg_advisory_xact_lock(4711019)";
+constexpr const char* kBatchLock = "SELECT pg_advisory_xact_lock(4711020)";  // the batches'
 
 class PostgresStore : public Store {
 public:
@@ -205,70 +267,17 @@ public:
         Upgrade(*c);
     }
 
-    Inserted Insert(const NewRun& run) override {
-        Inserted stored = Transaction([&](Connection& c) {
-            Inserted result;
-            Params values;
-            values.Text(run.name)
-                .Number(run.score)
-                .Number(run.updates)
-                .Number(run.flags)
-                .Number(run.created)
-                .Bytes(run.digest)
-                .Bytes(run.replay);
-            if (run.day >= 0) {
-                values.Number(run.day);
-            } else {
-                values.Null();
-            }
-            Result r = c.Run(queries::kInsertRun, values);
-            if (PQntuples(r.get()) == 0) return result;
-            result.id = Int(r.get(), 0, 0);
-            auto periodBest = [&](Period p, int64_t start) {
-                c.Run(queries::kUpsertPeriodBest, Params()
-                                                      .Number(static_cast<int>(p))
-                                                      .Number(start)
-                                                      .Text(run.name)
-                                                      .Number(result.id)
-                                                      .Number(run.score)
-                                                      .Text(run.name));
-            };
-            if (run.day >= 0) {
-                periodBest(Period::Daily, run.day * kDaySeconds);  // its day's board alone
-                return result;
-            }
-            c.Run(queries::kUpsertBest, Params().Text(run.name).Number(result.id).Number(run.score).Text(run.name));
-            for (Period p : {Period::Week, Period::Day}) periodBest(p, PeriodStart(p, run.created));
-            return result;
-        });
-        // The rank: after the commit, beside other writers.
-        if (stored.id && run.day >= 0) {
-            Result r = Query(queries::kAheadOnDay, Params()
-                                                       .Number(run.day * kDaySeconds)
-                                                       .Text(run.name)
-                                                       .Number(run.score)
-                                                       .Number(run.score)
-                                                       .Number(stored.id));
-            stored.rank = Int(r.get(), 0, 0) + 1;
-        } else if (stored.id) {
-            const int64_t bucket = run.score / queries::kScoreBucket;
-            Result r = Query(queries::kAhead, Params()
-                                                  .Number(bucket)
-                                                  .Number(run.score)
-                                                  .Number((bucket + 1) * queries::kScoreBucket)
-                                                  .Number(run.score)
-                                                  .Number(stored.id)
-                                                  .Text(run.name)
-                                                  .Number(run.score)
-                                                  .Number(run.score)
-                                                  .Number(stored.id));
-            stored.rank = Int(r.get(), 0, 0) + 1;
-        }
-        return stored;
-    }
+    // Group commit on the store's writer thread (server/store_writer.h), as SQLite's.
+    Inserted Insert(const NewRun& run) override { return InsertAndWait(*this, run); }
+    void InsertLater(NewRun run, InsertDone done) override { writer_.Add(std::move(run), std::move(done)); }
 
     bool Known(const std::string& digest) override {
         return PQntuples(Query(queries::kKnown, Params().Bytes(digest)).get()) > 0;
+    }
+
+    Standing BannedAndKnown(const std::string& name, const std::string& digest) override {
+        Result r = Query(queries::kBannedAndKnown, Params().Text(name).Bytes(digest));
+        return {PQgetvalue(r.get(), 0, 0)[0] == 't', PQgetvalue(r.get(), 0, 1)[0] == 't'};
     }
 
     std::vector<RunRecord> Top(int limit, Period period, int64_t now) override {
@@ -371,6 +380,81 @@ private:
         }
     }
 
+    static Params RunValues(const NewRun& run) {
+        Params values;
+        values.Text(run.name)
+            .Number(run.score)
+            .Number(run.updates)
+            .Number(run.flags)
+            .Number(run.created)
+            .Bytes(run.digest)
+            .Bytes(run.replay);
+        if (run.day >= 0) {
+            values.Number(run.day);
+        } else {
+            values.Null();
+        }
+        return values;
+    }
+
+    // A stored run's bests: its day's board alone for a daily run, else all time, its week
+    // and its day.
+    static void AddBests(std::vector<Connection::Statement>& to, const NewRun& run, int64_t id) {
+        auto periodBest = [&](Period p, int64_t start) {
+            to.push_back({queries::kUpsertPeriodBest,
+                          Params().Number(static_cast<int>(p)).Number(start).Text(run.name).Number(id).Number(run.score).Text(run.name)});
+        };
+        if (run.day >= 0) return periodBest(Period::Daily, run.day * kDaySeconds);
+        to.push_back({queries::kUpsertBest, Params().Text(run.name).Number(id).Number(run.score).Text(run.name)});
+        for (Period p : {Period::Week, Period::Day}) periodBest(p, PeriodStart(p, run.created));
+    }
+
+    // Its rank, read once the whole batch is written, so that runs committed together count
+    // each other, as a read after the commit would.
+    static Connection::Statement RankOf(const NewRun& run, int64_t id) {
+        if (run.day >= 0) {
+            return {queries::kAheadOnDay,
+                    Params().Number(run.day * kDaySeconds).Text(run.name).Number(run.score).Number(run.score).Number(id)};
+        }
+        const int64_t bucket = run.score / queries::kScoreBucket;
+        return {queries::kAhead, Params()
+                                     .Number(bucket)
+                                     .Number(run.score)
+                                     .Number((bucket + 1) * queries::kScoreBucket)
+                                     .Number(run.score)
+                                     .Number(id)
+                                     .Text(run.name)
+                                     .Number(run.score)
+                                     .Number(run.score)
+                                     .Number(id)};
+    }
+
+    // One transaction for the batch, in two round trips: the runs, then their bests and
+    // ranks. Its count rows are locked run after run, not in the one order a single run
+    // keeps, so the batches of all the servers on this database take turns.
+    void CommitBatch(std::vector<StoreWriter::Pending>& batch) {
+        Transaction([&](Connection& c) {
+            std::vector<Connection::Statement> runs{{kBatchLock, Params()}};
+            for (const StoreWriter::Pending& p : batch) runs.push_back({queries::kInsertRun, RunValues(p.run)});
+            std::vector<Result> ids = c.Pipeline(runs);
+            std::vector<Connection::Statement> then;
+            std::vector<StoreWriter::Pending*> stored;
+            for (size_t i = 0; i < batch.size(); ++i) {
+                const PGresult* r = ids[i + 1].get();
+                if (PQntuples(r) == 0) continue;  // this game was stored already
+                batch[i].result.id = Int(r, 0, 0);
+                AddBests(then, batch[i].run, batch[i].result.id);
+                stored.push_back(&batch[i]);
+            }
+            for (StoreWriter::Pending* p : stored) then.push_back(RankOf(p->run, p->result.id));
+            if (then.empty()) return Inserted{};
+            std::vector<Result> done = c.Pipeline(then);
+            const size_t firstRank = done.size() - stored.size();
+            for (size_t i = 0; i < stored.size(); ++i) stored[i]->result.rank = Int(done[firstRank + i].get(), 0, 0) + 1;
+            return Inserted{};
+        });
+    }
+
     static int VersionOf(Connection& c) {
         Result r = c.Run("SELECT to_regclass('schema_version') IS NOT NULL", Params());
         if (PQgetvalue(r.get(), 0, 0)[0] != 't') return 0;
@@ -402,8 +486,10 @@ private:
                     c.Run(queries::kRekeyRun, Params().Bytes(key).Number(id).Bytes(key));
                 });
             // The tables an upgrade filled are planned from what they hold now, not from
-            // what autovacuum saw before.
-            if (upgraded) c.Exec("ANALYZE");
+            // what autovacuum saw before. Not a new board's: empty tables analyzed have every
+            // statement planned as a scan of all the rows, to the first autovacuum, while
+            // the board fills (a post took five times as long).
+            if (upgraded && version > 0) c.Exec("ANALYZE");
             c.Exec("COMMIT");
         } catch (...) {
             try {
@@ -415,6 +501,7 @@ private:
     }
 
     Pool<Connection> pool_;
+    StoreWriter writer_{[this](std::vector<StoreWriter::Pending>& batch) { CommitBatch(batch); }};  // last: it goes first
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <future>
 
 #include "parse/player_name.h"
 #include "parse/whole_number.h"
@@ -117,16 +118,116 @@ Reply Service::Unavailable(const StoreError& e) {
     return r;
 }
 
+// One post from its arrival to its answer, shared by the threads it passes through.
+struct Service::Posting {
+    Posting(Service& s, std::optional<std::string> n, std::string b, std::string a, std::function<void(Reply)> done)
+        : service(s), rawName(std::move(n)), body(std::move(b)), address(std::move(a)), answered(std::move(done)) {
+        std::lock_guard<std::mutex> lock(service.postingsMutex_);
+        ++service.postings_;
+    }
+    ~Posting() {
+        std::lock_guard<std::mutex> lock(service.postingsMutex_);
+        if (--service.postings_ == 0) service.postingsDone_.notify_all();
+    }
+    Service& service;
+    std::optional<std::string> rawName;
+    std::string body, address, name, digest;
+    std::function<void(Reply)> answered;
+    std::atomic<bool> claimed{false};  // answered, or its check back: the deadline no longer applies
+    bool owned = false;                // its check back: the worker's, then the store's, to answer
+    Clock::time_point started = Clock::now(), submitted;
+};
+
+Service::Service(Store& store, VerifyPool& verifier, RateLimiter& limiter, Clocks clocks, uint32_t verifyTimeoutMs)
+    : store_(store), verifier_(verifier), limiter_(limiter), clocks_(std::move(clocks)),
+      verifyTimeoutMs_(verifyTimeoutMs), deadlineThread_([this] { WatchDeadlines(); }) {}
+
+Service::~Service() {
+    {
+        std::unique_lock<std::mutex> lock(postingsMutex_);
+        postingsDone_.wait(lock, [this] { return postings_ == 0; });
+    }
+    {
+        std::lock_guard<std::mutex> lock(deadlineMutex_);
+        stopping_ = true;
+    }
+    deadlineWake_.notify_one();
+    deadlineThread_.join();
+}
+
 Reply Service::PostRun(const std::optional<std::string>& name, const std::string& body,
                        const std::string& address) {
-    const auto started = std::chrono::steady_clock::now();
-    Reply reply = Checked(name, body, address);
+    std::promise<Reply> answer;
+    std::future<Reply> reply = answer.get_future();
+    PostRun(name, body, address, [&answer](Reply r) { answer.set_value(std::move(r)); });
+    return reply.get();
+}
+
+void Service::PostRun(std::optional<std::string> name, std::string body, std::string address,
+                      std::function<void(Reply)> answered) {
+    auto post = std::make_shared<Posting>(*this, std::move(name), std::move(body), std::move(address), std::move(answered));
+    if (std::optional<Reply> refused = Admitted(*post)) return Answer(*post, std::move(*refused));
+    post->submitted = Clock::now();
+    auto check = [this, post] {
+        try {
+            Check(post);
+        } catch (...) {
+            // Answered once still: by this thread if its check was back, else unless the deadline was first.
+            if (post->owned ? static_cast<bool>(post->answered) : !post->claimed.exchange(true)) {
+                Answer(*post, Error(500, "the server failed"));
+            }
+        }
+    };
+    if (!verifier_.Submit(std::move(check))) {
+        Reply r = Error(503, "too many replays waiting to be checked");
+        r.headers.emplace_back("Retry-After", "5");
+        return Answer(*post, std::move(r));
+    }
+    std::lock_guard<std::mutex> lock(deadlineMutex_);
+    // The ones answered since are let go here, so that the list holds the posts under way.
+    while (!deadlines_.empty()) {
+        std::shared_ptr<Posting> first = deadlines_.front().second.lock();
+        if (first && !first->claimed) break;
+        deadlines_.pop_front();
+    }
+    deadlines_.emplace_back(post->submitted + std::chrono::milliseconds(verifyTimeoutMs_), post);
+    if (deadlines_.size() == 1) deadlineWake_.notify_one();
+}
+
+void Service::WatchDeadlines() {
+    std::unique_lock<std::mutex> lock(deadlineMutex_);
+    while (!stopping_) {
+        if (deadlines_.empty()) {
+            deadlineWake_.wait(lock);
+            continue;
+        }
+        const Clock::time_point at = deadlines_.front().first;
+        std::shared_ptr<Posting> post = deadlines_.front().second.lock();
+        if (!post || post->claimed) {
+            deadlines_.pop_front();
+        } else if (Clock::now() >= at) {
+            deadlines_.pop_front();
+            lock.unlock();
+            Reply r = Error(503, "the replay took too long to check");
+            r.headers.emplace_back("Retry-After", "5");
+            Claimed(*post, std::move(r));
+            post.reset();
+            lock.lock();
+        } else {
+            post.reset();
+            deadlineWake_.wait_until(lock, at);
+        }
+    }
+}
+
+void Service::Answer(Posting& post, Reply reply) {
+    post.claimed = true;
     if (watch.posted) {
         PostVerdict v;
-        v.address = address;
-        v.name = name.value_or("");
+        v.address = post.address;
+        v.name = post.rawName.value_or("");
         v.status = reply.status;
-        v.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        v.ms = std::chrono::duration<double, std::milli>(Clock::now() - post.started).count();
         if (reply.status == 201) {
             // The body this service wrote: {"id":N,"score":N,"updates":N,"rank":N}.
             auto field = [&reply](const char* key) {
@@ -142,45 +243,64 @@ Reply Service::PostRun(const std::optional<std::string>& name, const std::string
         }
         watch.posted(v);
     }
-    return reply;
+    std::function<void(Reply)> answered = std::move(post.answered);
+    answered(std::move(reply));
 }
 
-Reply Service::Checked(const std::optional<std::string>& rawName, const std::string& body,
-                       const std::string& address) {
-    if (uint32_t wait = limiter_.Admit(address, clocks_.steadyMs())) {
+void Service::Claimed(Posting& post, Reply reply) {
+    if (!post.claimed.exchange(true)) Answer(post, std::move(reply));
+}
+
+std::optional<Reply> Service::Admitted(Posting& post) {
+    if (uint32_t wait = limiter_.Admit(post.address, clocks_.steadyMs())) {
         Reply r = Error(429, "too many posts: try again in " + std::to_string(wait) + " s");
         r.headers.emplace_back("Retry-After", std::to_string(wait));
         return r;
     }
-    if (body.size() > kMaxReplayBytes) return Error(413, "a replay is at most 64 KB");
-    std::string name;
-    if (!rawName || !parse::CleanPlayerName(*rawName, &name)) {
+    if (post.body.size() > kMaxReplayBytes) return Error(413, "a replay is at most 64 KB");
+    if (!post.rawName || !parse::CleanPlayerName(*post.rawName, &post.name)) {
         return Error(400, std::string("a name is ") + parse::kPlayerNameRule);
     }
-    std::string digest = GameKey(body);
-    try {
-        if (IsBanned(store_, name)) return Error(403, "this name may not post to the board");
-        if (store_.Known(digest)) return Error(409, "this replay is on the board already");
-    } catch (const StoreError& e) {
-        return Unavailable(e);
-    }
+    return std::nullopt;
+}
 
-    std::future<RunCheck> pending = verifier_.Submit(body);
-    if (!pending.valid()) {
-        Reply r = Error(503, "too many replays waiting to be checked");
-        r.headers.emplace_back("Retry-After", "5");
-        return r;
+void Service::Check(const std::shared_ptr<Posting>& post) {
+    if (post->claimed) return;  // it waited past its deadline: not played
+    post->digest = GameKey(post->body);
+    try {
+        const Store::Standing standing = store_.BannedAndKnown(post->name, post->digest);
+        if (standing.banned) return Claimed(*post, Error(403, "this name may not post to the board"));
+        if (standing.known) return Claimed(*post, Error(409, "this replay is on the board already"));
+    } catch (const StoreError& e) {
+        return Claimed(*post, Unavailable(e));
     }
-    const auto submitted = std::chrono::steady_clock::now();
-    if (pending.wait_for(std::chrono::milliseconds(verifyTimeoutMs_)) != std::future_status::ready) {
-        Reply r = Error(503, "the replay took too long to check");
-        r.headers.emplace_back("Retry-After", "5");
-        return r;
-    }
-    if (watch.checked) {
-        watch.checked(std::chrono::duration<double>(std::chrono::steady_clock::now() - submitted).count());
-    }
-    RunCheck check = pending.get();
+    const RunCheck check = verifier_.Check(post->body);
+    if (post->claimed.exchange(true)) return;  // answered "too long" meanwhile: nothing stored
+    post->owned = true;
+    if (watch.checked) watch.checked(std::chrono::duration<double>(Clock::now() - post->submitted).count());
+    if (std::optional<Reply> refused = Refused(check)) return Answer(*post, std::move(*refused));
+    NewRun run;
+    run.name = post->name;
+    run.score = check.score;
+    run.updates = check.updates;
+    run.flags = check.flags;
+    run.created = clocks_.wallSeconds();
+    run.digest = post->digest;
+    run.replay = std::move(post->body);
+    if (check.daily) run.day = check.day;
+    store_.InsertLater(std::move(run), [this, post, check](const Inserted& stored, std::exception_ptr error) {
+        if (!error) return Answer(*post, Stored(check, stored));
+        try {
+            std::rethrow_exception(error);
+        } catch (const StoreError& e) {
+            Answer(*post, Unavailable(e));
+        } catch (...) {
+            Answer(*post, Error(500, "the server failed"));
+        }
+    });
+}
+
+std::optional<Reply> Service::Refused(const RunCheck& check) {
     if (check.wrongCourse) return Error(422, check.reason + ": a daily run starts from its day's state");
     if (!check.verified) return Error(400, check.reason.empty() ? "not a replay" : check.reason);
     if (!check.recordRun) return Error(422, "a practice run does not go on the board");
@@ -196,26 +316,10 @@ Reply Service::Checked(const std::optional<std::string>& rawName, const std::str
                                   " is closed: a day's board takes runs on its day and the next");
         }
     }
-    return Stored(name, check, digest, body);
+    return std::nullopt;
 }
 
-Reply Service::Stored(const std::string& name, const RunCheck& check, const std::string& digest,
-                      const std::string& body) {
-    NewRun run;
-    run.name = name;
-    run.score = check.score;
-    run.updates = check.updates;
-    run.flags = check.flags;
-    run.created = clocks_.wallSeconds();
-    run.digest = digest;
-    run.replay = body;
-    if (check.daily) run.day = check.day;
-    Inserted stored;
-    try {
-        stored = store_.Insert(run);
-    } catch (const StoreError& e) {
-        return Unavailable(e);
-    }
+Reply Service::Stored(const RunCheck& check, const Inserted& stored) {
     if (!stored.id) return Error(409, "this replay is on the board already");
     {
         std::lock_guard<std::shared_mutex> lock(cacheMutex_);

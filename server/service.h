@@ -1,12 +1,18 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -57,15 +63,22 @@ struct ServiceWatch {
 
 class Service {
 public:
-    Service(Store& store, VerifyPool& verifier, RateLimiter& limiter, Clocks clocks, uint32_t verifyTimeoutMs)
-        : store_(store), verifier_(verifier), limiter_(limiter), clocks_(std::move(clocks)),
-          verifyTimeoutMs_(verifyTimeoutMs) {}
+    Service(Store& store, VerifyPool& verifier, RateLimiter& limiter, Clocks clocks, uint32_t verifyTimeoutMs);
+    ~Service();  // after the posts handed to the workers and the store are done with
+    Service(const Service&) = delete;
+    Service& operator=(const Service&) = delete;
 
     // Set before serving.
     ServiceWatch watch;
     bool servesGame = false;  // the game's page at /play/: each run on the board page gets a "watch"
 
-    // POST /api/v1/runs?name=NAME: address is the poster's, for the rate limit alone.
+    // POST /api/v1/runs?name=NAME: address is the poster's, for the rate limit alone. No
+    // thread waits for it: answered calls back once, on the thread that decided (the caller's
+    // for what needs neither the store nor a check; else a verify worker's, the store
+    // writer's once the run's commit is durable, or the deadline's).
+    void PostRun(std::optional<std::string> name, std::string body, std::string address,
+                 std::function<void(Reply)> answered);
+    // The same, waited for.
     Reply PostRun(const std::optional<std::string>& name, const std::string& body, const std::string& address);
     // GET /api/v1/top?limit=N&period=all|week|day
     Reply Top(const std::optional<std::string>& limit, const std::optional<std::string>& period);
@@ -86,10 +99,31 @@ public:
     Reply Health();
 
 private:
-    Reply Checked(const std::optional<std::string>& name, const std::string& body, const std::string& address);
+    using Clock = std::chrono::steady_clock;
+    struct Posting;
+    // What refuses a post before it is checked, on the caller's thread; nothing when it goes on.
+    std::optional<Reply> Admitted(Posting& post);
+    // On a worker: the name's ban and the game's key, the re-play, the store.
+    void Check(const std::shared_ptr<Posting>& post);
+    std::optional<Reply> Refused(const RunCheck& check);
+    Reply Stored(const RunCheck& check, const Inserted& stored);
+    // The answer, told to the watch first; Claimed: only if nothing answered the post yet.
+    void Answer(Posting& post, Reply reply);
+    void Claimed(Posting& post, Reply reply);
     // A store's failure: 503, its cause in the reason, the message in the log.
     Reply Unavailable(const StoreError& e);
-    Reply Stored(const std::string& name, const RunCheck& check, const std::string& digest, const std::string& body);
+
+    // The posts being checked, in the order they were handed over (so their deadlines too):
+    // one past its deadline is answered 503 by a thread of their own.
+    void WatchDeadlines();
+    std::mutex deadlineMutex_;
+    std::condition_variable deadlineWake_;
+    std::deque<std::pair<Clock::time_point, std::weak_ptr<Posting>>> deadlines_;
+    bool stopping_ = false;
+    // Posts not yet done with (each holds this service), for the end.
+    std::mutex postingsMutex_;
+    uint64_t postings_ = 0;
+    std::condition_variable postingsDone_;
 
     // One board as asked for: its period, the first second of its day for a daily board (0
     // for the others), and how many runs.
@@ -114,6 +148,7 @@ private:
     RateLimiter& limiter_;
     Clocks clocks_;
     uint32_t verifyTimeoutMs_;
+    std::thread deadlineThread_;  // last: started once the rest is made
 };
 
 // What a database's message says of its cause, in a few words for the poster ("the

@@ -3,9 +3,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <exception>
 #include <thread>
 #include <mutex>
 #include <unordered_map>
@@ -13,6 +11,7 @@
 
 #include "server/pool.h"
 #include "server/queries.h"
+#include "server/store_writer.h"
 
 namespace server {
 
@@ -31,6 +30,9 @@ public:
         sqlite3_busy_timeout(db_, 10000);
         Exec("PRAGMA journal_mode = WAL");
         Exec("PRAGMA synchronous = FULL");
+        // The log is copied back into the file every 10,000 pages (40 MB), not every 1,000:
+        // a page written by many commits meanwhile is copied once. Each commit is synced as before.
+        Exec("PRAGMA wal_autocheckpoint = 10000");
     }
     ~Connection() {
         for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
@@ -186,48 +188,20 @@ public:
         Upgrade(*c);
     }
 
-    // Group commit: a post that finds no commit under way writes every run waiting at that
-    // moment in one transaction and one sync; the others wait for it. A run is never answered
-    // before the commit that holds it.
-    Inserted Insert(const NewRun& run) override {
-        PendingInsert mine;
-        mine.run = &run;
-        std::unique_lock<std::mutex> lock(writeMutex_);
-        waiting_.push_back(&mine);
-        while (!mine.finished) {
-            if (writing_) {
-                written_.wait(lock);
-                continue;
-            }
-            writing_ = true;
-            std::vector<PendingInsert*> batch;
-            batch.swap(waiting_);
-            lock.unlock();
-            std::exception_ptr error = CommitBatch(batch);
-            lock.lock();
-            for (PendingInsert* p : batch) {
-                if (error) p->result = Inserted{};
-                p->error = error;
-                p->finished = true;
-            }
-            writing_ = false;
-            written_.notify_all();
-        }
-        if (mine.error) std::rethrow_exception(mine.error);
-        lock.unlock();
-        // The rank: read after the commit, beside other writers.
-        if (mine.result.id) mine.result.rank = Rank(run, mine.result.id);
-        return mine.result;
-    }
+    // Group commit on the store's writer thread (server/store_writer.h): the runs waiting
+    // when a commit begins share its transaction and its one sync.
+    Inserted Insert(const NewRun& run) override { return InsertAndWait(*this, run); }
+    void InsertLater(NewRun run, InsertDone done) override { writer_.Add(std::move(run), std::move(done)); }
 
-    int64_t Rank(const NewRun& run, int64_t id) {
-        auto c = pool_.Take();
+    // The rank: read in the batch's transaction once all of it is written, so that runs
+    // committed together count each other, as a read after the commit would.
+    static int64_t Rank(Connection& c, const NewRun& run, int64_t id) {
         if (run.day >= 0) {
-            SqlRows ahead = Rows(*c, queries::kAheadOnDay,
+            SqlRows ahead = Rows(c, queries::kAheadOnDay,
                                  {run.day * kDaySeconds, run.name, int64_t{run.score}, int64_t{run.score}, id});
             return std::stoll(ahead.at(0).at(0)) + 1;
         }
-        sqlite3_stmt* s = c->Prepare(queries::kAhead);
+        sqlite3_stmt* s = c.Prepare(queries::kAhead);
         const int64_t bucket = run.score / queries::kScoreBucket;
         int at = 0;
         for (int64_t v : {bucket, int64_t{run.score}, (bucket + 1) * queries::kScoreBucket, int64_t{run.score}, id}) {
@@ -235,7 +209,7 @@ public:
         }
         BindText(s, ++at, run.name);
         for (int64_t v : {int64_t{run.score}, int64_t{run.score}, id}) sqlite3_bind_int64(s, ++at, v);
-        c->Step(s);
+        c.Step(s);
         int64_t ahead = sqlite3_column_int64(s, 0);
         sqlite3_reset(s);
         return ahead + 1;
@@ -248,6 +222,17 @@ public:
         bool known = c->Step(s) == SQLITE_ROW;
         sqlite3_reset(s);
         return known;
+    }
+
+    Standing BannedAndKnown(const std::string& name, const std::string& digest) override {
+        auto c = pool_.Take();
+        sqlite3_stmt* s = c->Prepare(queries::kBannedAndKnown);
+        BindText(s, 1, name);
+        BindBlob(s, 2, digest);
+        c->Step(s);
+        Standing standing{sqlite3_column_int(s, 0) != 0, sqlite3_column_int(s, 1) != 0};
+        sqlite3_reset(s);
+        return standing;
     }
 
     std::vector<RunRecord> Top(int limit, Period period, int64_t now) override {
@@ -472,37 +457,23 @@ private:
         sqlite3_reset(s);
     }
 
-    struct PendingInsert {
-        const NewRun* run = nullptr;
-        Inserted result;
-        std::exception_ptr error;
-        bool finished = false;
-    };
-
-    // The error that undid the whole batch, if any.
-    std::exception_ptr CommitBatch(const std::vector<PendingInsert*>& batch) {
-        std::exception_ptr error;
+    void CommitBatch(std::vector<StoreWriter::Pending>& batch) {
+        auto c = pool_.Take();
+        c->Exec("BEGIN IMMEDIATE");
         try {
-            auto c = pool_.Take();
-            c->Exec("BEGIN IMMEDIATE");
-            try {
-                for (PendingInsert* p : batch) p->result = InsertIn(*c, *p->run);
-                c->Exec("COMMIT");
-            } catch (...) {
-                sqlite3_exec(c->db(), "ROLLBACK", nullptr, nullptr, nullptr);
-                throw;
+            for (StoreWriter::Pending& p : batch) p.result = InsertIn(*c, p.run);
+            for (StoreWriter::Pending& p : batch) {
+                if (p.result.id) p.result.rank = Rank(*c, p.run, p.result.id);
             }
+            c->Exec("COMMIT");
         } catch (...) {
-            error = std::current_exception();
+            sqlite3_exec(c->db(), "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
         }
-        return error;
     }
 
     Pool<Connection> pool_;
-    std::mutex writeMutex_;
-    std::condition_variable written_;
-    std::vector<PendingInsert*> waiting_;
-    bool writing_ = false;
+    StoreWriter writer_{[this](std::vector<StoreWriter::Pending>& batch) { CommitBatch(batch); }};  // last: it goes first
 };
 
 }  // namespace

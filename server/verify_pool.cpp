@@ -17,13 +17,24 @@ VerifyPool::~VerifyPool() {
     for (auto& t : threads_) t.join();
 }
 
-std::future<RunCheck> VerifyPool::Submit(std::string bytes) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (queue_.size() >= queueLength_) return {};
-    queue_.push_back(Job{std::move(bytes), {}});
-    std::future<RunCheck> future = queue_.back().result.get_future();
-    wake_.notify_one();
-    return future;
+bool VerifyPool::Submit(std::function<void()> task) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (queue_.size() >= queueLength_) return false;
+    queue_.push_back(std::move(task));
+    const bool wake = idle_ > 0;
+    lock.unlock();
+    if (wake) wake_.notify_one();
+    return true;
+}
+
+RunCheck VerifyPool::Check(const std::string& bytes) {
+    try {
+        return verifier_(bytes);
+    } catch (...) {
+        RunCheck check;
+        check.reason = "could not be checked";
+        return check;
+    }
 }
 
 uint32_t VerifyPool::Waiting() {
@@ -32,23 +43,21 @@ uint32_t VerifyPool::Waiting() {
 }
 
 void VerifyPool::Work() {
+    std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        Job job;
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty()) return;
-            job = std::move(queue_.front());
-            queue_.pop_front();
+        if (queue_.empty()) {
+            if (stopping_) return;
+            ++idle_;
+            wake_.wait(lock);
+            --idle_;
+            continue;
         }
-        RunCheck check;
-        try {
-            check = verifier_(job.bytes);
-        } catch (...) {
-            check = RunCheck{};
-            check.reason = "could not be checked";
-        }
-        job.result.set_value(std::move(check));
+        std::function<void()> task = std::move(queue_.front());
+        queue_.pop_front();
+        lock.unlock();
+        task();
+        task = nullptr;  // what it holds goes before the next is taken
+        lock.lock();
     }
 }
 

@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <future>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -31,27 +29,27 @@ using Verifier = std::function<RunCheck(const std::string& bytes)>;
 class VerifyPool {
 public:
     VerifyPool(Verifier verifier, uint32_t workers, uint32_t queueLength);
-    ~VerifyPool();
+    ~VerifyPool();  // what was queued is run first
     VerifyPool(const VerifyPool&) = delete;
     VerifyPool& operator=(const VerifyPool&) = delete;
 
-    // The check to come, or an invalid future when the queue is full.
-    std::future<RunCheck> Submit(std::string bytes);
+    // task on a worker, which re-plays with Check there and hands the post on itself: no
+    // thread waits for it. False when the queue is full.
+    bool Submit(std::function<void()> task);
+    // Re-plays on the calling thread (a worker's); a verifier that throws is "could not be checked".
+    RunCheck Check(const std::string& bytes);
     // The checks waiting for a worker (the figures' queue depth).
     uint32_t Waiting();
 
 private:
-    struct Job {
-        std::string bytes;
-        std::promise<RunCheck> result;
-    };
     void Work();
 
     Verifier verifier_;
     uint32_t queueLength_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<Job> queue_;
+    std::deque<std::function<void()>> queue_;
+    uint32_t idle_ = 0;  // workers asleep: a task wakes one only then
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };

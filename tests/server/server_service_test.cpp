@@ -201,24 +201,29 @@ TEST(ServiceQueue, AFullVerifyQueueAnswers503AndALateCheckTooLong) {
         1, 1);
     server::RateLimiter limiter({0, 1});
     server::Clocks clocks{[] { return int64_t{0}; }, [] { return int64_t{0}; }};
-    server::Service service(*store, pool, limiter, clocks, 200);
-
-    // The first is taken by the one worker and times out; the second waits in the queue and
-    // times out too, still queued; the third finds the queue full.
-    Reply first = service.PostRun(std::string("a"), "score=1", "x");
-    EXPECT_EQ(first.status, 503);
-    EXPECT_NE(first.body.find("too long"), std::string::npos);
-    while (started == 0) std::this_thread::yield();
-    EXPECT_EQ(service.PostRun(std::string("a"), "score=2", "x").status, 503);
-    Reply third = service.PostRun(std::string("a"), "score=3", "x");
-    EXPECT_EQ(third.status, 503);
-    EXPECT_NE(third.body.find("waiting"), std::string::npos);
-    EXPECT_EQ(Header(third, "Retry-After"), "5");
     {
-        std::lock_guard<std::mutex> lock(m);
-        open = true;
-    }
-    cv.notify_all();
+        server::Service service(*store, pool, limiter, clocks, 200);
+
+        // The first is taken by the one worker and times out; the second waits in the queue and
+        // times out too, still queued; the third finds the queue full.
+        Reply first = service.PostRun(std::string("a"), "score=1", "x");
+        EXPECT_EQ(first.status, 503);
+        EXPECT_NE(first.body.find("too long"), std::string::npos);
+        while (started == 0) std::this_thread::yield();
+        EXPECT_EQ(service.PostRun(std::string("a"), "score=2", "x").status, 503);
+        Reply third = service.PostRun(std::string("a"), "score=3", "x");
+        EXPECT_EQ(third.status, 503);
+        EXPECT_NE(third.body.find("waiting"), std::string::npos);
+        EXPECT_EQ(Header(third, "Retry-After"), "5");
+        {
+            std::lock_guard<std::mutex> lock(m);
+            open = true;
+        }
+        cv.notify_all();
+    }  // the service ends once the late check is back
+    // Answered 503, so never stored: the late check is dropped, the queued one never played.
+    EXPECT_EQ(started, 1);
+    EXPECT_TRUE(store->Top(10, server::Period::All, 0).empty());
 }
 
 // On the game's own verifier: one game is on the board once, whatever version text its file

@@ -17,6 +17,7 @@
 #include "server/proxies.h"
 #include "server/rate_limiter.h"
 #include "server/service.h"
+#include "server/store_writer.h"
 #include "server/text.h"
 
 namespace {
@@ -369,6 +370,54 @@ TEST(ServerStoreFailures, TheCauseIsSaidInAFewWordsNeverTheMessage) {
         {"syntax error near \"DROP\" in /var/lib/x.db", "the database failed"},
     };
     for (const auto& [message, cause] : cases) EXPECT_EQ(server::StoreFailureCause(message), cause) << message;
+}
+
+// The writer's batches: what is handed over while a commit is under way goes into the next one
+// together; a commit that fails is told to every run in it, and the writer goes on.
+TEST(ServerStoreWriter, RunsWaitingShareACommitAndAFailedOneIsToldToEachOfThem) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool held = true;
+    std::vector<size_t> sizes;
+    server::StoreWriter writer([&](std::vector<server::StoreWriter::Pending>& batch) {
+        std::unique_lock<std::mutex> lock(m);
+        sizes.push_back(batch.size());
+        cv.notify_all();
+        cv.wait(lock, [&] { return !held || sizes.size() > 1; });
+        if (batch.size() == 3) throw server::StoreError("disk I/O error");
+        for (auto& p : batch) p.result = {static_cast<int64_t>(p.run.score), 1};
+    });
+    std::vector<std::string> told;
+    auto done = [&](const server::Inserted& in, std::exception_ptr error) {
+        std::lock_guard<std::mutex> lock(m);
+        told.push_back(error ? "error" : std::to_string(in.id));
+        cv.notify_all();
+    };
+    auto run = [](uint32_t score) {
+        server::NewRun r;
+        r.score = score;
+        return r;
+    };
+    writer.Add(run(1), done);  // taken at once, held in its commit
+    {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return sizes.size() == 1; });
+    }
+    for (uint32_t score : {2, 3, 4}) writer.Add(run(score), done);
+    {
+        std::lock_guard<std::mutex> lock(m);
+        held = false;
+    }
+    cv.notify_all();
+    {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return told.size() == 4; });
+    }
+    writer.Add(run(5), done);
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [&] { return told.size() == 5; });
+    EXPECT_EQ(sizes, (std::vector<size_t>{1, 3, 1}));
+    EXPECT_EQ(told, (std::vector<std::string>{"1", "error", "error", "error", "5"}));
 }
 
 }  // namespace
