@@ -291,13 +291,16 @@ board_figures sqlite "sqlite:$work/big.db" "$board_runs" "$((replays + 301))" 'd
 rm -f "$work/big.db"* "$work/board.db"*
 
 pg_size='runuser -u postgres -- psql -tA -d "$db" -c "SELECT pg_size_pretty(pg_database_size(current_database()))"'
-pg_url=$("$root/.ci/postgres.sh" start "$work/pg")
+# The cluster as docs/leaderboard.md advises for a board (PostgreSQL's own default, 128 MB, is
+# for a machine of its time: a board of a million names has some 530 MB of indexes).
+pg_settings=(shared_buffers=1GB)
+pg_url=$("$root/.ci/postgres.sh" start "$work/pg" "${pg_settings[@]}")
 figures postgresql "$pg_url"
 "$root/.ci/postgres.sh" stop "$work/pg"
-pg_url=$("$root/.ci/postgres.sh" start "$work/pg")
+pg_url=$("$root/.ci/postgres.sh" start "$work/pg" "${pg_settings[@]}")
 big_board_postgres "$pg_url" 1000
 board_figures postgresql "$pg_url" 1000 "$((replays + 1))" "$pg_size"
 "$root/.ci/postgres.sh" stop "$work/pg"
-pg_url=$("$root/.ci/postgres.sh" start "$work/pg")
+pg_url=$("$root/.ci/postgres.sh" start "$work/pg" "${pg_settings[@]}")
 big_board_postgres "$pg_url" "$board_runs"
 board_figures postgresql "$pg_url" "$board_runs" "$((replays + 301))" "$pg_size"

@@ -30,13 +30,17 @@ constexpr const char* kUpsertBest =
 // bucket's first score, score, id, name, score, score, id). However many names, at most the
 // buckets in use, 31 groups and 31 scores are read: the rows of one table are wherever their
 // inserts put them (PostgreSQL keeps no table in its key's order), so each row read may be a
-// page.
+// page. The LIMITs cut nothing (no more rows are there); they tell PostgreSQL's planner so,
+// and its one plan made for any values then costs less than one made for each post, which it
+// would otherwise make again for every post (0.1 ms).
 constexpr int64_t kScoreBucket = 1024;  // as in the counts' triggers, and 32 scores a group
 constexpr const char* kAhead =
     "WITH q AS (SELECT CAST(? AS BIGINT) AS bucket, CAST(? AS BIGINT) AS score, CAST(? AS BIGINT) AS next)"
     " SELECT (SELECT COALESCE(SUM(n), 0) FROM score_buckets WHERE bucket > q.bucket)"
-    " + (SELECT COALESCE(SUM(n), 0) FROM score_groups WHERE grp > q.score / 32 AND grp < q.next / 32)"
-    " + (SELECT COALESCE(SUM(n), 0) FROM score_counts WHERE score > q.score AND score < q.score / 32 * 32 + 32)"
+    " + (SELECT COALESCE(SUM(n), 0) FROM"
+    "    (SELECT n FROM score_groups WHERE grp > q.score / 32 AND grp < q.next / 32 LIMIT 31) AS g)"
+    " + (SELECT COALESCE(SUM(n), 0) FROM"
+    "    (SELECT n FROM score_counts WHERE score > q.score AND score < q.score / 32 * 32 + 32 LIMIT 31) AS c)"
     " + (SELECT COUNT(*) FROM bests WHERE score = ? AND run_id < ?)"
     " - (SELECT COUNT(*) FROM bests WHERE name = ? AND (score > ? OR (score = ? AND run_id < ?))) FROM q";
 constexpr const char* kTopAll =

@@ -58,4 +58,21 @@ void RepeatRow(const uint32_t* from, int32_t width, int32_t scale, uint32_t* to)
     }
 }
 
+bool Repeats(const uint32_t* to, const uint32_t* from, int32_t width, int32_t scale) {
+    if (scale == 1) return std::memcmp(to, from, static_cast<size_t>(width) * 4) == 0;
+    // Sixteen pixels a test, with no branch between them: reading `to` back is most of the
+    // cost (a frame's rows at three times are 2 MB), and this keeps the reads streaming.
+    constexpr int32_t kChunk = 16;
+    int32_t x = 0;
+    for (; x + kChunk <= width; x += kChunk) {
+        uint32_t differ = 0;
+        for (int32_t k = 0; k < kChunk; ++k) differ |= to[static_cast<size_t>(x + k) * scale] ^ from[x + k];
+        if (differ != 0) return false;
+    }
+    for (; x < width; ++x) {
+        if (to[static_cast<size_t>(x) * scale] != from[x]) return false;
+    }
+    return true;
+}
+
 }  // namespace pixel_repeat

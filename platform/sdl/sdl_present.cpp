@@ -71,16 +71,6 @@ bool OurLayout(const SDL_Surface* surface) {
     return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
 }
 
-// Whether the surface's row at `top` shows `from` repeated to the scale. Only this file writes
-// the surface, always a whole square per pixel: the first pixel of each square tells.
-bool Shows(const uint32_t* top, const uint32_t* from, int32_t columns, int32_t scale) {
-    if (scale == 1) return std::memcmp(top, from, static_cast<size_t>(columns) * 4) == 0;
-    for (int32_t x = 0; x < columns; ++x) {
-        if (top[static_cast<size_t>(x) * scale] != from[x]) return false;
-    }
-    return true;
-}
-
 // The game's frame (0x00RRGGBB, row by row) onto the window's surface: the rows that differ
 // from what it holds (all of them when whole, or on a new surface or size), each repeated to
 // the scale, and noted for the next send. Most title frames repeat the last one: nothing is
@@ -120,7 +110,8 @@ void Take(const uint32_t* frame, int32_t width, int32_t height, bool whole) {
         const uint32_t* from = frame + static_cast<size_t>(y) * width;
         uint8_t* top = static_cast<uint8_t*>(surface->pixels) +
                        static_cast<size_t>(fit.top + y * scale) * surface->pitch + static_cast<size_t>(fit.left) * 4;
-        if (!whole && Shows(reinterpret_cast<const uint32_t*>(top), from, columns, scale)) continue;
+        // Only this file writes the surface, always a whole square per pixel.
+        if (!whole && pixel_repeat::Repeats(reinterpret_cast<const uint32_t*>(top), from, columns, scale)) continue;
         if (screen.first < 0 || y < screen.first) screen.first = y;
         screen.last = std::max(screen.last, y);
         // Once across, then copied down: each scaled row is written once.

@@ -25,4 +25,24 @@ TEST(PixelRepeatTest, EachPixelRepeatedInPlaceAndNothingPastTheRow) {
     }
 }
 
+// A repeated row is told from the row it came from, and a change in any one pixel (the
+// first, one inside a test's sixteen, the last past them) is seen.
+TEST(PixelRepeatTest, ARepeatedRowIsToldFromAnyOnePixelChanged) {
+    for (const int32_t scale : {1, 2, 3, 6}) {
+        for (const int32_t width : {1, 15, 16, 17, 480}) {
+            SCOPED_TRACE(testing::Message() << "scale " << scale << ", width " << width);
+            std::vector<uint32_t> from(static_cast<size_t>(width));
+            for (int32_t x = 0; x < width; ++x) from[x] = 0x00030507u * static_cast<uint32_t>(x + 1);
+            std::vector<uint32_t> to(static_cast<size_t>(width * scale));
+            pixel_repeat::RepeatRow(from.data(), width, scale, to.data());
+            EXPECT_TRUE(pixel_repeat::Repeats(to.data(), from.data(), width, scale));
+            for (const int32_t x : {0, width / 2, width - 1}) {
+                std::vector<uint32_t> changed = from;
+                changed[static_cast<size_t>(x)] ^= 0x00000100u;
+                EXPECT_FALSE(pixel_repeat::Repeats(to.data(), changed.data(), width, scale)) << "pixel " << x;
+            }
+        }
+    }
+}
+
 }  // namespace
