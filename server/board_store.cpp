@@ -18,10 +18,6 @@ bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefi
 
 }  // namespace
 
-Store::Standing Store::BannedAndKnown(const std::string& name, const std::string& digest) {
-    return {!Query(queries::kIsBanned, {name}).empty(), Known(digest)};
-}
-
 std::unique_ptr<Store> OpenStore(const std::string& url, int connections) {
     if (StartsWith(url, "sqlite:")) return OpenSqliteStore(url.substr(7), connections);
     if (StartsWith(url, "postgresql://") || StartsWith(url, "postgres://")) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "server/queries.h"
+
 // Where runs are kept: SQLite on one machine, PostgreSQL for several servers. Both keep the
 // same tables, written with bound parameters only, and both are safe to call from any thread.
 namespace server {
@@ -84,7 +86,9 @@ public:
     struct Standing {
         bool banned = false, known = false;
     };
-    virtual Standing BannedAndKnown(const std::string& name, const std::string& digest);
+    virtual Standing BannedAndKnown(const std::string& name, const std::string& digest) {
+        return {!Query(queries::kIsBanned, {name}).empty(), Known(digest)};
+    }
     // One best run per name, the best first (an earlier run ahead of a later equal one).
     virtual std::vector<RunRecord> Top(int limit, Period period, int64_t now) = 0;
     virtual std::optional<RunRecord> Find(int64_t id) = 0;
