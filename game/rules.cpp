@@ -116,20 +116,55 @@ constexpr Keys PracticeBitsOfTheTable() {
 }
 static_assert(PracticeBitsOfTheTable() == kPracticeKeys, "the practice keys' bits and their table differ");
 
+constexpr size_t kPracticeRows = sizeof scene::kPracticeKeyRows / sizeof scene::kPracticeKeyRows[0];
+
+// Each row's bit and each bit's row, found once here: a check reads the practice keys at every
+// update, and finding them there (a search of the bits for each row) cost more than the rest
+// of an update.
+struct PracticeRowBits {
+    Keys bit[kPracticeRows] = {};
+    int8_t rowOfBit[16] = {};  // -1: no row's
+    Keys any = 0;              // any row's
+};
+constexpr PracticeRowBits RowBitsOfTheTable() {
+    PracticeRowBits bits;
+    for (int8_t& row : bits.rowOfBit) row = -1;
+    for (size_t row = 0; row < kPracticeRows; ++row) {
+        bits.bit[row] = BitOf(scene::kPracticeKeyRows[row].key);
+        bits.any |= bits.bit[row];
+        for (int b = 0; b < 16; ++b) {
+            if (bits.bit[row] == (1u << b)) bits.rowOfBit[b] = static_cast<int8_t>(row);
+        }
+    }
+    return bits;
+}
+constexpr PracticeRowBits kPracticeRowBits = RowBitsOfTheTable();
+
+void ApplyPracticeKey(State& s, const scene::PracticeKey& p) {
+    if (p.what == scene::Practice::HideHitBoxes) {
+        s.showHitBoxes = 0;
+        return;
+    }
+    if (p.what == scene::Practice::ShowHitBoxes) {
+        s.showHitBoxes = 1;
+    } else {
+        s.level = p.level;
+    }
+    s.recordEnabled = 0;
+}
+
 // In the table's order: with several down the last tested wins.
 void ReadPracticeKeys(State& s, Keys keys) {
-    for (const scene::PracticeKey& p : scene::kPracticeKeyRows) {
-        if ((keys & BitOf(p.key)) == 0) continue;
-        if (p.what == scene::Practice::HideHitBoxes) {
-            s.showHitBoxes = 0;
-            continue;
-        }
-        if (p.what == scene::Practice::ShowHitBoxes) {
-            s.showHitBoxes = 1;
-        } else {
-            s.level = p.level;
-        }
-        s.recordEnabled = 0;
+    const Keys held = keys & kPracticeRowBits.any;
+    if (held == 0) return;  // nearly every update of a run
+#if defined(__GNUC__)
+    if ((held & (held - 1)) == 0) {  // one key, as a practice run holds its level's
+        ApplyPracticeKey(s, scene::kPracticeKeyRows[kPracticeRowBits.rowOfBit[__builtin_ctz(held)]]);
+        return;
+    }
+#endif
+    for (size_t row = 0; row < kPracticeRows; ++row) {
+        if ((held & kPracticeRowBits.bit[row]) != 0) ApplyPracticeKey(s, scene::kPracticeKeyRows[row]);
     }
 }
 
