@@ -315,41 +315,27 @@ mergeInto(LibraryManager.library, {
     }
   },
 
-  // The menu's board requests: the page has no threads and must not block, so each GET is a
-  // fetch() the program looks for once a frame. Read to 256 KB and 8 seconds at most, as the
-  // other builds read a board's answer.
+  // The menu's board requests: the page has no threads and must not block, so each GET is the
+  // page's own ask() (web/index.html: fetch(), read to 256 KB and 8 seconds at most, as the
+  // other builds read a board's answer), which the program looks for once a frame.
   $kdHttp: {last: 0, answers: {}},
   kd_web_http_start__deps: ['$kdHttp'],
   kd_web_http_start: function(url) {
     var ticket = ++kdHttp.last, answers = kdHttp.answers;
     answers[ticket] = null;
-    var stop = new AbortController();
-    var timer = setTimeout(function() { stop.abort(); }, 8000);
-    var done = function(answer) {
-      clearTimeout(timer);
-      if (ticket in answers) answers[ticket] = answer;
+    var done = function(status, body, error) {
+      if (ticket in answers) answers[ticket] = {status: status, body: body, error: error};
     };
-    fetch(UTF8ToString(url), {signal: stop.signal}).then(function(r) {
-      var reader = r.body.getReader(), parts = [], length = 0;
-      var more = function() {
-        return reader.read().then(function(step) {
-          if (step.done) return;
-          length += step.value.length;
-          if (length > 256 * 1024) throw new Error('the answer is longer than 256 KB');
-          parts.push(step.value);
-          return more();
-        });
-      };
-      return more().then(function() {
-        var body = new Uint8Array(length), at = 0;
-        parts.forEach(function(part) { body.set(part, at); at += part.length; });
-        done({status: r.status, body: body, error: ''});
+    var ask = Module['ask'];
+    if (!ask) {
+      done(0, new Uint8Array(0), 'this page asks no board');
+    } else {
+      ask(UTF8ToString(url)).then(function(answer) {
+        done(answer.status, answer.bytes, '');
+      }, function(e) {
+        done(0, new Uint8Array(0), String(e.message || e));
       });
-    }).catch(function(e) {
-      var late = stop.signal.aborted;
-      stop.abort();  // a body over the limit: no more of it read
-      done({status: 0, body: new Uint8Array(0), error: late ? 'no answer in 8 seconds' : String(e.message || e)});
-    });
+    }
     return ticket;
   },
   // The answer's length in bytes; -1 while it is on its way.
