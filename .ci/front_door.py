@@ -46,8 +46,13 @@ def send_until_answered(s, piece, times):
         except socket.timeout:
             pass
     s.settimeout(5)
+    return read_on(s, got, lambda got: b"\r\n" in got)
+
+
+def read_on(s, got=b"", enough=lambda got: False):
+    """Reads on until the server closes (or fails, or enough(got)): what it has said by then."""
     try:
-        while b"\r\n" not in got:
+        while not enough(got):
             more = s.recv(4096)
             if not more:
                 break
@@ -152,15 +157,7 @@ def sizes(port):
             s.sendall(data)
         except OSError:
             pass
-        got = b""
-        try:
-            while True:
-                more = s.recv(4096)
-                if not more:
-                    break
-                got += more
-        except OSError:
-            pass
+        got = read_on(s)
         body_text = got.split(b"\r\n\r\n", 1)[-1].decode(errors="replace")
         out.append(f"{status_of(got)}:{body_text}")
     print("\n".join(out))
