@@ -122,22 +122,35 @@ check_door() {
         fail "$kind: peak resident memory: $peak MB"
     stop_server
 
-    # X-Forwarded-For: the limit is 1 post at once. From an untrusted peer two spoofed
-    # addresses are one poster; from a trusted one the right hop is.
-    start_server "$db" --burst 1 || return
-    post_as() {  # post_as SOURCE XFF...: the status
+    # X-Forwarded-For: the limit is 1 post at once, and one more a minute, so that a post slow
+    # to be written (a busy machine's sync) never lets the next one in. From an untrusted peer
+    # two spoofed addresses are one poster; from a trusted one the right hop is.
+    local limits=(--burst 1 --posts-per-minute 1)
+    start_server "$db" "${limits[@]}" || return
+    post_as() {  # post_as SOURCE XFF...: the status, and curl's own failure if it had no answer
         local source=$1
         shift
-        local headers=()
+        local headers=() bind=()
         for x in "$@"; do headers+=(-H "X-Forwarded-For: $x"); done
-        curl -s -o /dev/null -w '%{http_code}' --max-time 10 --interface "$source" "${headers[@]}" \
-            --data-binary @"$(replay)" -H 'Content-Type: application/octet-stream' "http://127.0.0.1:$port/api/v1/runs?name=xff"
+        # The direct peer connects as any client does: bound first, its port is one of those
+        # not held by a closed connection on this busy loopback, and that can run out.
+        [[ $source != 127.0.0.1 ]] && bind=(--interface "$source")
+        local code status
+        code=$(curl -s -o /dev/null -w '%{http_code}' --max-time 60 "${bind[@]}" "${headers[@]}" \
+            --data-binary @"$(replay)" -H 'Content-Type: application/octet-stream' "http://127.0.0.1:$port/api/v1/runs?name=xff")
+        status=$?
+        [[ $code == 000 ]] && code="000(curl $status)"
+        echo "$code"
     }
-    expect "$kind: X-Forwarded-For from an untrusted peer is ignored" "201 429" \
+    xff_expect() {  # xff_expect WHAT WANTED GOT: with the server's last words when it fails
+        expect "$1" "$2" "$3"
+        [[ "$2" == "$3" ]] || sed 's/^/    server: /' "$work/server.log" | tail -n 8
+    }
+    xff_expect "$kind: X-Forwarded-For from an untrusted peer is ignored" "201 429" \
         "$(post_as 127.0.0.1 1.1.1.1) $(post_as 127.0.0.1 2.2.2.2)"
     stop_server
-    start_server "$db" --burst 1 --trusted-proxy 127.0.0.3 || return
-    expect "$kind: from a trusted proxy, the poster is its right hop" "201 201 429" \
+    start_server "$db" "${limits[@]}" --trusted-proxy 127.0.0.3 || return
+    xff_expect "$kind: from a trusted proxy, the poster is its right hop" "201 201 429" \
         "$(post_as 127.0.0.3 '9.9.9.9, 1.1.1.1') $(post_as 127.0.0.3 '1.1.1.1, 2.2.2.2') $(post_as 127.0.0.3 6.6.6.6 '2.2.2.2, 127.0.0.3')"
     stop_server
 
