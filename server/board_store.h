@@ -16,7 +16,7 @@
 namespace server {
 
 // The schema this server writes; an older database is brought up to it at start.
-constexpr int kSchemaVersion = 8;
+constexpr int kSchemaVersion = 9;
 
 struct RunRecord {
     int64_t id = 0;

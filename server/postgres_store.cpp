@@ -54,6 +54,47 @@ struct Params {
 
 using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
 
+// A one-dimensional array in PostgreSQL's binary form, sent as one parameter: a batch's
+// values of one column, for a statement that unnests them.
+class BinaryArray {
+public:
+    enum Type : uint32_t { kBytea = 17, kInt8 = 20, kText = 25 };  // the elements' type OIDs
+    explicit BinaryArray(Type type) : type_(type) {}
+    void Add(const std::string& bytes) {
+        Int32(static_cast<uint32_t>(bytes.size()));
+        elements_ += bytes;
+        ++count_;
+    }
+    void Add(int64_t v) {
+        Int32(8);
+        for (int shift = 56; shift >= 0; shift -= 8) elements_ += static_cast<char>(static_cast<uint64_t>(v) >> shift);
+        ++count_;
+    }
+    void AddNull() {
+        Int32(0xffffffffu);
+        hasNull_ = true;
+        ++count_;
+    }
+    size_t size() const { return count_; }
+    // Dimensions 1, the null flag, the element type, the length and first index, the elements.
+    std::string Bytes() const {
+        BinaryArray head(type_);
+        for (uint32_t v : {1u, hasNull_ ? 1u : 0u, static_cast<uint32_t>(type_), static_cast<uint32_t>(count_), 1u}) head.Int32(v);
+        return head.elements_ + elements_;
+    }
+
+private:
+    void Int32(uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) elements_ += static_cast<char>(v >> shift);
+    }
+    Type type_;
+    std::string elements_;
+    size_t count_ = 0;
+    bool hasNull_ = false;
+};
+
+
+
 class Connection {
 public:
     explicit Connection(const std::string& url) : conn_(PQconnectdb(url.c_str())) {
@@ -252,8 +293,73 @@ const char* const kMigrations[] = {
     "  ON CONFLICT (bucket) DO UPDATE SET n = score_buckets.n + 1; END IF;"
     " RETURN NULL; END $$;"
     "UPDATE schema_version SET version = 8;",
+    // 9: the counts kept once a statement, not once a row: a batch's bests are one statement,
+    // and each count row it moves is written once, with the sum of its changes. The same order
+    // of locks: scores, groups, buckets, each ascending. A run's row is kept whole in its page
+    // up to 8 KB rather than compressed and moved out (most replays are 1 to 4 KB).
+    "CREATE OR REPLACE FUNCTION count_scores(plus BIGINT[], minus BIGINT[]) RETURNS void LANGUAGE plpgsql AS $$ BEGIN"
+    " INSERT INTO score_counts (score, n) SELECT s, SUM(d) FROM (SELECT unnest(plus) AS s, 1 AS d"
+    "  UNION ALL SELECT unnest(minus), -1) AS c GROUP BY s HAVING SUM(d) <> 0 ORDER BY s"
+    "  ON CONFLICT (score) DO UPDATE SET n = score_counts.n + excluded.n;"
+    " INSERT INTO score_groups (grp, n) SELECT s / 32, SUM(d) FROM (SELECT unnest(plus) AS s, 1 AS d"
+    "  UNION ALL SELECT unnest(minus), -1) AS c GROUP BY s / 32 HAVING SUM(d) <> 0 ORDER BY 1"
+    "  ON CONFLICT (grp) DO UPDATE SET n = score_groups.n + excluded.n;"
+    " INSERT INTO score_buckets (bucket, n) SELECT s / 1024, SUM(d) FROM (SELECT unnest(plus) AS s, 1 AS d"
+    "  UNION ALL SELECT unnest(minus), -1) AS c GROUP BY s / 1024 HAVING SUM(d) <> 0 ORDER BY 1"
+    "  ON CONFLICT (bucket) DO UPDATE SET n = score_buckets.n + excluded.n;"
+    " END $$;"
+    "CREATE OR REPLACE FUNCTION count_best_changes() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+    " IF TG_OP = 'INSERT' THEN PERFORM count_scores(ARRAY(SELECT score FROM new_rows), '{}');"
+    " ELSIF TG_OP = 'DELETE' THEN PERFORM count_scores('{}', ARRAY(SELECT score FROM old_rows));"
+    " ELSE PERFORM count_scores(ARRAY(SELECT score FROM new_rows), ARRAY(SELECT score FROM old_rows)); END IF;"
+    " RETURN NULL; END $$;"
+    "DROP TRIGGER IF EXISTS bests_counted ON bests;"
+    "DROP FUNCTION IF EXISTS count_bests();"
+    "DROP TRIGGER IF EXISTS bests_inserted ON bests;"  // a board its tests took back a version
+    "DROP TRIGGER IF EXISTS bests_updated ON bests;"
+    "DROP TRIGGER IF EXISTS bests_deleted ON bests;"
+    "CREATE TRIGGER bests_inserted AFTER INSERT ON bests REFERENCING NEW TABLE AS new_rows"
+    " FOR EACH STATEMENT EXECUTE FUNCTION count_best_changes();"
+    "CREATE TRIGGER bests_updated AFTER UPDATE ON bests REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows"
+    " FOR EACH STATEMENT EXECUTE FUNCTION count_best_changes();"
+    "CREATE TRIGGER bests_deleted AFTER DELETE ON bests REFERENCING OLD TABLE AS old_rows"
+    " FOR EACH STATEMENT EXECUTE FUNCTION count_best_changes();"
+    "ALTER TABLE runs SET (toast_tuple_target = 8160);"
+    "UPDATE schema_version SET version = 9;",
 };
 static_assert(sizeof kMigrations / sizeof kMigrations[0] == kSchemaVersion, "one step a version");
+
+// A batch's statements, each over its runs' columns unnested (PostgreSQL's alone: the other
+// store writes a run at a time). The runs in the batch's order; those whose game is stored
+// already are left out, and each one written is returned with its game's key.
+constexpr const char* kInsertRuns =
+    "INSERT INTO runs (name, score, updates, flags, created, digest, replay, day)"
+    " SELECT * FROM unnest($1::text[], $2::bigint[], $3::bigint[], $4::bigint[], $5::bigint[], $6::bytea[],"
+    " $7::bytea[], $8::bigint[]) ON CONFLICT (digest) DO NOTHING RETURNING id, digest";
+// As queries::kUpsertBest for each (name, run id, score), with a name's best of the batch alone
+// (the highest, the earliest of equal ones): a statement may change a row once.
+constexpr const char* kUpsertBests =
+    "INSERT INTO bests (name, run_id, score) SELECT DISTINCT ON (u.name) u.name, u.id, u.score"
+    " FROM unnest($1::text[], $2::bigint[], $3::bigint[]) AS u(name, id, score)"
+    " WHERE NOT EXISTS (SELECT 1 FROM bans WHERE bans.name = u.name) ORDER BY u.name, u.score DESC, u.id"
+    " ON CONFLICT (name) DO UPDATE SET run_id = excluded.run_id, score = excluded.score WHERE excluded.score > bests.score";
+// As queries::kUpsertPeriodBest for each (period, start, name, run id, score).
+constexpr const char* kUpsertPeriodBests =
+    "INSERT INTO period_bests (period, start, name, run_id, score)"
+    " SELECT DISTINCT ON (u.period, u.start, u.name) u.period, u.start, u.name, u.id, u.score"
+    " FROM unnest($1::bigint[], $2::bigint[], $3::text[], $4::bigint[], $5::bigint[]) AS u(period, start, name, id, score)"
+    " WHERE NOT EXISTS (SELECT 1 FROM bans WHERE bans.name = u.name)"
+    " ORDER BY u.period, u.start, u.name, u.score DESC, u.id"
+    " ON CONFLICT (period, start, name) DO UPDATE SET run_id = excluded.run_id, score = excluded.score"
+    " WHERE excluded.score > period_bests.score";
+// Each stored run's count of bests ahead of it (score, id, name, its day's first second or
+// NULL), in the order given: a daily run's on its day's board, any other's on all time.
+constexpr const char* kBatchAhead =
+    "SELECT CASE WHEN q.start IS NULL THEN " KD_BESTS_AHEAD_OF_Q " ELSE " KD_DAY_AHEAD_OF_Q " END"
+    " FROM (SELECT u.score / 1024 AS bucket, u.score, (u.score / 1024 + 1) * 1024 AS next, u.id, u.name, u.start, u.i"
+    " FROM unnest($1::bigint[], $2::bigint[], $3::text[], $4::bigint[]) WITH ORDINALITY AS u(score, id, name, start, i)) AS q"
+    " ORDER BY q.i";
+static_assert(queries::kScoreBucket == 1024, "the buckets of kBatchAhead");
 
 // Any number, the same for every server of this board: only one of them upgrades at a time.
 constexpr const char* kUpgradeLock = "SELECT pg_advisory_xact_lock(4711019)";
@@ -380,77 +486,109 @@ private:
         }
     }
 
-    static Params RunValues(const NewRun& run) {
-        Params values;
-        values.Text(run.name)
-            .Number(run.score)
-            .Number(run.updates)
-            .Number(run.flags)
-            .Number(run.created)
-            .Bytes(run.digest)
-            .Bytes(run.replay);
-        if (run.day >= 0) {
-            values.Number(run.day);
-        } else {
-            values.Null();
+    // The key as a bytea reads in text: "\\x" and two hex digits a byte.
+    static std::string ByteaText(const std::string& bytes) {
+        static const char digits[] = "0123456789abcdef";
+        std::string text = "\\x";
+        for (unsigned char b : bytes) {
+            text += digits[b >> 4];
+            text += digits[b & 15];
         }
-        return values;
+        return text;
     }
 
-    // A stored run's bests: its day's board alone for a daily run, else all time, its week
-    // and its day.
-    static void AddBests(std::vector<Connection::Statement>& to, const NewRun& run, int64_t id) {
-        auto periodBest = [&](Period p, int64_t start) {
-            to.push_back({queries::kUpsertPeriodBest,
-                          Params().Number(static_cast<int>(p)).Number(start).Text(run.name).Number(id).Number(run.score).Text(run.name)});
-        };
-        if (run.day >= 0) return periodBest(Period::Daily, run.day * kDaySeconds);
-        to.push_back({queries::kUpsertBest, Params().Text(run.name).Number(id).Number(run.score).Text(run.name)});
-        for (Period p : {Period::Week, Period::Day}) periodBest(p, PeriodStart(p, run.created));
-    }
-
-    // Its rank, read once the whole batch is written, so that runs committed together count
-    // each other, as a read after the commit would.
-    static Connection::Statement RankOf(const NewRun& run, int64_t id) {
-        if (run.day >= 0) {
-            return {queries::kAheadOnDay,
-                    Params().Number(run.day * kDaySeconds).Text(run.name).Number(run.score).Number(run.score).Number(id)};
-        }
-        const int64_t bucket = run.score / queries::kScoreBucket;
-        return {queries::kAhead, Params()
-                                     .Number(bucket)
-                                     .Number(run.score)
-                                     .Number((bucket + 1) * queries::kScoreBucket)
-                                     .Number(run.score)
-                                     .Number(id)
-                                     .Text(run.name)
-                                     .Number(run.score)
-                                     .Number(run.score)
-                                     .Number(id)};
-    }
-
-    // One transaction for the batch, in two round trips: the runs, then their bests and
-    // ranks. Its count rows are locked run after run, not in the one order a single run
-    // keeps, so the batches of all the servers on this database take turns.
+    // One transaction for the batch in two round trips, whatever its size: the runs in one
+    // statement, then their bests, their weeks' and days' bests, and their ranks in one
+    // statement each. The batches of all the servers on this database take turns (a batch
+    // and a post of another server's locking the same count rows in another order could
+    // otherwise wait on each other).
     void CommitBatch(std::vector<StoreWriter::Pending>& batch) {
         Transaction([&](Connection& c) {
-            std::vector<Connection::Statement> runs{{kBatchLock, Params()}};
-            for (const StoreWriter::Pending& p : batch) runs.push_back({queries::kInsertRun, RunValues(p.run)});
-            std::vector<Result> ids = c.Pipeline(runs);
-            std::vector<Connection::Statement> then;
-            std::vector<StoreWriter::Pending*> stored;
-            for (size_t i = 0; i < batch.size(); ++i) {
-                const PGresult* r = ids[i + 1].get();
-                if (PQntuples(r) == 0) continue;  // this game was stored already
-                batch[i].result.id = Int(r, 0, 0);
-                AddBests(then, batch[i].run, batch[i].result.id);
-                stored.push_back(&batch[i]);
+            BinaryArray names(BinaryArray::kText), scores(BinaryArray::kInt8), updates(BinaryArray::kInt8),
+                flags(BinaryArray::kInt8), created(BinaryArray::kInt8), digests(BinaryArray::kBytea),
+                replays(BinaryArray::kBytea), days(BinaryArray::kInt8);
+            for (const StoreWriter::Pending& p : batch) {
+                names.Add(p.run.name);
+                scores.Add(int64_t{p.run.score});
+                updates.Add(int64_t{p.run.updates});
+                flags.Add(int64_t{p.run.flags});
+                created.Add(p.run.created);
+                digests.Add(p.run.digest);
+                replays.Add(p.run.replay);
+                if (p.run.day >= 0) {
+                    days.Add(p.run.day);
+                } else {
+                    days.AddNull();
+                }
             }
-            for (StoreWriter::Pending* p : stored) then.push_back(RankOf(p->run, p->result.id));
-            if (then.empty()) return Inserted{};
+            Params runs;
+            for (const BinaryArray* a : {&names, &scores, &updates, &flags, &created, &digests, &replays, &days}) {
+                runs.Bytes(a->Bytes());
+            }
+            std::vector<Result> written = c.Pipeline({{kBatchLock, Params()}, {kInsertRuns, runs}});
+            // Each id to the first of the batch with its game: a second copy is stored already.
+            std::unordered_map<std::string, StoreWriter::Pending*> byKey;
+            for (auto it = batch.rbegin(); it != batch.rend(); ++it) byKey[ByteaText(it->run.digest)] = &*it;
+            const PGresult* ids = written[1].get();
+            for (int row = 0; row < PQntuples(ids); ++row) {
+                auto found = byKey.find(PQgetvalue(ids, row, 1));
+                if (found != byKey.end()) found->second->result.id = Int(ids, row, 0);
+            }
+
+            // A stored run's bests: its day's board alone for a daily run, else all time, its
+            // week and its day. Then its rank, once the whole batch is written, so that runs
+            // committed together count each other, as a read after the commit would.
+            BinaryArray bestNames(BinaryArray::kText), bestIds(BinaryArray::kInt8), bestScores(BinaryArray::kInt8);
+            BinaryArray periods(BinaryArray::kInt8), starts(BinaryArray::kInt8), periodNames(BinaryArray::kText),
+                periodIds(BinaryArray::kInt8), periodScores(BinaryArray::kInt8);
+            BinaryArray rankScores(BinaryArray::kInt8), rankIds(BinaryArray::kInt8), rankNames(BinaryArray::kText),
+                rankDays(BinaryArray::kInt8);
+            std::vector<StoreWriter::Pending*> stored;
+            auto periodBest = [&](const NewRun& run, int64_t id, Period period, int64_t start) {
+                periods.Add(int64_t{static_cast<int>(period)});
+                starts.Add(start);
+                periodNames.Add(run.name);
+                periodIds.Add(id);
+                periodScores.Add(int64_t{run.score});
+            };
+            for (StoreWriter::Pending& p : batch) {
+                const int64_t id = p.result.id;
+                if (!id) continue;
+                stored.push_back(&p);
+                rankScores.Add(int64_t{p.run.score});
+                rankIds.Add(id);
+                rankNames.Add(p.run.name);
+                if (p.run.day >= 0) {
+                    periodBest(p.run, id, Period::Daily, p.run.day * kDaySeconds);
+                    rankDays.Add(p.run.day * kDaySeconds);
+                    continue;
+                }
+                rankDays.AddNull();
+                bestNames.Add(p.run.name);
+                bestIds.Add(id);
+                bestScores.Add(int64_t{p.run.score});
+                for (Period period : {Period::Week, Period::Day}) periodBest(p.run, id, period, PeriodStart(period, p.run.created));
+            }
+            if (stored.empty()) return Inserted{};
+            std::vector<Connection::Statement> then;
+            if (bestNames.size()) {
+                then.push_back({kUpsertBests, Params().Bytes(bestNames.Bytes()).Bytes(bestIds.Bytes()).Bytes(bestScores.Bytes())});
+            }
+            then.push_back({kUpsertPeriodBests, Params()
+                                                    .Bytes(periods.Bytes())
+                                                    .Bytes(starts.Bytes())
+                                                    .Bytes(periodNames.Bytes())
+                                                    .Bytes(periodIds.Bytes())
+                                                    .Bytes(periodScores.Bytes())});
+            then.push_back({kBatchAhead, Params()
+                                             .Bytes(rankScores.Bytes())
+                                             .Bytes(rankIds.Bytes())
+                                             .Bytes(rankNames.Bytes())
+                                             .Bytes(rankDays.Bytes())});
             std::vector<Result> done = c.Pipeline(then);
-            const size_t firstRank = done.size() - stored.size();
-            for (size_t i = 0; i < stored.size(); ++i) stored[i]->result.rank = Int(done[firstRank + i].get(), 0, 0) + 1;
+            const PGresult* ahead = done.back().get();
+            if (PQntuples(ahead) != static_cast<int>(stored.size())) throw StoreError("a batch's ranks went astray");
+            for (size_t i = 0; i < stored.size(); ++i) stored[i]->result.rank = Int(ahead, static_cast<int>(i), 0) + 1;
             return Inserted{};
         });
     }

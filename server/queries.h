@@ -26,23 +26,27 @@ constexpr const char* kUpsertBest =
     "SET run_id = excluded.run_id, score = excluded.score WHERE excluded.score > bests.score";
 // The bests ahead of a run, less the run's own name's if it is one of them: the counts of the
 // buckets above the run's, of the groups of 32 scores above its group in its bucket, of the
-// scores above it in its group, and of the runs before it at its score (bucket, score, the next
-// bucket's first score, score, id, name, score, score, id). However many names, at most the
-// buckets in use, 31 groups and 31 scores are read: the rows of one table are wherever their
-// inserts put them (PostgreSQL keeps no table in its key's order), so each row read may be a
-// page. The LIMITs cut nothing (no more rows are there); they tell PostgreSQL's planner so,
-// and its one plan made for any values then costs less than one made for each post, which it
-// would otherwise make again for every post (0.1 ms).
+// scores above it in its group, and of the runs before it at its score. Written over a row q
+// (bucket, score, next: the next bucket's first score, id, name), so that one run's rank
+// (kAhead) and a whole batch's (PostgreSQL's, over its runs unnested) are the same sum.
+// However many names, at most the buckets in use, 31 groups and 31 scores are read: the rows of
+// one table are wherever their inserts put them (PostgreSQL keeps no table in its key's order),
+// so each row read may be a page. The LIMITs cut nothing (no more rows are there); they tell
+// PostgreSQL's planner so, and its one plan made for any values then costs less than one made
+// for each post, which it would otherwise make again for every post (0.1 ms).
 constexpr int64_t kScoreBucket = 1024;  // as in the counts' triggers, and 32 scores a group
+#define KD_BESTS_AHEAD_OF_Q                                                                          \
+    "(SELECT COALESCE(SUM(n), 0) FROM score_buckets WHERE bucket > q.bucket)"                        \
+    " + (SELECT COALESCE(SUM(n), 0) FROM"                                                            \
+    "    (SELECT n FROM score_groups WHERE grp > q.score / 32 AND grp < q.next / 32 LIMIT 31) AS g)" \
+    " + (SELECT COALESCE(SUM(n), 0) FROM"                                                            \
+    "    (SELECT n FROM score_counts WHERE score > q.score AND score < q.score / 32 * 32 + 32 LIMIT 31) AS c)" \
+    " + (SELECT COUNT(*) FROM bests WHERE score = q.score AND run_id < q.id)"                        \
+    " - (SELECT COUNT(*) FROM bests WHERE name = q.name AND (score > q.score OR (score = q.score AND run_id < q.id)))"
+// One run's (bucket, score, next, id, name).
 constexpr const char* kAhead =
-    "WITH q AS (SELECT CAST(? AS BIGINT) AS bucket, CAST(? AS BIGINT) AS score, CAST(? AS BIGINT) AS next)"
-    " SELECT (SELECT COALESCE(SUM(n), 0) FROM score_buckets WHERE bucket > q.bucket)"
-    " + (SELECT COALESCE(SUM(n), 0) FROM"
-    "    (SELECT n FROM score_groups WHERE grp > q.score / 32 AND grp < q.next / 32 LIMIT 31) AS g)"
-    " + (SELECT COALESCE(SUM(n), 0) FROM"
-    "    (SELECT n FROM score_counts WHERE score > q.score AND score < q.score / 32 * 32 + 32 LIMIT 31) AS c)"
-    " + (SELECT COUNT(*) FROM bests WHERE score = ? AND run_id < ?)"
-    " - (SELECT COUNT(*) FROM bests WHERE name = ? AND (score > ? OR (score = ? AND run_id < ?))) FROM q";
+    "WITH q AS (SELECT CAST(? AS BIGINT) AS bucket, CAST(? AS BIGINT) AS score, CAST(? AS BIGINT) AS next,"
+    " CAST(? AS BIGINT) AS id, CAST(? AS TEXT) AS name) SELECT " KD_BESTS_AHEAD_OF_Q " FROM q";
 constexpr const char* kTopAll =
     "SELECT r.id, r.name, r.score, r.updates, r.flags, r.created FROM bests b JOIN runs r ON r.id = b.run_id "
     "ORDER BY b.score DESC, b.run_id LIMIT ?";
@@ -58,10 +62,14 @@ constexpr const char* kTopOfPeriod =
     "WHERE b.period = ? AND b.start = ? ORDER BY b.score DESC, b.run_id LIMIT ?";
 // The daily boards are period_bests of period 3, each day's from its first second (day * 86400),
 // so that one table, one index and kTopOfPeriod serve them. A daily run's place on its day's
-// board: the other names' bests of that day ahead of it (start, name, score, score, id).
+// board: the other names' bests of that day ahead of it, over a row q (start, name, score, id).
+#define KD_DAY_AHEAD_OF_Q                                                                  \
+    "(SELECT COUNT(*) FROM period_bests p WHERE p.period = 3 AND p.start = q.start AND p.name <> q.name" \
+    " AND (p.score > q.score OR (p.score = q.score AND p.run_id < q.id)))"
+// One run's (start, name, score, id).
 constexpr const char* kAheadOnDay =
-    "SELECT COUNT(*) FROM period_bests WHERE period = 3 AND start = ? AND name <> ?"
-    " AND (score > ? OR (score = ? AND run_id < ?))";
+    "WITH q AS (SELECT CAST(? AS BIGINT) AS start, CAST(? AS TEXT) AS name, CAST(? AS BIGINT) AS score,"
+    " CAST(? AS BIGINT) AS id) SELECT " KD_DAY_AHEAD_OF_Q " FROM q";
 // A removed run is gone from the API too; its row stays for restore.
 constexpr const char* kFind = "SELECT id, name, score, updates, flags, created FROM runs WHERE id = ? AND removed = 0";
 constexpr const char* kReplay = "SELECT replay FROM runs WHERE id = ? AND removed = 0";

@@ -177,6 +177,8 @@ const char* const kMigrations[] = {
     " INSERT INTO score_buckets (bucket, n) VALUES (NEW.score / 1024, 1) ON CONFLICT (bucket) DO UPDATE SET n = n + 1;"
     " END;"
     "UPDATE schema_version SET version = 8;",
+    // 9: a step of the other store's (its counts kept once a statement); this one's stand
+    "UPDATE schema_version SET version = 9;",
 };
 static_assert(sizeof kMigrations / sizeof kMigrations[0] == kSchemaVersion, "one step a version");
 
@@ -197,18 +199,14 @@ public:
     // committed together count each other, as a read after the commit would.
     static int64_t Rank(Connection& c, const NewRun& run, int64_t id) {
         if (run.day >= 0) {
-            SqlRows ahead = Rows(c, queries::kAheadOnDay,
-                                 {run.day * kDaySeconds, run.name, int64_t{run.score}, int64_t{run.score}, id});
+            SqlRows ahead = Rows(c, queries::kAheadOnDay, {run.day * kDaySeconds, run.name, int64_t{run.score}, id});
             return std::stoll(ahead.at(0).at(0)) + 1;
         }
         sqlite3_stmt* s = c.Prepare(queries::kAhead);
         const int64_t bucket = run.score / queries::kScoreBucket;
         int at = 0;
-        for (int64_t v : {bucket, int64_t{run.score}, (bucket + 1) * queries::kScoreBucket, int64_t{run.score}, id}) {
-            sqlite3_bind_int64(s, ++at, v);
-        }
+        for (int64_t v : {bucket, int64_t{run.score}, (bucket + 1) * queries::kScoreBucket, id}) sqlite3_bind_int64(s, ++at, v);
         BindText(s, ++at, run.name);
-        for (int64_t v : {int64_t{run.score}, int64_t{run.score}, id}) sqlite3_bind_int64(s, ++at, v);
         c.Step(s);
         int64_t ahead = sqlite3_column_int64(s, 0);
         sqlite3_reset(s);

@@ -4,7 +4,10 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -205,6 +208,86 @@ TEST_P(StoreTest, ARankCountsTheOtherNamesAheadAcrossBucketsOfScores) {
         auto& mine = bests[p.name];
         if (mine.second == 0 || p.score > mine.first) mine = {p.score, in.id};
     }
+}
+
+// Runs committed together: the same name twice, a tie, a lower score, a daily run and a copy
+// of a game, all in one batch. Each rank counts the others of the batch as a read after the
+// commit would, each name keeps its best, and the counts the ranks are read from stay those
+// of the bests however many rows one statement moved.
+TEST_P(StoreTest, ABatchsRanksAndBestsAreAsIfReadAfterItsCommit) {
+    const int64_t day = kNow / kDay;
+    auto daily = [&](const std::string& name, uint32_t score, const std::string& bytes) {
+        NewRun r = Run(name, score, kNow, bytes);
+        r.day = day;
+        return r;
+    };
+    ASSERT_GT(store_->Insert(Run("ann", 500, kNow, "ann before")).id, 0);
+    ASSERT_GT(store_->Insert(Run("bob", 300, kNow, "bob before")).id, 0);
+    ASSERT_GT(store_->Insert(daily("eve", 400, "eve before")).id, 0);
+
+    // The store's writer held up by a writer of the test's own, so that what follows waits for
+    // it together: a first run taken alone (score 0: never ahead of the others), then the batch.
+    std::mutex m;
+    std::condition_variable cv;
+    bool held = false, release = false;
+    std::thread holder([&] {
+        store_->InTransaction([&](const server::SqlRun& run) {
+            run(GetParam() == "postgresql" ? "LOCK TABLE runs IN EXCLUSIVE MODE" : "UPDATE schema_version SET version = version", {});
+            std::unique_lock<std::mutex> lock(m);
+            held = true;
+            cv.notify_all();
+            cv.wait(lock, [&] { return release; });
+        });
+    });
+    {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return held; });
+    }
+    const std::vector<NewRun> batch = {
+        Run("zed", 0, kNow, "the first, alone"), Run("carl", 700, kNow, "carl"),  Run("ann", 600, kNow, "ann 600"),
+        Run("ann", 650, kNow, "ann 650"),        Run("bob", 200, kNow, "bob 200"), Run("dave", 650, kNow, "dave"),
+        daily("fred", 450, "fred"),              daily("eve", 350, "eve 350"),    Run("carl again", 700, kNow, "carl"),
+    };
+    std::vector<server::Inserted> got(batch.size());
+    std::atomic<int> answered{0};
+    for (size_t i = 0; i < batch.size(); ++i) {
+        store_->InsertLater(batch[i], [&, i](const server::Inserted& in, std::exception_ptr error) {
+            EXPECT_FALSE(error);
+            got[i] = in;
+            ++answered;
+        });
+        if (i == 0) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    {
+        std::lock_guard<std::mutex> lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    holder.join();
+    while (answered < static_cast<int>(batch.size())) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+    EXPECT_EQ(got[8].id, 0) << "a game stored already, in the same batch";
+    auto board = [&](Period p) {
+        std::string out;
+        for (const auto& r : store_->Top(10, p, kNow)) out += r.name + ":" + std::to_string(r.score) + " ";
+        return out;
+    };
+    EXPECT_EQ(board(Period::All), "carl:700 ann:650 dave:650 bob:300 zed:0 ");
+    EXPECT_EQ(board(Period::Day), "carl:700 ann:650 dave:650 bob:300 zed:0 ");
+    EXPECT_EQ(board(Period::Daily), "fred:450 eve:400 ");
+    // carl 1; ann's 600 behind carl and dave (her own 650 left out): 3; ann's 650 behind carl
+    // alone (dave's 650 came later): 2; bob's 200 behind carl, ann and dave: 4; dave 3; on the
+    // day's board fred 1 and eve's 350 behind him: 2.
+    const int64_t ranks[] = {0, 1, 3, 2, 4, 3, 1, 2};
+    for (size_t i = 1; i < 8; ++i) EXPECT_EQ(got[i].rank, ranks[i]) << batch[i].name << " " << batch[i].score;
+
+    // (The stores keep their statements by the text's address: each one a literal.)
+    const char* const kept[][2] = {
+        {"SELECT score, n FROM score_counts WHERE n <> 0 ORDER BY 1", "SELECT score, COUNT(*) FROM bests GROUP BY 1 ORDER BY 1"},
+        {"SELECT grp, n FROM score_groups WHERE n <> 0 ORDER BY 1", "SELECT score / 32, COUNT(*) FROM bests GROUP BY 1 ORDER BY 1"},
+        {"SELECT bucket, n FROM score_buckets WHERE n <> 0 ORDER BY 1", "SELECT score / 1024, COUNT(*) FROM bests GROUP BY 1 ORDER BY 1"},
+    };
+    for (const auto& [counts, recounted] : kept) EXPECT_EQ(store_->Query(counts, {}), store_->Query(recounted, {})) << counts;
 }
 
 TEST_P(StoreTest, ABoardOpenedAgainHoldsItsRunsAtTheCurrentSchema) {
