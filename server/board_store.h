@@ -32,11 +32,15 @@ struct NewRun {
     std::string digest;  // GameKey of the replay: one run per game
     std::string replay;
     int64_t day = -1;    // a daily run's UTC day (days since 1970): on that day's board alone; -1 for any other
+    // Not stored if its name is banned as its commit begins (a post's). Otherwise a banned
+    // name's run is stored on no board, for its name to be unbanned.
+    bool refuseBanned = false;
 };
 
 struct Inserted {
-    int64_t id = 0;    // 0: this game was stored already
+    int64_t id = 0;    // 0: this game was stored already, or its name is banned (refuseBanned)
     int64_t rank = 0;  // the run's place on the all-time board (a daily run's: its day's), counting each name once
+    bool banned = false;  // refused for its name
 };
 
 // What became of a run handed over to be stored: its result, or the error that undid the

@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -58,7 +59,7 @@ using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
 // values of one column, for a statement that unnests them.
 class BinaryArray {
 public:
-    enum Type : uint32_t { kBytea = 17, kInt8 = 20, kText = 25 };  // the elements' type OIDs
+    enum Type : uint32_t { kBool = 16, kBytea = 17, kInt8 = 20, kText = 25 };  // the elements' type OIDs
     explicit BinaryArray(Type type) : type_(type) {}
     void Add(const std::string& bytes) {
         Int32(static_cast<uint32_t>(bytes.size()));
@@ -68,6 +69,11 @@ public:
     void Add(int64_t v) {
         Int32(8);
         for (int shift = 56; shift >= 0; shift -= 8) elements_ += static_cast<char>(static_cast<uint64_t>(v) >> shift);
+        ++count_;
+    }
+    void Add(bool v) {
+        Int32(1);
+        elements_ += static_cast<char>(v ? 1 : 0);
         ++count_;
     }
     void AddNull() {
@@ -331,11 +337,18 @@ static_assert(sizeof kMigrations / sizeof kMigrations[0] == kSchemaVersion, "one
 
 // A batch's statements, each over its runs' columns unnested (PostgreSQL's alone: the other
 // store writes a run at a time). The runs in the batch's order; those whose game is stored
-// already are left out, and each one written is returned with its game's key.
+// already are left out, as are those refused for a name banned (refuse: NewRun::refuseBanned).
+// Each one written is returned with its game's key, and each one refused with its key and
+// true, both read in one snapshot.
 constexpr const char* kInsertRuns =
-    "INSERT INTO runs (name, score, updates, flags, created, digest, replay, day)"
-    " SELECT * FROM unnest($1::text[], $2::bigint[], $3::bigint[], $4::bigint[], $5::bigint[], $6::bytea[],"
-    " $7::bytea[], $8::bigint[]) ON CONFLICT (digest) DO NOTHING RETURNING id, digest";
+    "WITH u AS (SELECT * FROM unnest($1::text[], $2::bigint[], $3::bigint[], $4::bigint[], $5::bigint[],"
+    " $6::bytea[], $7::bytea[], $8::bigint[], $9::boolean[]) AS u(name, score, updates, flags, created, digest,"
+    " replay, day, refuse)), b AS (SELECT u.digest, u.refuse AND EXISTS (SELECT 1 FROM bans WHERE bans.name = u.name)"
+    " AS banned, u.name, u.score, u.updates, u.flags, u.created, u.replay, u.day FROM u),"
+    " stored AS (INSERT INTO runs (name, score, updates, flags, created, digest, replay, day)"
+    " SELECT name, score, updates, flags, created, digest, replay, day FROM b WHERE NOT banned"
+    " ON CONFLICT (digest) DO NOTHING RETURNING id, digest)"
+    " SELECT id, digest, false FROM stored UNION ALL SELECT 0, digest, true FROM b WHERE banned";
 // As queries::kUpsertBest for each (name, run id, score), with a name's best of the batch alone
 // (the highest, the earliest of equal ones): a statement may change a row once.
 constexpr const char* kUpsertBests =
@@ -363,7 +376,14 @@ static_assert(queries::kScoreBucket == 1024, "the buckets of kBatchAhead");
 
 // Any number, the same for every server of this board: only one of them upgrades at a time.
 constexpr const char* kUpgradeLock = "SELECT pg_advisory_xact_lock(4711019)";
-constexpr const char* kBatchLock = "SELECT pg_advisory_xact_lock(4711020)";  // the batches'
+// The batches', shared among them: each locks its rows table after table, each table's in one
+// order (the runs by their games' keys, the bests and period bests by name, the counts by
+// score), so two batches never wait on each other in a circle. A transaction of any other
+// kind (moderation, the tests' own) keeps no such order, so it holds the lock alone.
+constexpr const char* kBatchLock = "SELECT pg_advisory_xact_lock_shared(4711020)";
+constexpr const char* kAloneLock = "SELECT pg_advisory_xact_lock(4711020)";
+// Commits that overlap: while one waits for its sync, the next batch is written.
+constexpr int kWriters = 4;
 
 class PostgresStore : public Store {
 public:
@@ -432,6 +452,7 @@ public:
 
     void InTransaction(const std::function<void(const SqlRun& run)>& body) override {
         Transaction([&](Connection& c) {
+            c.Exec(kAloneLock);
             body([&c](const char* sql, const std::vector<SqlValue>& params) { return Rows(c, sql, params); });
             return Inserted{};
         });
@@ -497,47 +518,60 @@ private:
         return text;
     }
 
-    // One transaction for the batch in two round trips, whatever its size: the runs in one
-    // statement, then their bests, their weeks' and days' bests, and their ranks in one
-    // statement each. The batches of all the servers on this database take turns (a batch
-    // and a post of another server's locking the same count rows in another order could
-    // otherwise wait on each other).
+    // One transaction for the batch in two round trips, whatever its size: its start, the
+    // lock and the runs in one statement; then their weeks' and days' bests, their bests, the
+    // commit and their ranks, one statement each. The bests last, since the counts they move
+    // are the rows every batch writes: held from there to the sync alone. The ranks are read
+    // once it is committed, so that runs committed together count each other; should that
+    // read fail, the runs are stored all the same and their posts are told the database
+    // failed (a post again is then a 409).
     void CommitBatch(std::vector<StoreWriter::Pending>& batch) {
-        Transaction([&](Connection& c) {
-            BinaryArray names(BinaryArray::kText), scores(BinaryArray::kInt8), updates(BinaryArray::kInt8),
-                flags(BinaryArray::kInt8), created(BinaryArray::kInt8), digests(BinaryArray::kBytea),
-                replays(BinaryArray::kBytea), days(BinaryArray::kInt8);
-            for (const StoreWriter::Pending& p : batch) {
-                names.Add(p.run.name);
-                scores.Add(int64_t{p.run.score});
-                updates.Add(int64_t{p.run.updates});
-                flags.Add(int64_t{p.run.flags});
-                created.Add(p.run.created);
-                digests.Add(p.run.digest);
-                replays.Add(p.run.replay);
-                if (p.run.day >= 0) {
-                    days.Add(p.run.day);
-                } else {
-                    days.AddNull();
-                }
+        // The runs in their games' keys' order, so that two batches with the same games wait
+        // on each other one way only.
+        std::vector<StoreWriter::Pending*> byKey;
+        for (StoreWriter::Pending& p : batch) byKey.push_back(&p);
+        std::stable_sort(byKey.begin(), byKey.end(),
+                         [](const StoreWriter::Pending* a, const StoreWriter::Pending* b) { return a->run.digest < b->run.digest; });
+        BinaryArray names(BinaryArray::kText), scores(BinaryArray::kInt8), updates(BinaryArray::kInt8),
+            flags(BinaryArray::kInt8), created(BinaryArray::kInt8), digests(BinaryArray::kBytea),
+            replays(BinaryArray::kBytea), days(BinaryArray::kInt8), refuse(BinaryArray::kBool);
+        for (const StoreWriter::Pending* p : byKey) {
+            names.Add(p->run.name);
+            scores.Add(int64_t{p->run.score});
+            updates.Add(int64_t{p->run.updates});
+            flags.Add(int64_t{p->run.flags});
+            created.Add(p->run.created);
+            digests.Add(p->run.digest);
+            replays.Add(p->run.replay);
+            if (p->run.day >= 0) {
+                days.Add(p->run.day);
+            } else {
+                days.AddNull();
             }
-            Params runs;
-            for (const BinaryArray* a : {&names, &scores, &updates, &flags, &created, &digests, &replays, &days}) {
-                runs.Bytes(a->Bytes());
-            }
-            std::vector<Result> written = c.Pipeline({{kBatchLock, Params()}, {kInsertRuns, runs}});
+            refuse.Add(p->run.refuseBanned);
+        }
+        Params runs;
+        for (const BinaryArray* a : {&names, &scores, &updates, &flags, &created, &digests, &replays, &days, &refuse}) {
+            runs.Bytes(a->Bytes());
+        }
+
+        auto c = pool_.Take();
+        c->Revive();
+        try {
+            std::vector<Result> written = c->Pipeline({{"BEGIN", Params()}, {kBatchLock, Params()}, {kInsertRuns, runs}});
             // Each id to the first of the batch with its game: a second copy is stored already.
-            std::unordered_map<std::string, StoreWriter::Pending*> byKey;
-            for (auto it = batch.rbegin(); it != batch.rend(); ++it) byKey[ByteaText(it->run.digest)] = &*it;
-            const PGresult* ids = written[1].get();
+            std::unordered_map<std::string, StoreWriter::Pending*> firstOfKey;
+            for (auto it = byKey.rbegin(); it != byKey.rend(); ++it) firstOfKey[ByteaText((*it)->run.digest)] = *it;
+            const PGresult* ids = written[2].get();
             for (int row = 0; row < PQntuples(ids); ++row) {
-                auto found = byKey.find(PQgetvalue(ids, row, 1));
-                if (found != byKey.end()) found->second->result.id = Int(ids, row, 0);
+                auto found = firstOfKey.find(PQgetvalue(ids, row, 1));
+                if (found == firstOfKey.end()) continue;
+                found->second->result.id = Int(ids, row, 0);
+                found->second->result.banned = PQgetvalue(ids, row, 2)[0] == 't';
             }
 
             // A stored run's bests: its day's board alone for a daily run, else all time, its
-            // week and its day. Then its rank, once the whole batch is written, so that runs
-            // committed together count each other, as a read after the commit would.
+            // week and its day.
             BinaryArray bestNames(BinaryArray::kText), bestIds(BinaryArray::kInt8), bestScores(BinaryArray::kInt8);
             BinaryArray periods(BinaryArray::kInt8), starts(BinaryArray::kInt8), periodNames(BinaryArray::kText),
                 periodIds(BinaryArray::kInt8), periodScores(BinaryArray::kInt8);
@@ -569,28 +603,38 @@ private:
                 bestScores.Add(int64_t{p.run.score});
                 for (Period period : {Period::Week, Period::Day}) periodBest(p.run, id, period, PeriodStart(period, p.run.created));
             }
-            if (stored.empty()) return Inserted{};
             std::vector<Connection::Statement> then;
+            if (periods.size()) {
+                then.push_back({kUpsertPeriodBests, Params()
+                                                        .Bytes(periods.Bytes())
+                                                        .Bytes(starts.Bytes())
+                                                        .Bytes(periodNames.Bytes())
+                                                        .Bytes(periodIds.Bytes())
+                                                        .Bytes(periodScores.Bytes())});
+            }
             if (bestNames.size()) {
                 then.push_back({kUpsertBests, Params().Bytes(bestNames.Bytes()).Bytes(bestIds.Bytes()).Bytes(bestScores.Bytes())});
             }
-            then.push_back({kUpsertPeriodBests, Params()
-                                                    .Bytes(periods.Bytes())
-                                                    .Bytes(starts.Bytes())
-                                                    .Bytes(periodNames.Bytes())
-                                                    .Bytes(periodIds.Bytes())
-                                                    .Bytes(periodScores.Bytes())});
-            then.push_back({kBatchAhead, Params()
-                                             .Bytes(rankScores.Bytes())
-                                             .Bytes(rankIds.Bytes())
-                                             .Bytes(rankNames.Bytes())
-                                             .Bytes(rankDays.Bytes())});
-            std::vector<Result> done = c.Pipeline(then);
+            then.push_back({"COMMIT", Params()});
+            if (stored.size()) {
+                then.push_back({kBatchAhead, Params()
+                                                 .Bytes(rankScores.Bytes())
+                                                 .Bytes(rankIds.Bytes())
+                                                 .Bytes(rankNames.Bytes())
+                                                 .Bytes(rankDays.Bytes())});
+            }
+            std::vector<Result> done = c->Pipeline(then);
+            if (stored.empty()) return;
             const PGresult* ahead = done.back().get();
             if (PQntuples(ahead) != static_cast<int>(stored.size())) throw StoreError("a batch's ranks went astray");
             for (size_t i = 0; i < stored.size(); ++i) stored[i]->result.rank = Int(ahead, static_cast<int>(i), 0) + 1;
-            return Inserted{};
-        });
+        } catch (...) {
+            try {
+                c->Exec("ROLLBACK");  // after the commit, a warning that nothing is under way
+            } catch (const StoreError&) {
+            }
+            throw;
+        }
     }
 
     static int VersionOf(Connection& c) {
@@ -639,7 +683,7 @@ private:
     }
 
     Pool<Connection> pool_;
-    StoreWriter writer_{[this](std::vector<StoreWriter::Pending>& batch) { CommitBatch(batch); }};  // last: it goes first
+    StoreWriter writer_{[this](std::vector<StoreWriter::Pending>& batch) { CommitBatch(batch); }, kWriters};  // last: it goes first
 };
 
 }  // namespace

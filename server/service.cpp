@@ -269,18 +269,21 @@ std::optional<Reply> Service::Admitted(Posting& post) {
 void Service::Check(const std::shared_ptr<Posting>& post) {
     if (post->claimed) return;  // it waited past its deadline: not played
     post->digest = GameKey(post->body);
-    try {
-        const Store::Standing standing = store_.BannedAndKnown(post->name, post->digest);
-        if (standing.banned) return Claimed(*post, Error(403, "this name may not post to the board"));
-        if (standing.known) return Claimed(*post, Error(409, "this replay is on the board already"));
-    } catch (const StoreError& e) {
-        return Claimed(*post, Unavailable(e));
-    }
     const RunCheck check = verifier_.Check(post->body);
     if (post->claimed.exchange(true)) return;  // answered "too long" meanwhile: nothing stored
     post->owned = true;
     if (watch.checked) watch.checked(std::chrono::duration<double>(Clock::now() - post->submitted).count());
-    if (std::optional<Reply> refused = Refused(check)) return Answer(*post, std::move(*refused));
+    if (std::optional<Reply> refused = Refused(check)) {
+        // A banned name, or a game on the board already, is told so before what its file is.
+        try {
+            const Store::Standing standing = store_.BannedAndKnown(post->name, post->digest);
+            if (standing.banned) return Answer(*post, Banned());
+            if (standing.known) return Answer(*post, Error(409, "this replay is on the board already"));
+        } catch (const StoreError& e) {
+            return Answer(*post, Unavailable(e));
+        }
+        return Answer(*post, std::move(*refused));
+    }
     NewRun run;
     run.name = post->name;
     run.score = check.score;
@@ -290,8 +293,10 @@ void Service::Check(const std::shared_ptr<Posting>& post) {
     run.digest = post->digest;
     run.replay = std::move(post->body);
     if (check.daily) run.day = check.day;
+    // Its name's ban and its game asked in its commit: the worker waits on nothing but the re-play.
+    run.refuseBanned = true;
     store_.InsertLater(std::move(run), [this, post, check](const Inserted& stored, std::exception_ptr error) {
-        if (!error) return Answer(*post, Stored(check, stored));
+        if (!error) return Answer(*post, stored.banned ? Banned() : Stored(check, stored));
         try {
             std::rethrow_exception(error);
         } catch (const StoreError& e) {
@@ -301,6 +306,8 @@ void Service::Check(const std::shared_ptr<Posting>& post) {
         }
     });
 }
+
+Reply Service::Banned() { return Error(403, "this name may not post to the board"); }
 
 std::optional<Reply> Service::Refused(const RunCheck& check) {
     if (check.wrongCourse) return Error(422, check.reason + ": a daily run starts from its day's state");

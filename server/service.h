@@ -103,10 +103,11 @@ private:
     struct Posting;
     // What refuses a post before it is checked, on the caller's thread; nothing when it goes on.
     std::optional<Reply> Admitted(Posting& post);
-    // On a worker: the name's ban and the game's key, the re-play, the store.
+    // On a worker: the game's key and its re-play, then the store, which asks the ban.
     void Check(const std::shared_ptr<Posting>& post);
     std::optional<Reply> Refused(const RunCheck& check);
     Reply Stored(const RunCheck& check, const Inserted& stored);
+    static Reply Banned();
     // The answer, told to the watch first; Claimed: only if nothing answered the post yet.
     void Answer(Posting& post, Reply reply);
     void Claimed(Posting& post, Reply reply);

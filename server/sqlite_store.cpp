@@ -411,6 +411,10 @@ private:
 
     static Inserted InsertIn(Connection& c, const NewRun& run) {
         Inserted result;
+        if (run.refuseBanned && !Rows(c, queries::kIsBanned, {run.name}).empty()) {
+            result.banned = true;
+            return result;
+        }
         sqlite3_stmt* s = c.Prepare(queries::kInsertRun);
         BindText(s, 1, run.name);
         sqlite3_bind_int64(s, 2, run.score);

@@ -1,5 +1,6 @@
 #include "server/store_writer.h"
 
+#include <algorithm>
 #include <future>
 #include <iterator>
 
@@ -13,21 +14,26 @@ constexpr size_t kMaxBatch = 256;
 
 }  // namespace
 
-StoreWriter::StoreWriter(Commit commit) : commit_(std::move(commit)), thread_([this] { Write(); }) {}
+StoreWriter::StoreWriter(Commit commit, int threads) : commit_(std::move(commit)) {
+    for (int i = 0; i < std::max(1, threads); ++i) threads_.emplace_back([this] { Write(); });
+}
 
 StoreWriter::~StoreWriter() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
     }
-    wake_.notify_one();
-    thread_.join();
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
 }
 
 void StoreWriter::Add(NewRun run, InsertDone done) {
     std::unique_lock<std::mutex> lock(mutex_);
     waiting_.push_back(Pending{std::move(run), Inserted{}, std::move(done)});
-    const bool wake = asleep_;
+    // One writer woken for what comes until it looks: the runs handed over meanwhile are its
+    // batch too, and none of them wakes another.
+    const bool wake = asleep_ > 0 && !wakeSent_;
+    if (wake) wakeSent_ = true;
     lock.unlock();
     if (wake) wake_.notify_one();
 }
@@ -38,9 +44,10 @@ void StoreWriter::Write() {
     for (;;) {
         if (waiting_.empty()) {
             if (stopping_) return;
-            asleep_ = true;
+            ++asleep_;
             wake_.wait(lock);
-            asleep_ = false;
+            --asleep_;
+            wakeSent_ = false;
             continue;
         }
         if (waiting_.size() <= kMaxBatch) {

@@ -224,6 +224,7 @@ TEST_P(StoreTest, ABatchsRanksAndBestsAreAsIfReadAfterItsCommit) {
     ASSERT_GT(store_->Insert(Run("ann", 500, kNow, "ann before")).id, 0);
     ASSERT_GT(store_->Insert(Run("bob", 300, kNow, "bob before")).id, 0);
     ASSERT_GT(store_->Insert(daily("eve", 400, "eve before")).id, 0);
+    server::BanName(*store_, "mal", "", kNow);
 
     // The store's writer held up by a writer of the test's own, so that what follows waits for
     // it together: a first run taken alone (score 0: never ahead of the others), then the batch.
@@ -243,11 +244,13 @@ TEST_P(StoreTest, ABatchsRanksAndBestsAreAsIfReadAfterItsCommit) {
         std::unique_lock<std::mutex> lock(m);
         cv.wait(lock, [&] { return held; });
     }
-    const std::vector<NewRun> batch = {
+    std::vector<NewRun> batch = {
         Run("zed", 0, kNow, "the first, alone"), Run("carl", 700, kNow, "carl"),  Run("ann", 600, kNow, "ann 600"),
         Run("ann", 650, kNow, "ann 650"),        Run("bob", 200, kNow, "bob 200"), Run("dave", 650, kNow, "dave"),
         daily("fred", 450, "fred"),              daily("eve", 350, "eve 350"),    Run("carl again", 700, kNow, "carl"),
+        Run("mal", 800, kNow, "mal's post"),     Run("mal", 900, kNow, "mal's, kept"),
     };
+    batch[9].refuseBanned = true;  // a post's: refused; the other stored on no board
     std::vector<server::Inserted> got(batch.size());
     std::atomic<int> answered{0};
     for (size_t i = 0; i < batch.size(); ++i) {
@@ -267,18 +270,27 @@ TEST_P(StoreTest, ABatchsRanksAndBestsAreAsIfReadAfterItsCommit) {
     while (answered < static_cast<int>(batch.size())) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
     EXPECT_EQ(got[8].id, 0) << "a game stored already, in the same batch";
+    EXPECT_FALSE(got[8].banned);
+    EXPECT_TRUE(got[9].banned);
+    EXPECT_EQ(got[9].id, 0);
+    EXPECT_FALSE(got[10].banned);
+    EXPECT_GT(got[10].id, 0);
     auto board = [&](Period p) {
         std::string out;
         for (const auto& r : store_->Top(10, p, kNow)) out += r.name + ":" + std::to_string(r.score) + " ";
         return out;
     };
-    EXPECT_EQ(board(Period::All), "carl:700 ann:650 dave:650 bob:300 zed:0 ");
-    EXPECT_EQ(board(Period::Day), "carl:700 ann:650 dave:650 bob:300 zed:0 ");
+    // Of ann's 650 and dave's, the earlier run is ahead: the lower id (within a batch the store
+    // may give its runs their ids in any order).
+    const bool annFirst = got[3].id < got[5].id;
+    const std::string tie = annFirst ? "ann:650 dave:650 " : "dave:650 ann:650 ";
+    EXPECT_EQ(board(Period::All), "carl:700 " + tie + "bob:300 zed:0 ");
+    EXPECT_EQ(board(Period::Day), "carl:700 " + tie + "bob:300 zed:0 ");
     EXPECT_EQ(board(Period::Daily), "fred:450 eve:400 ");
-    // carl 1; ann's 600 behind carl and dave (her own 650 left out): 3; ann's 650 behind carl
-    // alone (dave's 650 came later): 2; bob's 200 behind carl, ann and dave: 4; dave 3; on the
-    // day's board fred 1 and eve's 350 behind him: 2.
-    const int64_t ranks[] = {0, 1, 3, 2, 4, 3, 1, 2};
+    // carl 1; ann's 600 behind carl and dave (her own 650 left out): 3; ann's 650 and dave's
+    // behind carl and, the later of them, the other; bob's 200 behind carl, ann and dave: 4; on
+    // the day's board fred 1 and eve's 350 behind him: 2.
+    const int64_t ranks[] = {0, 1, 3, annFirst ? 2 : 3, 4, annFirst ? 3 : 2, 1, 2};
     for (size_t i = 1; i < 8; ++i) EXPECT_EQ(got[i].rank, ranks[i]) << batch[i].name << " " << batch[i].score;
 
     // (The stores keep their statements by the text's address: each one a literal.)
