@@ -367,9 +367,10 @@ print(int(other.get("kippeldash_runs_stored_total", -1)), int(other.get("kippeld
 EOF
     expect "metrics: the requests counted, by status" \
         "100 200:10 201:10 400:10 403:10 404:10 405:10 409:10 413:10 422:10 429:10" "$(sed -n 1p "$work/sums.txt")"
-    # 10 stored; 70 posts timed; 30 re-played (the stored, the flipped, the practice runs);
+    # 10 stored; 70 posts timed; 50 re-played (the stored, the flipped, the practice runs, and
+    # the banned name's and the known games', their ban and game asked as they are stored);
     # no database error.
-    expect "metrics: runs stored, posts timed, checks timed, database errors" "10 70 30 0" "$(sed -n 2p "$work/sums.txt")"
+    expect "metrics: runs stored, posts timed, checks timed, database errors" "10 70 50 0" "$(sed -n 2p "$work/sums.txt")"
 
     start_server "$db" --access-log json || { fail "logs: server started for JSON lines"; return; }
     get /api/v1/top >/dev/null

@@ -1,7 +1,8 @@
 // bench_verify_rate DIR [SECONDS]: the server's verifier alone, on one thread, over the replays
 // in DIR (kd_make_replays' runs, as bench/server_figures.sh posts them), each verified in turn
 // for SECONDS (5): "verified N in S s: R a second on one core". The ceiling a server's posts
-// per core are measured against.
+// per core are measured against: the re-play alone, as the server's verifier makes it (read,
+// played on the rules), without the game's key the server also takes from the file it read.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "replay/verify.h"
 #include "server/replay_check.h"
 
 int main(int argc, char** argv) {
@@ -30,13 +32,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_verify_rate: no run-*.kdreplay in %s\n", argv[1]);
         return 1;
     }
-    server::Verifier verify = server::ReplayVerifier();
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     size_t done = 0, verified = 0;
     double elapsed = 0;
     while (elapsed < seconds) {
-        verified += verify(files[done % files.size()]).verified ? 1 : 0;
+        const replay::Verdict verdict = replay::Verify(files[done % files.size()], server::kMaxUpdates, true).verdict;
+        verified += verdict == replay::Verdict::Verified ? 1 : 0;
         ++done;
         elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     }

@@ -21,9 +21,18 @@ Verification Mismatch(Verification v, uint32_t update, const std::string& what) 
 }  // namespace
 
 Verification Verify(const std::string& bytes, uint32_t maxUpdates, bool recordRunsOnly) {
-    Verification v;
     Replay replay;
-    if (!Decode(bytes, &replay, &v.reason)) return v;
+    std::string why;
+    if (!Decode(bytes, &replay, &why)) {
+        Verification v;
+        v.reason = why;
+        return v;
+    }
+    return Verify(replay, maxUpdates, recordRunsOnly);
+}
+
+Verification Verify(const Replay& replay, uint32_t maxUpdates, bool recordRunsOnly) {
+    Verification v;
     v.flags = replay.flags;
     v.daily = (replay.flags & kDaily) != 0;
     v.day = replay.day;

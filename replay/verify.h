@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "replay/format.h"
+
 // Replays a file on the shipped rules and says whether it gives what it claims.
 namespace replay {
 
@@ -32,5 +34,7 @@ struct Verification {
 // gives in a one-button run) are a Mismatch at the first update that has them.
 // recordRunsOnly: a file whose flags or speed say it is no record run is not played at all.
 Verification Verify(const std::string& bytes, uint32_t maxUpdates = 0, bool recordRunsOnly = false);
+// The same for a file read already (Decode), for a caller that reads more from it.
+Verification Verify(const Replay& replay, uint32_t maxUpdates = 0, bool recordRunsOnly = false);
 
 }  // namespace replay

@@ -17,6 +17,10 @@ std::string GameKey(const std::string& bytes) {
     replay::Replay game;
     std::string why;
     if (!replay::Decode(bytes, &game, &why)) return Sha256(bytes);
+    return GameKey(game);
+}
+
+std::string GameKey(const replay::Replay& game) {
     // A prefix of its own keeps a game's key apart from any file's bytes' key.
     std::string key = "kippeldash game\n";
     auto u32 = [&key](uint32_t v) {

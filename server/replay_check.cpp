@@ -1,14 +1,25 @@
 #include "server/replay_check.h"
 
 #include "replay/daily.h"
+#include "replay/format.h"
+#include "server/digest.h"
 #include "replay/verify.h"
 
 namespace server {
 
 Verifier ReplayVerifier() {
     return [](const std::string& bytes) {
-        replay::Verification v = replay::Verify(bytes, kMaxUpdates, true);
+        // Read once: for its key and for its re-play.
+        replay::Replay game;
+        std::string why;
         RunCheck check;
+        replay::Verification v;
+        if (replay::Decode(bytes, &game, &why)) {
+            check.key = GameKey(game);
+            v = replay::Verify(game, kMaxUpdates, true);
+        } else {
+            v.reason = why;
+        }
         // A run that says of itself it is practice is turned away unplayed, as a practice run.
         check.verified = v.verdict == replay::Verdict::Verified || v.verdict == replay::Verdict::NoRecordRun;
         check.recordRun = v.recordRun;

@@ -268,8 +268,8 @@ std::optional<Reply> Service::Admitted(Posting& post) {
 
 void Service::Check(const std::shared_ptr<Posting>& post) {
     if (post->claimed) return;  // it waited past its deadline: not played
-    post->digest = GameKey(post->body);
     const RunCheck check = verifier_.Check(post->body);
+    post->digest = check.key.empty() ? GameKey(post->body) : check.key;
     if (post->claimed.exchange(true)) return;  // answered "too long" meanwhile: nothing stored
     post->owned = true;
     if (watch.checked) watch.checked(std::chrono::duration<double>(Clock::now() - post->submitted).count());

@@ -23,6 +23,7 @@ struct RunCheck {
     bool daily = false;        // a daily run (its file says so), of this UTC day (days since 1970)
     uint32_t day = 0;
     bool wrongCourse = false;  // a daily run whose generator state is not its day's: not played
+    std::string key;           // its GameKey when the verifier read the file ("" when it did not)
 };
 using Verifier = std::function<RunCheck(const std::string& bytes)>;
 
