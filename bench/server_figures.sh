@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The leaderboard server's figures, side by side in one run, on 127.0.0.1, against SQLite and
 # against a PostgreSQL cluster of its own (.ci/postgres.sh). The server and nginx are held to
-# the same CORES cores (taskset), wrk and the clients to others:
+# the same CORES cores (taskset), wrk and the clients to four others, PostgreSQL to four more:
 #   - GET /api/v1/top, wrk -t2 -c100: the server, and nginx serving the same bytes as a file
 #     (goals: at least 0.8x nginx's requests a second, p99 at most 2x nginx's);
 #   - verified posts a second per core: distinct played runs posted for SECONDS by 64
@@ -294,13 +294,23 @@ pg_size='runuser -u postgres -- psql -tA -d "$db" -c "SELECT pg_size_pretty(pg_d
 # The cluster as docs/leaderboard.md advises for a board (PostgreSQL's own default, 128 MB, is
 # for a machine of its time: a board of a million names has some 530 MB of indexes).
 pg_settings=(shared_buffers=1GB)
-pg_url=$("$root/.ci/postgres.sh" start "$work/pg" "${pg_settings[@]}")
+# The database is another machine's in a deployment: its processes kept off the server's
+# cores (and the clients'), on the four after them where the machine has them.
+db_cores="$((first_core + cores + 4))-$((first_core + cores + 7))"
+pg_start() {
+    if [[ $(nproc) -ge $((first_core + cores + 8)) ]]; then
+        taskset -c "$db_cores" "$root/.ci/postgres.sh" start "$work/pg" "${pg_settings[@]}"
+    else
+        "$root/.ci/postgres.sh" start "$work/pg" "${pg_settings[@]}"
+    fi
+}
+pg_url=$(pg_start)
 figures postgresql "$pg_url"
 "$root/.ci/postgres.sh" stop "$work/pg"
-pg_url=$("$root/.ci/postgres.sh" start "$work/pg" "${pg_settings[@]}")
+pg_url=$(pg_start)
 big_board_postgres "$pg_url" 1000
 board_figures postgresql "$pg_url" 1000 "$((replays + 1))" "$pg_size"
 "$root/.ci/postgres.sh" stop "$work/pg"
-pg_url=$("$root/.ci/postgres.sh" start "$work/pg" "${pg_settings[@]}")
+pg_url=$(pg_start)
 big_board_postgres "$pg_url" "$board_runs"
 board_figures postgresql "$pg_url" "$board_runs" "$((replays + 301))" "$pg_size"

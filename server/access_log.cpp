@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "server/text.h"
+#include "server/thread_name.h"
 
 namespace server {
 
@@ -125,7 +126,12 @@ AccessLog::AccessLog(LogFormat format, Output out, size_t queueBytes)
     : format_(format), state_(std::make_shared<State>()) {
     state_->out = std::move(out);
     state_->capacity = queueBytes;
-    if (format_ != LogFormat::Off) writer_ = std::thread([state = state_] { Writer(state); });
+    if (format_ != LogFormat::Off) {
+        writer_ = std::thread([state = state_] {
+            NameThisThread("kd-log");
+            Writer(state);
+        });
+    }
 }
 
 AccessLog::~AccessLog() { Finish(5000); }

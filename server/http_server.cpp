@@ -1,4 +1,5 @@
 #include "server/http_server.h"
+#include "server/thread_name.h"
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -679,7 +680,12 @@ bool HttpServer::Run() {
     for (auto& loop : core.loops) guards.push_back(asio::make_work_guard(*loop));
     core.Accept();
     std::vector<std::thread> others;
-    for (size_t i = 1; i < core.loops.size(); ++i) others.emplace_back([&core, i] { core.loops[i]->run(); });
+    for (size_t i = 1; i < core.loops.size(); ++i) {
+        others.emplace_back([&core, i] {
+            NameThisThread("kd-loop");
+            core.loops[i]->run();
+        });
+    }
     core.io.run();
     for (auto& t : others) t.join();
     return true;

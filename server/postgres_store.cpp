@@ -99,8 +99,6 @@ private:
     bool hasNull_ = false;
 };
 
-
-
 class Connection {
 public:
     explicit Connection(const std::string& url) : conn_(PQconnectdb(url.c_str())) {

@@ -4,6 +4,8 @@
 #include <future>
 #include <iterator>
 
+#include "server/thread_name.h"
+
 namespace server {
 
 namespace {
@@ -39,6 +41,7 @@ void StoreWriter::Add(NewRun run, InsertDone done) {
 }
 
 void StoreWriter::Write() {
+    NameThisThread("kd-store");
     std::vector<Pending> batch;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {

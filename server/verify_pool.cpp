@@ -1,5 +1,7 @@
 #include "server/verify_pool.h"
 
+#include "server/thread_name.h"
+
 namespace server {
 
 VerifyPool::VerifyPool(Verifier verifier, uint32_t workers, uint32_t queueLength)
@@ -43,6 +45,7 @@ uint32_t VerifyPool::Waiting() {
 }
 
 void VerifyPool::Work() {
+    NameThisThread("kd-verify");
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         if (queue_.empty()) {

@@ -3,6 +3,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -11,6 +13,8 @@
 #include <vector>
 
 #include "parse/player_name.h"
+#include "replay/format.h"
+#include "server/digest.h"
 #include "server/access_log.h"
 #include "server/metrics.h"
 #include "server/options.h"
@@ -21,6 +25,24 @@
 #include "server/text.h"
 
 namespace {
+
+// A game's key is what every stored board holds for its runs: the same bytes, the same key,
+// from the file or from the replay read from it, now and in every later server.
+TEST(ServerGameKey, AStoredGamesKeyNeverChanges) {
+    std::ifstream in(KD_SOURCE_DIR "/tests/golden/level_up.1.kdreplay", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    replay::Replay game;
+    std::string why;
+    ASSERT_TRUE(replay::Decode(bytes, &game, &why)) << why;
+    auto hex = [](const std::string& key) {
+        std::string out;
+        for (unsigned char c : key) out += "0123456789abcdef"[c >> 4], out += "0123456789abcdef"[c & 15];
+        return out;
+    };
+    EXPECT_EQ(hex(server::GameKey(bytes)), "2b238b972b9e9bb6abee0f64435282c731b039f0c671b5b6eb520fe957ece710");
+    EXPECT_EQ(server::GameKey(game), server::GameKey(bytes));
+    EXPECT_EQ(hex(server::GameKey(std::string("not a replay"))), hex(server::Sha256("not a replay")));
+}
 
 TEST(ServerNames, KeepsPlainNamesAndRefusesTheRest) {
     struct Case {
