@@ -4,8 +4,8 @@
 #include <climits>
 #include <ctime>
 
+#include "platform/process.h"
 #include "server/text.h"
-#include "server/thread_name.h"
 
 namespace server {
 
@@ -128,7 +128,7 @@ AccessLog::AccessLog(LogFormat format, Output out, size_t queueBytes)
     state_->capacity = queueBytes;
     if (format_ != LogFormat::Off) {
         writer_ = std::thread([state = state_] {
-            NameThisThread("kd-log");
+            platform::NameThisThread("kd-log");
             Writer(state);
         });
     }

@@ -1,5 +1,4 @@
 #include "server/http_server.h"
-#include "server/thread_name.h"
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -25,6 +24,8 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+
+#include "platform/process.h"
 
 namespace server {
 
@@ -682,7 +683,7 @@ bool HttpServer::Run() {
     std::vector<std::thread> others;
     for (size_t i = 1; i < core.loops.size(); ++i) {
         others.emplace_back([&core, i] {
-            NameThisThread("kd-loop");
+            platform::NameThisThread("kd-loop");
             core.loops[i]->run();
         });
     }

@@ -4,7 +4,8 @@
 #include <future>
 #include <iterator>
 
-#include "server/thread_name.h"
+#include "platform/process.h"
+
 
 namespace server {
 
@@ -41,7 +42,7 @@ void StoreWriter::Add(NewRun run, InsertDone done) {
 }
 
 void StoreWriter::Write() {
-    NameThisThread("kd-store");
+    platform::NameThisThread("kd-store");
     std::vector<Pending> batch;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {

@@ -1,6 +1,7 @@
 #include "server/verify_pool.h"
 
-#include "server/thread_name.h"
+#include "platform/process.h"
+
 
 namespace server {
 
@@ -45,7 +46,7 @@ uint32_t VerifyPool::Waiting() {
 }
 
 void VerifyPool::Work() {
-    NameThisThread("kd-verify");
+    platform::NameThisThread("kd-verify");
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         if (queue_.empty()) {
