@@ -380,13 +380,16 @@ constexpr const char* kUpgradeLock = "SELECT pg_advisory_xact_lock(4711019)";
 // kind (moderation, the tests' own) keeps no such order, so it holds the lock alone.
 constexpr const char* kBatchLock = "SELECT pg_advisory_xact_lock_shared(4711020)";
 constexpr const char* kAloneLock = "SELECT pg_advisory_xact_lock(4711020)";
-// Commits that overlap: while one waits for its sync, the next batch is written.
+// Commits that overlap: while one waits for its sync, the next batch is written. At most a
+// quarter of the connections, so that the board's reads always find one.
 constexpr int kWriters = 4;
 
 class PostgresStore : public Store {
 public:
     PostgresStore(const std::string& url, int connections)
-        : pool_([url] { return std::make_unique<Connection>(url); }, connections) {
+        : pool_([url] { return std::make_unique<Connection>(url); }, connections),
+          writer_([this](std::vector<StoreWriter::Pending>& batch) { CommitBatch(batch); },
+                  std::clamp(connections / 4, 1, kWriters)) {
         auto c = pool_.Take();
         Upgrade(*c);
     }
@@ -681,7 +684,7 @@ private:
     }
 
     Pool<Connection> pool_;
-    StoreWriter writer_{[this](std::vector<StoreWriter::Pending>& batch) { CommitBatch(batch); }, kWriters};  // last: it goes first
+    StoreWriter writer_;  // last: it goes first
 };
 
 }  // namespace

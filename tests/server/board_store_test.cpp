@@ -58,6 +58,18 @@ protected:
         return r;
     }
 
+    // The counts a rank is read from are those of the bests, however the rows were written.
+    void ExpectTheCountsOfTheBests() {
+        // (The stores keep their statements by the text's address: each one a literal.)
+        const char* const kept[][2] = {
+            {"SELECT score, n FROM score_counts WHERE n <> 0 ORDER BY 1", "SELECT score, COUNT(*) FROM bests GROUP BY 1 ORDER BY 1"},
+            {"SELECT grp, n FROM score_groups WHERE n <> 0 ORDER BY 1", "SELECT score / 32, COUNT(*) FROM bests GROUP BY 1 ORDER BY 1"},
+            {"SELECT bucket, n FROM score_buckets WHERE n <> 0 ORDER BY 1",
+             "SELECT score / 1024, COUNT(*) FROM bests GROUP BY 1 ORDER BY 1"},
+        };
+        for (const auto& [counts, recounted] : kept) EXPECT_EQ(store_->Query(counts, {}), store_->Query(recounted, {})) << counts;
+    }
+
     TempDir dir_;
     std::string url_;
     std::unique_ptr<server::Store> store_;
@@ -151,6 +163,7 @@ TEST_P(StoreTest, TheSameBytesAreStoredOnceAndEveryByteComesBack) {
 }
 
 TEST_P(StoreTest, ConcurrentInsertsEachGetTheirOwnRunAndTheSameBytesOnlyOne) {
+    store_ = server::OpenStore(url_, 16);  // as a server opens it: on PostgreSQL, commits that overlap
     constexpr int kThreads = 16, kEach = 10;
     std::vector<std::vector<int64_t>> ids(kThreads);
     std::vector<std::thread> threads;
@@ -159,6 +172,11 @@ TEST_P(StoreTest, ConcurrentInsertsEachGetTheirOwnRunAndTheSameBytesOnlyOne) {
             for (int i = 0; i < kEach; ++i) {
                 ids[t].push_back(store_->Insert(Run("t" + std::to_string(t), i, kNow, "r" + std::to_string(t * kEach + i))).id);
                 ids[t].push_back(store_->Insert(Run("dup", 1, kNow, "the same for all")).id);
+                // Three names every thread posts to: their bests and counts written at once.
+                EXPECT_GT(store_->Insert(Run("s" + std::to_string(i % 3), 1000 + t * kEach + i, kNow,
+                                             "s" + std::to_string(t * kEach + i)))
+                              .id,
+                          0);
             }
         });
     }
@@ -178,7 +196,15 @@ TEST_P(StoreTest, ConcurrentInsertsEachGetTheirOwnRunAndTheSameBytesOnlyOne) {
     }
     EXPECT_EQ(shared, 1);
     EXPECT_EQ(distinct.size(), static_cast<size_t>(kThreads * kEach + 1));
-    EXPECT_EQ(store_->Top(100, Period::All, kNow).size(), static_cast<size_t>(kThreads + 1));
+    const auto top = store_->Top(100, Period::All, kNow);
+    ASSERT_EQ(top.size(), static_cast<size_t>(kThreads + 1 + 3));
+    std::set<uint32_t> shared3;  // each shared name's best: the highest any thread posted for it
+    for (const auto& r : top) {
+        if (r.name.size() == 2 && r.name[0] == 's') shared3.insert(r.score);
+    }
+    EXPECT_EQ(shared3, (std::set<uint32_t>{1000 + (kThreads - 1) * kEach + 7, 1000 + (kThreads - 1) * kEach + 8,
+                                           1000 + (kThreads - 1) * kEach + 9}));
+    ExpectTheCountsOfTheBests();
 }
 
 // The rank is summed from counts kept by score, by group of 32 scores and by bucket of 1024:
@@ -293,13 +319,7 @@ TEST_P(StoreTest, ABatchsRanksAndBestsAreAsIfReadAfterItsCommit) {
     const int64_t ranks[] = {0, 1, 3, annFirst ? 2 : 3, 4, annFirst ? 3 : 2, 1, 2};
     for (size_t i = 1; i < 8; ++i) EXPECT_EQ(got[i].rank, ranks[i]) << batch[i].name << " " << batch[i].score;
 
-    // (The stores keep their statements by the text's address: each one a literal.)
-    const char* const kept[][2] = {
-        {"SELECT score, n FROM score_counts WHERE n <> 0 ORDER BY 1", "SELECT score, COUNT(*) FROM bests GROUP BY 1 ORDER BY 1"},
-        {"SELECT grp, n FROM score_groups WHERE n <> 0 ORDER BY 1", "SELECT score / 32, COUNT(*) FROM bests GROUP BY 1 ORDER BY 1"},
-        {"SELECT bucket, n FROM score_buckets WHERE n <> 0 ORDER BY 1", "SELECT score / 1024, COUNT(*) FROM bests GROUP BY 1 ORDER BY 1"},
-    };
-    for (const auto& [counts, recounted] : kept) EXPECT_EQ(store_->Query(counts, {}), store_->Query(recounted, {})) << counts;
+    ExpectTheCountsOfTheBests();
 }
 
 TEST_P(StoreTest, ABoardOpenedAgainHoldsItsRunsAtTheCurrentSchema) {
