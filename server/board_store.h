@@ -75,7 +75,7 @@ public:
     // Durable on return: committed and synced.
     virtual Inserted Insert(const NewRun& run) = 0;
     // The same, answered later: done is called once the commit that holds the run is durable
-    // (or has failed), on the store's writer thread. Here, at once on the caller's.
+    // (or has failed), on a writer thread of the store's. Here, at once on the caller's.
     virtual void InsertLater(NewRun run, InsertDone done) {
         Inserted stored;
         try {

@@ -40,8 +40,8 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<Store> store;
     try {
-        // The workers look up a post's ban and game before its re-play; the store's writer
-        // commits; the request threads read.
+        // The store's writers commit (and ask a post's ban and game as they do); the workers
+        // ask those of a file its re-play refused; the request threads read.
         store = OpenStore(options.db, static_cast<int>(options.dbConnections));
     } catch (const StoreError& e) {
         std::fprintf(stderr, "kippeldash-server: %s\n", e.what());

@@ -394,7 +394,7 @@ public:
         Upgrade(*c);
     }
 
-    // Group commit on the store's writer thread (server/store_writer.h), as SQLite's.
+    // Group commit on the store's writer threads (server/store_writer.h), as SQLite's on its one.
     Inserted Insert(const NewRun& run) override { return InsertAndWait(*this, run); }
     void InsertLater(NewRun run, InsertDone done) override { writer_.Add(std::move(run), std::move(done)); }
 
