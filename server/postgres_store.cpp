@@ -452,10 +452,13 @@ public:
     }
 
     void InTransaction(const std::function<void(const SqlRun& run)>& body) override {
-        Transaction([&](Connection& c) {
-            c.Exec(kAloneLock);
-            body([&c](const char* sql, const std::vector<SqlValue>& params) { return Rows(c, sql, params); });
-            return Inserted{};
+        auto c = pool_.Take();
+        c->Revive();
+        UndoneIfThrows(*c, [&] {
+            c->Exec("BEGIN");
+            c->Exec(kAloneLock);
+            body([&c](const char* sql, const std::vector<SqlValue>& params) { return Rows(*c, sql, params); });
+            c->Exec("COMMIT");
         });
     }
 
@@ -490,18 +493,15 @@ private:
         return c->Run(sql, params, binaryResult);
     }
 
+    // body, and when it throws a ROLLBACK of what it began (after a commit, only a warning that
+    // nothing is under way), the error passed on.
     template <class Body>
-    Inserted Transaction(Body body) {
-        auto c = pool_.Take();
-        c->Revive();
-        c->Exec("BEGIN");
+    static void UndoneIfThrows(Connection& c, Body body) {
         try {
-            Inserted result = body(*c);
-            c->Exec("COMMIT");
-            return result;
+            body();
         } catch (...) {
             try {
-                c->Exec("ROLLBACK");
+                c.Exec("ROLLBACK");
             } catch (const StoreError&) {
             }
             throw;
@@ -558,7 +558,7 @@ private:
 
         auto c = pool_.Take();
         c->Revive();
-        try {
+        UndoneIfThrows(*c, [&] {
             std::vector<Result> written = c->Pipeline({{"BEGIN", Params()}, {kBatchLock, Params()}, {kInsertRuns, runs}});
             // Each id to the first of the batch with its game: a second copy is stored already.
             std::unordered_map<std::string, StoreWriter::Pending*> firstOfKey;
@@ -629,15 +629,8 @@ private:
             const PGresult* ahead = done.back().get();
             if (PQntuples(ahead) != static_cast<int>(stored.size())) throw StoreError("a batch's ranks went astray");
             for (size_t i = 0; i < stored.size(); ++i) stored[i]->result.rank = Int(ahead, static_cast<int>(i), 0) + 1;
-        } catch (...) {
-            try {
-                c->Exec("ROLLBACK");  // after the commit, a warning that nothing is under way
-            } catch (const StoreError&) {
-            }
-            throw;
-        }
+        });
     }
-
     static int VersionOf(Connection& c) {
         Result r = c.Run("SELECT to_regclass('schema_version') IS NOT NULL", Params());
         if (PQgetvalue(r.get(), 0, 0)[0] != 't') return 0;
@@ -646,8 +639,8 @@ private:
     }
 
     void Upgrade(Connection& c) {
-        c.Exec("BEGIN");
-        try {
+        UndoneIfThrows(c, [&] {
+            c.Exec("BEGIN");
             c.Exec(kUpgradeLock);
             const int version = VersionOf(c);
             const bool upgraded = version < kSchemaVersion;
@@ -674,13 +667,7 @@ private:
             // the board fills (a post took five times as long).
             if (upgraded && version > 0) c.Exec("ANALYZE");
             c.Exec("COMMIT");
-        } catch (...) {
-            try {
-                c.Exec("ROLLBACK");
-            } catch (const StoreError&) {
-            }
-            throw;
-        }
+        });
     }
 
     Pool<Connection> pool_;

@@ -2,8 +2,8 @@
 
 #include "replay/daily.h"
 #include "replay/format.h"
-#include "server/digest.h"
 #include "replay/verify.h"
+#include "server/digest.h"
 
 namespace server {
 

@@ -278,7 +278,7 @@ void Service::Check(const std::shared_ptr<Posting>& post) {
         try {
             const Store::Standing standing = store_.BannedAndKnown(post->name, post->digest);
             if (standing.banned) return Answer(*post, Banned());
-            if (standing.known) return Answer(*post, Error(409, "this replay is on the board already"));
+            if (standing.known) return Answer(*post, OnTheBoardAlready());
         } catch (const StoreError& e) {
             return Answer(*post, Unavailable(e));
         }
@@ -308,6 +308,7 @@ void Service::Check(const std::shared_ptr<Posting>& post) {
 }
 
 Reply Service::Banned() { return Error(403, "this name may not post to the board"); }
+Reply Service::OnTheBoardAlready() { return Error(409, "this replay is on the board already"); }
 
 std::optional<Reply> Service::Refused(const RunCheck& check) {
     if (check.wrongCourse) return Error(422, check.reason + ": a daily run starts from its day's state");
@@ -329,7 +330,7 @@ std::optional<Reply> Service::Refused(const RunCheck& check) {
 }
 
 Reply Service::Stored(const RunCheck& check, const Inserted& stored) {
-    if (!stored.id) return Error(409, "this replay is on the board already");
+    if (!stored.id) return OnTheBoardAlready();
     {
         std::lock_guard<std::shared_mutex> lock(cacheMutex_);
         topCache_.clear();

@@ -108,6 +108,7 @@ private:
     std::optional<Reply> Refused(const RunCheck& check);
     Reply Stored(const RunCheck& check, const Inserted& stored);
     static Reply Banned();
+    static Reply OnTheBoardAlready();
     // The answer, told to the watch first; Claimed: only if nothing answered the post yet.
     void Answer(Posting& post, Reply reply);
     void Claimed(Posting& post, Reply reply);

@@ -6,7 +6,6 @@
 
 #include "platform/process.h"
 
-
 namespace server {
 
 namespace {

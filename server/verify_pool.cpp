@@ -2,7 +2,6 @@
 
 #include "platform/process.h"
 
-
 namespace server {
 
 VerifyPool::VerifyPool(Verifier verifier, uint32_t workers, uint32_t queueLength)

@@ -259,7 +259,8 @@ TEST_P(StoreTest, ABatchsRanksAndBestsAreAsIfReadAfterItsCommit) {
     bool held = false, release = false;
     std::thread holder([&] {
         store_->InTransaction([&](const server::SqlRun& run) {
-            run(GetParam() == "postgresql" ? "LOCK TABLE runs IN EXCLUSIVE MODE" : "UPDATE schema_version SET version = version", {});
+            // A write holds SQLite's one writer; on PostgreSQL a transaction holds the batches' lock alone.
+            run("UPDATE schema_version SET version = version", {});
             std::unique_lock<std::mutex> lock(m);
             held = true;
             cv.notify_all();
